@@ -1,0 +1,53 @@
+#include "platform/engine/async.h"
+
+namespace engine {
+
+void MainThreadQueue::beginOperation() { inFlight_.fetch_add(1); }
+
+void MainThreadQueue::complete(std::function<void()> fn) {
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back({std::move(fn), true});
+    }
+    cv_.notify_all();
+}
+
+void MainThreadQueue::post(std::function<void()> fn) {
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back({std::move(fn), false});
+    }
+    cv_.notify_all();
+}
+
+size_t MainThreadQueue::drain() {
+    std::deque<Item> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(items_);
+    }
+    for (auto& item : batch) {
+        if (item.fn) item.fn();
+        if (item.endsOperation) inFlight_.fetch_sub(1);
+    }
+    return batch.size();
+}
+
+bool MainThreadQueue::waitForWork(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] { return !items_.empty(); });
+}
+
+bool MainThreadQueue::settle(std::chrono::milliseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    drain();
+    while (inFlight() > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        waitForWork(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+        drain();
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#include "platform/engine/settings.h"
+
+#include <cstdlib>
+
+#include "platform/engine/settings_defaults.h"
+
+namespace engine {
+namespace {
+
+void overrideFrom(const char* variable, std::string& field) {
+    if (const char* v = std::getenv(variable)) field = v;
+}
+
+}  // namespace
+
+Settings Settings::buildDefaults() {
+    Settings s;
+    s.backendHost = PLOVIK_DEFAULT_BACKEND_HOST;
+    s.bucketA = PLOVIK_DEFAULT_BUCKET_A;
+    s.bucketB = PLOVIK_DEFAULT_BUCKET_B;
+    s.bucketC = PLOVIK_DEFAULT_BUCKET_C;
+    s.cloudHost = PLOVIK_DEFAULT_CLOUD_HOST;
+    s.oauthWebClientId = PLOVIK_DEFAULT_OAUTH_WEB_CLIENT_ID;
+    s.storeLink = PLOVIK_DEFAULT_STORE_LINK;
+    s.levelFileHost = PLOVIK_DEFAULT_LEVEL_FILE_HOST;
+    s.scenePackAddress = PLOVIK_DEFAULT_SCENE_PACK_ADDRESS;
+    s.uploadLocalFile = PLOVIK_DEFAULT_UPLOAD_LOCAL_FILE;
+    return s;
+}
+
+Settings Settings::fromEnvironment() {
+    Settings s = buildDefaults();
+    overrideFrom("PLOVIK_BACKEND_HOST", s.backendHost);
+    overrideFrom("PLOVIK_BUCKET_A", s.bucketA);
+    overrideFrom("PLOVIK_BUCKET_B", s.bucketB);
+    overrideFrom("PLOVIK_BUCKET_C", s.bucketC);
+    overrideFrom("PLOVIK_CLOUD_HOST", s.cloudHost);
+    overrideFrom("PLOVIK_OAUTH_WEB_CLIENT_ID", s.oauthWebClientId);
+    overrideFrom("PLOVIK_STORE_LINK", s.storeLink);
+    overrideFrom("PLOVIK_LEVEL_FILE_HOST", s.levelFileHost);
+    overrideFrom("PLOVIK_SCENE_PACK_ADDRESS", s.scenePackAddress);
+    overrideFrom("PLOVIK_UPLOAD_LOCAL_FILE", s.uploadLocalFile);
+    return s;
+}
+
+}  // namespace engine

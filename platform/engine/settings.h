@@ -1,0 +1,35 @@
+#pragma once
+// Addresses and identifiers the app is built with. Each has a build-time default (a CMake cache
+// variable of the same name) and may be overridden by an environment variable, so tests and
+// deployments can point elsewhere without a rebuild. There is no settings file.
+//
+// None of these is a secret; still, nothing here is ever logged in full by the app.
+#include <string>
+
+namespace engine {
+
+struct Settings {
+    std::string backendHost;      // PLOVIK_BACKEND_HOST: base URL, no trailing slash; empty = embedded
+    std::string bucketA;          // PLOVIK_BUCKET_A: "gs://name"
+    std::string bucketB;          // PLOVIK_BUCKET_B
+    std::string bucketC;          // PLOVIK_BUCKET_C
+    std::string cloudHost;        // PLOVIK_CLOUD_HOST: object store and database base URL; empty = backendHost
+    std::string oauthWebClientId; // PLOVIK_OAUTH_WEB_CLIENT_ID
+    std::string storeLink;        // PLOVIK_STORE_LINK
+    std::string levelFileHost;    // PLOVIK_LEVEL_FILE_HOST: empty = backendHost
+    std::string scenePackAddress; // PLOVIK_SCENE_PACK_ADDRESS
+    std::string uploadLocalFile;  // PLOVIK_UPLOAD_LOCAL_FILE: relative to the data folder unless absolute
+
+    // The build defaults only.
+    static Settings buildDefaults();
+    // Build defaults, then every PLOVIK_* variable that is set in the environment.
+    static Settings fromEnvironment();
+
+    // The effective hosts, with the fallbacks above applied.
+    const std::string& effectiveCloudHost() const { return cloudHost.empty() ? backendHost : cloudHost; }
+    const std::string& effectiveLevelFileHost() const {
+        return levelFileHost.empty() ? backendHost : levelFileHost;
+    }
+};
+
+}  // namespace engine
