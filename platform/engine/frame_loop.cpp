@@ -1,0 +1,106 @@
+#include "platform/engine/frame_loop.h"
+
+#include "platform/engine/files.h"
+#include "platform/engine/scene.h"
+
+namespace engine {
+
+Engine::Engine(Log& log, const ScreenRegistry& screens, EngineConfig config, std::unique_ptr<Clock> clock,
+               std::unique_ptr<Renderer> renderer)
+    : log_(log), screens_(screens), config_(std::move(config)), clock_(std::move(clock)),
+      renderer_(std::move(renderer)) {
+    if (!config_.dataDir.empty())
+        if (auto r = files::createDirectories(config_.dataDir); !r) log_.error(r.error().message);
+}
+
+Engine::~Engine() {
+    if (scene_) scene_->destroyAll();
+    scene_.reset();
+    // Completions still queued belong to the screen that is gone; run none of them.
+}
+
+bool Engine::loadScreen(std::string_view name) {
+    const auto* e = screens_.byName(name);
+    if (!e) {
+        log_.error("Screen '" + std::string(name) + "' couldn't be loaded because it is not registered");
+        return false;
+    }
+    pending_ = e;
+    return true;
+}
+
+bool Engine::loadScreen(int buildIndex) {
+    const auto* e = screens_.byIndex(buildIndex);
+    if (!e) {
+        log_.error("Screen with build index " + std::to_string(buildIndex) +
+                   " couldn't be loaded because it is not registered");
+        return false;
+    }
+    pending_ = e;
+    return true;
+}
+
+bool Engine::loadScreenNow(std::string_view name) {
+    const auto* e = screens_.byName(name);
+    if (!e) {
+        log_.error("Screen '" + std::string(name) + "' couldn't be loaded because it is not registered");
+        return false;
+    }
+    switchTo(*e);
+    return true;
+}
+
+void Engine::switchTo(const ScreenRegistry::Entry& entry) {
+    if (scene_) scene_->destroyAll();
+    scene_.reset();
+    scene_ = std::make_unique<Scene>(*this, entry.name, entry.buildIndex);
+    if (entry.build) entry.build(*scene_);
+    scene_->finishLoading();
+}
+
+void Engine::sendPointer(GameObject& target, const PointerEvent& e, PointerKind kind) {
+    if (scene_ && target.scene() == scene_.get()) scene_->runPointer(target, e, static_cast<int>(kind));
+}
+
+void Engine::step() {
+    const double delta = clock_->nextFrameDelta();
+    // Settle before time moves, so what completes is seen at the same simulated moment on every
+    // machine.
+    if (clock_->isManual()) queue_.settle(config_.settleBudget);
+    else queue_.drain();
+
+    const int fixedSteps = time_.beginFrame(delta);
+    if (scene_) {
+        Scene& s = *scene_;
+        for (int i = 0; i < fixedSteps; ++i) {
+            time_.beginFixedStep();
+            s.runFixedUpdate();
+            time_.endFixedStep();
+        }
+        s.runStarts();
+        s.runUpdate();
+        s.runTasks(TaskPhase::Update);
+        s.runLateUpdate();
+        gui_.clear();
+        s.runOnGui(gui_);
+        renderer_->render(s, gui_);
+        phase_ = TaskPhase::EndOfFrame;
+        s.runTasks(TaskPhase::EndOfFrame);
+        phase_ = TaskPhase::Update;
+        s.runDestroys();
+    }
+    input_.endFrame();
+    if (afterFrame_) afterFrame_(*this);
+    if (pending_) {
+        const auto* e = pending_;
+        pending_ = nullptr;
+        switchTo(*e);
+    }
+}
+
+void Engine::runFor(double seconds) {
+    const double end = time_.unscaledTime() + seconds;
+    while (!quitRequested_ && time_.unscaledTime() + 1e-9 < end) step();
+}
+
+}  // namespace engine

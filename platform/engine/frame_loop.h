@@ -1,0 +1,103 @@
+#pragma once
+// The frame loop: owns the active screen and runs it frame by frame in this order:
+//   input → fixed steps (fixedUpdate) → start new components → update → scheduled calls and
+//   frame tasks → lateUpdate → render and onGui → end-of-frame tasks (the screen can be read
+//   here) → deferred destroys → pending screen switch.
+// Everything here runs on the thread that calls step(): the frame-loop thread. Worker threads
+// reach it only through mainThread() (see async.h).
+//
+// Ownership: the Engine owns the active Scene, the clock, the renderer, the input state and the
+// hand-over queue; it borrows the Log and the ScreenRegistry, which must outlive it.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/async.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/render.h"
+#include "platform/engine/screens.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/tasks.h"
+#include "platform/engine/time.h"
+
+namespace engine {
+
+class Scene;
+
+struct EngineConfig {
+    std::filesystem::path dataDir;  // the persistent data folder; created when missing
+    Settings settings = Settings::buildDefaults();
+    // Under a manual clock, how long (real time) one frame may wait for in-flight I/O to finish
+    // before simulated time moves on anyway.
+    std::chrono::milliseconds settleBudget{10000};
+};
+
+class Engine {
+public:
+    Engine(Log& log, const ScreenRegistry& screens, EngineConfig config, std::unique_ptr<Clock> clock,
+           std::unique_ptr<Renderer> renderer);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Log& log() const { return log_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    MainThreadQueue& mainThread() { return queue_; }
+    const Settings& settings() const { return config_.settings; }
+    const std::filesystem::path& dataDir() const { return config_.dataDir; }
+    Renderer& renderer() { return *renderer_; }
+    const Gui& gui() const { return gui_; }
+    bool isManualClock() const { return clock_->isManual(); }
+    // The phase of the frame that is running: EndOfFrame during end-of-frame tasks, else Update.
+    TaskPhase taskPhase() const { return phase_; }
+
+    // The active screen, or nullptr before the first load.
+    Scene* activeScene() const { return scene_.get(); }
+
+    // Loads at the end of the current frame, replacing the active screen. An unknown name or
+    // index is logged and changes nothing; returns false then.
+    bool loadScreen(std::string_view name);
+    bool loadScreen(int buildIndex);
+    // Replaces the active screen now. Only between frames (start-up, tests).
+    bool loadScreenNow(std::string_view name);
+
+    // One frame.
+    void step();
+    // Frames until `seconds` of unscaled time have passed (under the manual clock: simulated
+    // seconds) or quit() was called.
+    void runFor(double seconds);
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // Called after each frame's end-of-frame phase; automation and tests hook in here.
+    void setAfterFrame(std::function<void(Engine&)> fn) { afterFrame_ = std::move(fn); }
+
+    // Routes a pointer event to the components of target (down, drag, up, click).
+    void sendPointer(class GameObject& target, const PointerEvent& e, PointerKind kind);
+
+private:
+    void switchTo(const ScreenRegistry::Entry& entry);
+
+    Log& log_;
+    const ScreenRegistry& screens_;
+    EngineConfig config_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<Renderer> renderer_;
+    Time time_;
+    Input input_;
+    MainThreadQueue queue_;
+    Gui gui_;
+    std::unique_ptr<Scene> scene_;
+    const ScreenRegistry::Entry* pending_ = nullptr;
+    bool quitRequested_ = false;
+    TaskPhase phase_ = TaskPhase::Update;
+    std::function<void(Engine&)> afterFrame_;
+};
+
+}  // namespace engine

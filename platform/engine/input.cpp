@@ -1,0 +1,72 @@
+#include "platform/engine/input.h"
+
+#include <string>
+
+namespace engine {
+
+Key keyFromName(std::string_view name) {
+    if (name.size() == 1) {
+        const char c = name[0];
+        if (c >= 'A' && c <= 'Z') return static_cast<Key>(static_cast<int>(Key::A) + (c - 'A'));
+        if (c >= 'a' && c <= 'z') return static_cast<Key>(static_cast<int>(Key::A) + (c - 'a'));
+        if (c >= '0' && c <= '9') return static_cast<Key>(static_cast<int>(Key::Alpha0) + (c - '0'));
+    }
+    struct Named {
+        std::string_view name;
+        Key key;
+    };
+    static constexpr Named kNames[] = {
+        {"Space", Key::Space},           {"Return", Key::Return},         {"Enter", Key::Return},
+        {"Escape", Key::Escape},         {"Backspace", Key::Backspace},   {"Tab", Key::Tab},
+        {"LeftShift", Key::LeftShift},   {"RightShift", Key::RightShift}, {"LeftControl", Key::LeftControl},
+        {"RightControl", Key::RightControl}, {"LeftAlt", Key::LeftAlt},   {"RightAlt", Key::RightAlt},
+        {"LeftArrow", Key::LeftArrow},   {"RightArrow", Key::RightArrow}, {"UpArrow", Key::UpArrow},
+        {"DownArrow", Key::DownArrow},   {"Delete", Key::Delete},
+    };
+    for (const auto& n : kNames)
+        if (n.name == name) return n.key;
+    return Key::None;
+}
+
+float Input::getAxis(std::string_view name) const {
+    auto axis = [&](Key neg1, Key neg2, Key pos1, Key pos2) {
+        float v = 0;
+        if (getKey(neg1) || getKey(neg2)) v -= 1;
+        if (getKey(pos1) || getKey(pos2)) v += 1;
+        return v;
+    };
+    if (name == "Horizontal") return axis(Key::LeftArrow, Key::A, Key::RightArrow, Key::D);
+    if (name == "Vertical") return axis(Key::DownArrow, Key::S, Key::UpArrow, Key::W);
+    if (name == "Mouse X") return mouseDelta_.x / kPixelsPerMouseUnit;
+    if (name == "Mouse Y") return mouseDelta_.y / kPixelsPerMouseUnit;
+    return 0;
+}
+
+void Input::setKey(Key k, bool held) {
+    const size_t i = idx(k);
+    if (held && !held_[i]) down_[i] = true;
+    if (!held && held_[i]) up_[i] = true;
+    held_[i] = held;
+}
+
+void Input::setMouseButton(int b, bool held) {
+    if (b < 0 || b >= 3) return;
+    if (held && !mouseHeld_[b]) mouseDown_[b] = true;
+    if (!held && mouseHeld_[b]) mouseUp_[b] = true;
+    mouseHeld_[b] = held;
+}
+
+void Input::moveMouseTo(Vec2 position) {
+    mouseDelta_ += position - mouse_;
+    mouse_ = position;
+}
+
+void Input::endFrame() {
+    down_.fill(false);
+    up_.fill(false);
+    mouseDown_.fill(false);
+    mouseUp_.fill(false);
+    mouseDelta_ = Vec2(0, 0);
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// Keyboard, mouse and touch state for one frame. The window (or an automation script, or a test)
+// feeds it between frames; components read it. Frame-loop thread only.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/engine/math.h"
+
+namespace engine {
+
+enum class Key : uint8_t {
+    None, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    Space, Return, Escape, Backspace, Tab, LeftShift, RightShift, LeftControl, RightControl,
+    LeftAlt, RightAlt, LeftArrow, RightArrow, UpArrow, DownArrow, Delete,
+    Count
+};
+
+// "A", "Space", "LeftShift", "LeftArrow", "1" ... (as scripts write them); Key::None if unknown.
+Key keyFromName(std::string_view name);
+
+enum class PointerKind { Down, Drag, Up, Click };
+
+struct PointerEvent {
+    Vec2 position;  // screen pixels, origin bottom left
+    Vec2 delta;     // movement since the previous pointer event
+    int button = 0; // 0 left (or the first finger), 1 right, 2 middle
+};
+
+class Input {
+public:
+    bool getKey(Key k) const { return held_[idx(k)]; }
+    bool getKeyDown(Key k) const { return down_[idx(k)]; }
+    bool getKeyUp(Key k) const { return up_[idx(k)]; }
+    bool getMouseButton(int b) const { return b >= 0 && b < 3 && mouseHeld_[b]; }
+    bool getMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouseDown_[b]; }
+    bool getMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
+    Vec2 mousePosition() const { return mouse_; }
+    // "Horizontal" and "Vertical" from the arrow keys and A/D, W/S (-1, 0 or 1);
+    // "Mouse X" and "Mouse Y": this frame's pointer movement, one unit per kPixelsPerMouseUnit pixels.
+    float getAxis(std::string_view name) const;
+    float getAxisRaw(std::string_view name) const { return getAxis(name); }
+
+    // Feeding, between frames.
+    void setKey(Key k, bool held);
+    void setMouseButton(int b, bool held);
+    void moveMouseTo(Vec2 position);
+    // Clears this frame's edges and movement; the loop calls it after each frame.
+    void endFrame();
+
+    static constexpr float kPixelsPerMouseUnit = 10.0f;
+
+private:
+    static size_t idx(Key k) { return static_cast<size_t>(k); }
+    static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+    std::array<bool, kKeys> held_{}, down_{}, up_{};
+    std::array<bool, 3> mouseHeld_{}, mouseDown_{}, mouseUp_{};
+    Vec2 mouse_{0, 0};
+    Vec2 mouseDelta_{0, 0};
+};
+
+}  // namespace engine

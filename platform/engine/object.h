@@ -1,0 +1,232 @@
+#pragma once
+// Scene objects, their transforms, and the weak handles that everyone but the owner holds.
+//
+// Threads: frame-loop thread only, like everything that touches app state.
+//
+// Ownership: a screen (Scene) owns its root objects; an object owns its children and its
+// components, all through unique_ptr. Asset templates are objects held outside any screen by
+// whoever made them. Everyone else refers to objects and components through Handle<T>, a weak,
+// generation-checked reference that reads as empty once its target has been destroyed.
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace engine {
+
+class Object;
+class GameObject;
+class Component;
+class Scene;
+
+// Identity of a live Object: a slot and the slot's generation when the object took it.
+struct ObjectId {
+    uint32_t index = 0;  // 0 means none
+    uint32_t generation = 0;
+    bool operator==(const ObjectId&) const = default;
+    explicit operator bool() const { return index != 0; }
+};
+
+namespace detail {
+// The process-wide table of live objects behind every handle. It is never destroyed, so a handle
+// held in a static field stays safe to test after the engine is gone.
+Object* lookup(ObjectId id);
+// During instantiate, maps ids inside the copied hierarchy to the copies' ids; otherwise identity.
+ObjectId remapForCopy(ObjectId id);
+}  // namespace detail
+
+// Base of everything a handle can name. Copying an Object (only done by instantiate) gives the copy
+// an identity of its own.
+class Object {
+public:
+    Object();
+    Object(const Object&);
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+    ObjectId objectId() const { return id_; }
+
+private:
+    ObjectId id_;
+};
+
+template <class T>
+class Handle {
+public:
+    Handle() = default;
+    Handle(std::nullptr_t) {}
+    Handle(const T* target) : id_(target ? target->objectId() : ObjectId{}) {}
+    Handle(const T& target) : id_(target.objectId()) {}
+    // Inside an instantiate, a handle to an object of the copied hierarchy is remapped to its copy.
+    Handle(const Handle& other) : id_(detail::remapForCopy(other.id_)) {}
+    Handle& operator=(const Handle& other) = default;
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Handle(const Handle<U>& other) : id_(detail::remapForCopy(other.id())) {}
+
+    // The target, or nullptr once it has been destroyed (or for an empty handle).
+    T* get() const {
+        static_assert(std::is_base_of_v<Object, T>, "handles name objects and components");
+        Object* o = detail::lookup(id_);
+        if constexpr (std::is_same_v<T, Object>) return o;
+        else return o ? dynamic_cast<T*>(o) : nullptr;
+    }
+    bool alive() const { return get() != nullptr; }
+    explicit operator bool() const { return alive(); }
+    T* operator->() const {
+        T* p = get();
+        assert(p && "handle used after its target was destroyed");
+        return p;
+    }
+    T& operator*() const { return *operator->(); }
+    ObjectId id() const { return id_; }
+    bool operator==(const Handle& o) const { return id_ == o.id_; }
+    void reset() { id_ = {}; }
+
+private:
+    ObjectId id_;
+};
+
+// Position, rotation and scale of one scene object, local to its parent; world values derive
+// through the parent chain.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    Quat localRotation() const { return localRotation_; }
+    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    Vec3 localScale() const { return localScale_; }
+    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
+    void setLocalEulerAngles(const Vec3& e) { setLocalRotation(quatFromEuler(e)); }
+
+    Vec3 position() const;
+    void setPosition(const Vec3& world);
+    Quat rotation() const;
+    void setRotation(const Quat& world);
+    Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+    void setEulerAngles(const Vec3& e) { setRotation(quatFromEuler(e)); }
+    Vec3 lossyScale() const;
+
+    Mat4 localMatrix() const;
+    Mat4 localToWorldMatrix() const;
+    Mat4 worldToLocalMatrix() const;
+    Vec3 transformPoint(const Vec3& local) const;
+    Vec3 inverseTransformPoint(const Vec3& world) const;
+    Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+
+    void translate(const Vec3& worldDelta) { setPosition(position() + worldDelta); }
+    // Turns by Euler angles about the world axes (worldAxes) or the object's own axes.
+    void rotate(const Vec3& eulerDegrees, bool worldAxes = false);
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform* parent() const;
+
+private:
+    friend class GameObject;
+    GameObject* owner_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+};
+
+class GameObject final : public Object {
+public:
+    // A detached object (an asset template, or one about to be adopted by a screen).
+    static std::unique_ptr<GameObject> create(std::string name);
+    ~GameObject() override;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+    bool activeSelf() const { return activeSelf_; }
+    // Active itself and every ancestor active. Objects outside any screen never tick.
+    bool activeInHierarchy() const;
+    // Switching off calls onDisable of enabled components and stops their frame tasks; switching
+    // on (in a running screen) wakes components that never woke and calls onEnable.
+    void setActive(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    // The screen this object belongs to, or nullptr for detached objects and templates.
+    Scene* scene() const { return scene_; }
+
+    GameObject* parent() const { return parent_; }
+    size_t childCount() const { return children_.size(); }
+    GameObject& child(size_t i) const { return *children_.at(i); }
+    std::vector<GameObject*> children() const;
+    // Index among the parent's children (or the screen's roots).
+    size_t siblingIndex() const;
+    // Moves this object under newParent (nullptr: to the screen's roots), as its last child.
+    // worldPositionStays keeps the world transform. Both must belong to the same screen.
+    void setParent(GameObject* newParent, bool worldPositionStays = true);
+    // Builds detached hierarchies (asset templates): child becomes the last child of this
+    // detached object. Objects in a screen use Scene::adopt or setParent instead.
+    GameObject& addChild(std::unique_ptr<GameObject> child);
+    // Direct child by name, or nullptr.
+    GameObject* findChild(std::string_view name) const;
+
+    // Adds a component of type T constructed from args. In a running screen on an active object
+    // it wakes at once; its start comes before its first update.
+    template <class T, class... Args>
+    T& addComponent(Args&&... args);
+    template <class T>
+    T* getComponent() const;
+    template <class T>
+    std::vector<T*> getComponents() const;
+    // This object first, then its descendants depth-first in child order. Inactive objects are
+    // skipped unless includeInactive.
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* getComponentInParent() const;
+
+    size_t componentCount() const { return components_.size(); }
+    Component& componentAt(size_t i) const { return *components_.at(i); }
+
+    // Deep copy of this object's hierarchy with its components, detached. Handles inside the copy
+    // that name objects or components of the copied hierarchy are remapped to their copies.
+    std::unique_ptr<GameObject> cloneTree() const;
+
+private:
+    friend class Scene;
+    friend class Component;
+    friend class Transform;
+    explicit GameObject(std::string name);
+    struct CloneTag {};
+    GameObject(const GameObject& src, CloneTag);
+
+    void attachComponent(std::unique_ptr<Component> component);
+    void detachComponent(Component& component);  // end of frame only
+    void adoptChild(std::unique_ptr<GameObject> child);
+    std::unique_ptr<GameObject> releaseChild(GameObject& child);
+    void setSceneRecursive(Scene* scene);
+    void propagateActivation(bool wasActive);
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool destroyPending_ = false;
+    Transform transform_{*this};
+    Scene* scene_ = nullptr;
+    GameObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

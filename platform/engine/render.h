@@ -1,0 +1,55 @@
+#pragma once
+// What draws a screen and reads it back, and the immediate-mode labels of onGui.
+// Frame-loop thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/image.h"
+#include "platform/engine/math.h"
+
+namespace engine {
+
+class Scene;
+
+// Immediate labels drawn this frame by onGui hooks; cleared before each render.
+class Gui {
+public:
+    struct Label {
+        Vec4 rect;  // x, y, width, height in screen pixels, origin top left
+        std::string text;
+    };
+    void label(Vec4 rect, std::string text) { labels_.push_back({rect, std::move(text)}); }
+    const std::vector<Label>& labels() const { return labels_; }
+    void clear() { labels_.clear(); }
+
+private:
+    std::vector<Label> labels_;
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Draws the screen (3D objects, then widgets, then the onGui labels).
+    virtual void render(Scene& scene, const Gui& gui) = 0;
+    // The pixels of the last rendered frame, width() × height().
+    virtual Image readScreen() = 0;
+};
+
+// Draws nothing; the screen reads back as a blank (opaque black) image of its size.
+class NullRenderer final : public Renderer {
+public:
+    NullRenderer(int width = 576, int height = 1024) : width_(width), height_(height) {}
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    void render(Scene&, const Gui&) override {}
+    Image readScreen() override { return Image::filled(width_, height_, Vec4(0, 0, 0, 1)); }
+
+private:
+    int width_;
+    int height_;
+};
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+// A tiny engine for tests: manual clock at 60 frames a second, null renderer, captured log, a
+// fresh temporary data folder, and screens registered by the test.
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/engine.h"
+
+namespace testing_support {
+
+inline std::filesystem::path freshTempDir(const std::string& tag) {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("plovik-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct EngineFixture {
+    engine::Log log{false};
+    engine::LogCapture capture{log};
+    engine::ScreenRegistry screens;
+    std::filesystem::path dataDir = freshTempDir("engine");
+    std::unique_ptr<engine::Engine> engine;
+
+    ~EngineFixture() {
+        engine.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+    // Creates the engine once all screens are registered and loads the first one.
+    engine::Engine& start(const std::string& firstScreen) {
+        engine::EngineConfig cfg;
+        cfg.dataDir = dataDir;
+        engine = std::make_unique<engine::Engine>(log, screens, cfg, std::make_unique<engine::ManualClock>(),
+                                                  std::make_unique<engine::NullRenderer>(64, 32));
+        engine->loadScreenNow(firstScreen);
+        return *engine;
+    }
+    engine::Scene& scene() { return *engine->activeScene(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine->step();
+    }
+};
+
+}  // namespace testing_support

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+using namespace engine;
+using testing_support::EngineFixture;
+
+namespace {
+
+// Holds references inside and outside its own hierarchy, as authored components do.
+class Wiring : public Component {
+public:
+    Handle<GameObject> partInside;
+    Handle<Text> labelInside;
+    Handle<GameObject> outside;
+    Handle<Wiring> peer;  // a component of the hierarchy that is copied after this one
+    int counter = 0;
+    void awake() override { ++awakes; }
+    static inline int awakes = 0;
+};
+
+}  // namespace
+
+TEST(Instantiate, RemapsReferencesInsideTheCopiedHierarchyAndKeepsOthers) {
+    EngineFixture fx;
+    fx.screens.add("main", [&](Scene& s) { s.createObject("Outside"); });
+    fx.start("main");
+    Scene& s = fx.scene();
+    GameObject* outside = s.find("Outside");
+
+    // A template: Tile { Wiring, children: Label { Text }, Part { Wiring } }, held outside any screen.
+    std::unique_ptr<GameObject> prototype = GameObject::create("Tile");
+    auto label = GameObject::create("Label");
+    Text& text = label->addComponent<Text>();
+    text.text = "hello";
+    auto part = GameObject::create("Part");
+    Wiring& partWiring = part->addComponent<Wiring>();
+    Wiring& rootWiring = prototype->addComponent<Wiring>();
+    rootWiring.partInside = Handle<GameObject>(part.get());
+    rootWiring.labelInside = Handle<Text>(&text);
+    rootWiring.outside = Handle<GameObject>(outside);
+    rootWiring.peer = Handle<Wiring>(&partWiring);
+    rootWiring.counter = 7;
+    partWiring.peer = Handle<Wiring>(&rootWiring);
+    GameObject* protoPtr = prototype.get();
+    prototype->addChild(std::move(label));
+    prototype->addChild(std::move(part));
+    Wiring::awakes = 0;
+
+    GameObject& copy = s.instantiate(*protoPtr);
+    EXPECT_EQ(Wiring::awakes, 2) << "the copy's components wake at once in a running screen";
+    EXPECT_EQ(s.rootObjects().back(), &copy);
+    ASSERT_EQ(copy.childCount(), 2u);
+    auto* cw = copy.getComponent<Wiring>();
+    ASSERT_NE(cw, nullptr);
+    EXPECT_EQ(cw->counter, 7);
+    EXPECT_EQ(cw->partInside.get(), &copy.child(1));
+    EXPECT_EQ(cw->labelInside.get(), copy.child(0).getComponent<Text>());
+    EXPECT_EQ(cw->labelInside->text, "hello");
+    EXPECT_EQ(cw->outside.get(), outside) << "references outside the copied hierarchy stay";
+    EXPECT_EQ(cw->peer.get(), copy.child(1).getComponent<Wiring>()) << "forward reference remapped";
+    EXPECT_EQ(copy.child(1).getComponent<Wiring>()->peer.get(), cw) << "back reference remapped";
+    // The original is untouched.
+    EXPECT_EQ(protoPtr->getComponent<Wiring>()->partInside.get(), &protoPtr->child(1));
+}
+
+TEST(Instantiate, DetachedTemplateCopiesIntoTheScreenWithTransformAndActiveFlag) {
+    EngineFixture fx;
+    fx.screens.add("main", [](Scene&) {});
+    fx.start("main");
+    auto proto = GameObject::create("House");
+    proto->transform().setLocalScale({2, 3, 4});
+    proto->setTag("Building");
+    EXPECT_EQ(proto->scene(), nullptr);
+    EXPECT_FALSE(proto->activeInHierarchy()) << "templates outside any screen never tick";
+    GameObject& a = fx.scene().instantiate(*proto);
+    GameObject& b = fx.scene().instantiate(*proto);
+    EXPECT_NE(&a, &b);
+    EXPECT_TRUE(a.activeInHierarchy());
+    EXPECT_EQ(a.transform().localScale(), Vec3(2, 3, 4));
+    EXPECT_EQ(fx.scene().findAllWithTag("Building").size(), 2u);
+    fx.scene().destroy(a);
+    fx.frames(1);
+    EXPECT_EQ(fx.scene().findAllWithTag("Building").size(), 1u);
+}

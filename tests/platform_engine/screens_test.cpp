@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+using namespace engine;
+using testing_support::EngineFixture;
+
+namespace {
+
+class Marker : public Component {
+public:
+    void onDestroy() override { ++destroyed; }
+    static inline int destroyed = 0;
+};
+
+}  // namespace
+
+TEST(Screens, SwitchHappensAtTheEndOfTheFrameAndTimeScaleSurvives) {
+    EngineFixture fx;
+    fx.screens.add("first", [](Scene& s) { s.createObject("one").addComponent<Marker>(); });
+    fx.screens.add("second", [](Scene& s) { s.createObject("two"); });
+    Engine& e = fx.start("first");
+    Marker::destroyed = 0;
+    EXPECT_EQ(fx.scene().buildIndex(), 0);
+    e.time().setTimeScale(0.5f);
+    EXPECT_TRUE(e.loadScreen(1));
+    EXPECT_EQ(fx.scene().name(), "first") << "nothing changes before the frame ends";
+    e.step();
+    EXPECT_EQ(fx.scene().name(), "second");
+    EXPECT_EQ(fx.scene().buildIndex(), 1);
+    EXPECT_EQ(Marker::destroyed, 1);
+    EXPECT_NE(fx.scene().find("two"), nullptr);
+    EXPECT_EQ(fx.scene().find("one"), nullptr);
+    EXPECT_FLOAT_EQ(e.time().timeScale(), 0.5f);
+    EXPECT_TRUE(e.loadScreen("first"));
+    e.step();
+    EXPECT_EQ(fx.scene().name(), "first");
+}
+
+TEST(Screens, UnknownNameOrIndexIsLoggedAndChangesNothing) {
+    EngineFixture fx;
+    fx.screens.add("only", [](Scene& s) { s.createObject("x"); });
+    Engine& e = fx.start("only");
+    EXPECT_FALSE(e.loadScreen(7));
+    EXPECT_FALSE(e.loadScreen(-1));
+    EXPECT_FALSE(e.loadScreen("nowhere"));
+    e.step();
+    EXPECT_EQ(fx.scene().name(), "only");
+    EXPECT_NE(fx.scene().find("x"), nullptr);
+    EXPECT_TRUE(fx.capture.contains(LogLevel::Error,
+                                    "Screen with build index 7 couldn't be loaded because it is not registered"));
+    EXPECT_TRUE(fx.capture.contains(LogLevel::Error,
+                                    "Screen 'nowhere' couldn't be loaded because it is not registered"));
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+
+using namespace engine;
+using testing_support::EngineFixture;
+
+namespace {
+
+class Runner : public Component {
+public:
+    std::vector<std::string> events;
+
+    Task waits(double scaled, double unscaled) {
+        events.push_back("begin");
+        co_await WaitForSeconds{scaled};
+        events.push_back("scaled@" + std::to_string(time().frameCount()));
+        co_await WaitForSecondsRealtime{unscaled};
+        events.push_back("unscaled@" + std::to_string(time().frameCount()));
+    }
+    Task frames() {
+        events.push_back("f" + std::to_string(time().frameCount()));
+        co_await NextFrame{};
+        events.push_back("next@" + std::to_string(time().frameCount()));
+        co_await EndOfFrame{};
+        events.push_back("eof@" + std::to_string(time().frameCount()));
+        co_await EndOfFrame{};
+        events.push_back("eof@" + std::to_string(time().frameCount()));
+    }
+    Task forever() {
+        for (;;) {
+            co_await NextFrame{};
+            ++ticks;
+        }
+    }
+    Task child(std::string tag) {
+        co_await NextFrame{};
+        events.push_back(tag);
+    }
+    Task parent() {
+        co_await child("child-done");
+        events.push_back("parent-done");
+    }
+    Task waitOp(AsyncOperation<int> op) {
+        const int v = co_await op;
+        events.push_back("op=" + std::to_string(v));
+    }
+    int ticks = 0;
+};
+
+Runner& setup(EngineFixture& fx) {
+    fx.screens.add("main", [](Scene& s) { s.createObject("R").addComponent<Runner>(); });
+    fx.start("main");
+    return *fx.scene().find("R")->getComponent<Runner>();
+}
+
+}  // namespace
+
+TEST(FrameTasks, FirstStepRunsAtOnceNextFrameAndEndOfFrame) {
+    EngineFixture fx;
+    Runner& r = setup(fx);
+    fx.frames(1);  // frame 1
+    ASSERT_TRUE(r.startTask(r.frames()));
+    EXPECT_EQ(r.events, (std::vector<std::string>{"f1"})) << "runs up to its first wait at once";
+    fx.frames(1);  // frame 2: next frame, then end of that same frame
+    EXPECT_EQ(r.events, (std::vector<std::string>{"f1", "next@2", "eof@2"}));
+    fx.frames(1);
+    EXPECT_EQ(r.events.back(), "eof@3") << "an end-of-frame wait begun at end of frame ends a frame later";
+    EXPECT_EQ(fx.scene().runningTaskCount(), 0u);
+}
+
+TEST(FrameTasks, ScaledWaitsFreezeUnderTimeScaleZeroUnscaledDoNot) {
+    EngineFixture fx;
+    Runner& r = setup(fx);
+    fx.engine->time().setTimeScale(0);
+    r.startTask(r.waits(0.5, 0.5));
+    fx.frames(120);  // two simulated seconds
+    EXPECT_EQ(r.events, (std::vector<std::string>{"begin"}));
+    fx.engine->time().setTimeScale(1);
+    fx.frames(60);
+    ASSERT_EQ(r.events.size(), 3u);
+    // 0.5 s at 60 fps after frame 120 is frame 150; the realtime wait starts there.
+    EXPECT_EQ(r.events[1], "scaled@150");
+    EXPECT_EQ(r.events[2], "unscaled@180");
+
+    // And the other way round: realtime waits run while the game is paused.
+    fx.engine->time().setTimeScale(0);
+    r.events.clear();
+    r.startTask(r.waits(0.0, 0.25));
+    fx.frames(16);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"begin", "scaled@181", "unscaled@196"}));
+}
+
+TEST(FrameTasks, StopWhenObjectIsSwitchedOffOrDestroyed) {
+    EngineFixture fx;
+    Runner& r = setup(fx);
+    r.startTask(r.forever());
+    fx.frames(3);
+    EXPECT_EQ(r.ticks, 3);
+    r.gameObject().setActive(false);
+    EXPECT_EQ(fx.scene().runningTaskCount(), 0u);
+    r.gameObject().setActive(true);
+    fx.frames(3);
+    EXPECT_EQ(r.ticks, 3) << "a stopped task does not come back with its object";
+    r.startTask(r.forever());
+    fx.frames(1);
+    EXPECT_EQ(r.ticks, 4);
+    fx.scene().destroy(r.gameObject());
+    fx.frames(2);
+    EXPECT_EQ(fx.scene().runningTaskCount(), 0u);
+}
+
+TEST(FrameTasks, StartOnInactiveObjectIsRefusedAndLogged) {
+    EngineFixture fx;
+    Runner& r = setup(fx);
+    r.gameObject().setActive(false);
+    EXPECT_FALSE(r.startTask(r.forever()));
+    EXPECT_TRUE(fx.capture.contains(LogLevel::Warning, "Frame task couldn't be started because the object 'R' is inactive"));
+}
+
+TEST(FrameTasks, NestedTaskResumesItsParentAndAsyncOperationDeliversItsValue) {
+    EngineFixture fx;
+    Runner& r = setup(fx);
+    r.startTask(r.parent());
+    fx.frames(1);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"child-done", "parent-done"}));
+
+    AsyncPromise<int> promise;
+    r.startTask(r.waitOp(promise.operation()));
+    fx.frames(3);
+    EXPECT_EQ(r.events.size(), 2u);
+    // A worker hands the result over; the task resumes in the frame after the hand-over.
+    fx.engine->mainThread().beginOperation();
+    fx.engine->mainThread().complete([&] { promise.complete(42); });
+    fx.frames(1);
+    EXPECT_EQ(r.events.back(), "op=42");
+}
+
+TEST(FrameTasks, InvokeAndInvokeRepeatingUseScaledTime) {
+    EngineFixture fx;
+    Runner& r = setup(fx);
+    int once = 0, repeated = 0;
+    r.invoke([&] { ++once; }, 1.0);
+    r.invokeRepeating([&] { ++repeated; }, 0.5, 0.5);
+    fx.frames(59);
+    EXPECT_EQ(once, 0);
+    fx.frames(2);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(repeated, 2);
+    fx.engine->time().setTimeScale(0);
+    fx.frames(120);
+    EXPECT_EQ(repeated, 2);
+    fx.engine->time().setTimeScale(1);
+    r.cancelInvokes();
+    fx.frames(120);
+    EXPECT_EQ(repeated, 2);
+    EXPECT_EQ(once, 1);
+}
+
+TEST(FrameTasks, NinetySecondWaitCompletesUnderManualClock) {
+    EngineFixture fx;
+    Runner& r = setup(fx);
+    r.startTask(r.waits(90, 0));
+    fx.engine->runFor(89.9);
+    EXPECT_EQ(r.events.size(), 1u);
+    fx.engine->runFor(0.2);
+    ASSERT_EQ(r.events.size(), 3u);
+    EXPECT_EQ(r.events[1], "scaled@5400");
+}
