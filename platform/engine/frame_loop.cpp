@@ -1,5 +1,8 @@
 #include "platform/engine/frame_loop.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/engine/files.h"
 #include "platform/engine/scene.h"
 
@@ -63,6 +66,14 @@ void Engine::sendPointer(GameObject& target, const PointerEvent& e, PointerKind 
 }
 
 void Engine::step() {
+    if (!clock_->isManual() && config_.targetFrameRate > 0) {
+        // Pace real-time frames; a frame that ran long is not made up for.
+        const auto now = std::chrono::steady_clock::now();
+        if (nextFrameAt_ > now) std::this_thread::sleep_until(nextFrameAt_);
+        nextFrameAt_ = std::max(now, nextFrameAt_) +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(1.0 / config_.targetFrameRate));
+    }
     const double delta = clock_->nextFrameDelta();
     // Settle before time moves, so what completes is seen at the same simulated moment on every
     // machine.

@@ -34,6 +34,8 @@ struct EngineConfig {
     // Under a manual clock, how long (real time) one frame may wait for in-flight I/O to finish
     // before simulated time moves on anyway.
     std::chrono::milliseconds settleBudget{10000};
+    // Under the real clock, frames are paced to this rate (the loop sleeps the rest of a frame).
+    double targetFrameRate = 60.0;
 };
 
 class Engine {
@@ -97,6 +99,7 @@ private:
     const ScreenRegistry::Entry* pending_ = nullptr;
     bool quitRequested_ = false;
     TaskPhase phase_ = TaskPhase::Update;
+    std::chrono::steady_clock::time_point nextFrameAt_{};
     std::function<void(Engine&)> afterFrame_;
 };
 

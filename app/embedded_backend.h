@@ -1,0 +1,30 @@
+#pragma once
+// The backend the app starts for itself when none is configured: plovik-server in-process on a
+// free loopback port, its own token issuer, its data in a folder beside the app's data folder.
+// Owned by main(); stopped (requests in flight finished) when destroyed.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace server {
+class Server;
+}
+
+namespace app {
+
+class EmbeddedBackend {
+public:
+    // nullptr with a one-line reason when the server cannot start.
+    static std::unique_ptr<EmbeddedBackend> start(const std::filesystem::path& appDataDir, std::string& error);
+    ~EmbeddedBackend();
+    const std::string& baseUrl() const { return baseUrl_; }
+    // "<data folder>-backend": beside the app's data folder, never inside it.
+    static std::filesystem::path dataDirFor(const std::filesystem::path& appDataDir);
+
+private:
+    EmbeddedBackend() = default;
+    std::unique_ptr<server::Server> server_;
+    std::string baseUrl_;
+};
+
+}  // namespace app

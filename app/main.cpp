@@ -1,0 +1,71 @@
+// plovik: the app. Parses the command line, sets up the data folder, the backend (configured or
+// embedded), the platform services and the frame loop, then runs the first screen.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/embedded_backend.h"
+#include "app/options.h"
+#include "content/app_services.h"
+#include "content/screen_list.h"
+#include "level/data_folder.h"
+#include "platform/engine.h"
+#include "platform/engine/http.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = app::parseOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "plovik: %s\n%s", error.c_str(), app::usage().c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(app::usage().c_str(), stdout);
+        return 0;
+    }
+    engine::Log log;
+    if (!options->script.empty()) {
+        log.error("automation scripts are not built yet");
+        return 2;
+    }
+    if (!options->headless) log.warning("the window is not built yet; running headless");
+
+    const auto dataDir = options->dataDir.empty() ? level::defaultDataFolder() : options->dataDir;
+    engine::Settings settings = engine::Settings::fromEnvironment();
+    if (!options->backend.empty()) settings.backendHost = options->backend;
+    std::unique_ptr<app::EmbeddedBackend> backend;
+    if (settings.backendHost.empty()) {
+        backend = app::EmbeddedBackend::start(dataDir, error);
+        if (!backend) {
+            log.error("cannot start the embedded backend: " + error);
+            return 1;
+        }
+        settings.backendHost = backend->baseUrl();
+        log.info("embedded backend at " + settings.backendHost);
+    }
+    while (!settings.backendHost.empty() && settings.backendHost.back() == '/') settings.backendHost.pop_back();
+
+    engine::ScreenRegistry screens;
+    content::AppServices services{level::DataFolder(dataDir)};
+    engine::EngineConfig config;
+    config.dataDir = dataDir;
+    config.settings = settings;
+    std::unique_ptr<engine::Clock> clock;
+    if (options->manualClock) clock = std::make_unique<engine::ManualClock>();
+    else clock = std::make_unique<engine::RealClock>();
+    engine::Engine loop(log, screens, config, std::move(clock), std::make_unique<engine::NullRenderer>());
+    engine::HttpClient http(loop.mainThread(), log);
+    services.http = &http;
+    content::registerScreens(screens, services);
+
+    const std::string first = options->screen.empty() ? screens.byIndex(0)->name : options->screen;
+    if (!loop.loadScreenNow(first)) return 2;
+    if (options->seconds) {
+        loop.runFor(*options->seconds);
+    } else {
+        while (!loop.quitRequested()) loop.step();
+    }
+    return 0;
+}

@@ -1,0 +1,72 @@
+#include "level/data_folder.h"
+
+#include <cstdlib>
+
+#include "platform/engine/files.h"
+
+namespace level {
+
+bool isSafeGameName(std::string_view name) {
+    if (name.empty()) return false;
+    if (name.find("..") != std::string_view::npos) return false;
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '/' || ch == '\\' || c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::optional<fs::path> under(const fs::path& folder, std::string_view game, std::string_view suffix) {
+    if (!isSafeGameName(game)) return std::nullopt;
+    return folder / (std::string(game) + std::string(suffix));
+}
+
+}  // namespace
+
+std::optional<fs::path> DataFolder::thumbnail(std::string_view game) const {
+    return under(imagesFolder(), game, ".png");
+}
+
+std::optional<fs::path> DataFolder::downloadedLevel(std::string_view game) const {
+    return under(downloadedLevelsFolder(), game, std::string(kLevelSuffix) + ".json");
+}
+
+std::optional<fs::path> DataFolder::stagedScreenshot(std::string_view game) const {
+    return under(root_, game, ".png");
+}
+
+std::optional<fs::path> DataFolder::stagedLevel(std::string_view game) const {
+    return under(root_, game, std::string(kLevelSuffix) + ".json");
+}
+
+engine::Result<void> DataFolder::createFolders() const {
+    if (auto r = engine::files::createDirectories(imagesFolder()); !r) return r;
+    return engine::files::createDirectories(downloadedLevelsFolder());
+}
+
+std::optional<Account> DataFolder::readAccount() const {
+    auto text = engine::files::readFile(accountFile());
+    if (!text) return std::nullopt;
+    const std::string& t = *text;
+    const size_t first = t.find(';');
+    if (first == std::string::npos) return std::nullopt;
+    const size_t second = t.find(';', first + 1);
+    Account a;
+    a.displayName = t.substr(0, first);
+    a.email = t.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    return a;
+}
+
+engine::Result<void> DataFolder::writeAccount(const Account& account) const {
+    return engine::files::writeFileAtomic(accountFile(), account.displayName + ";" + account.email);
+}
+
+fs::path defaultDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "plovik";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "plovik";
+    return fs::current_path() / "plovik-data";
+}
+
+}  // namespace level

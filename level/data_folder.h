@@ -1,0 +1,77 @@
+#pragma once
+// The layout of the persistent data folder: every file and folder the app keeps there, and the
+// rule that turns a game name into a path. All the app's local state lives here as plain files;
+// screens hand data to each other through them.
+//
+// A game name comes from the backend or a text field. A name that holds "/", "\", "..", NUL or a
+// control character, or is empty, never builds a path: the path functions return nullopt, so no
+// file is ever written outside the folders below.
+//
+// Pure path logic plus a few whole-file helpers; any thread.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/result.h"
+
+namespace level {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kAccountFile = "signingsuccess.txt";
+inline constexpr std::string_view kSignInOutcomeFile = "signing.txt";
+inline constexpr std::string_view kProviderSignInOutcomeFile = "signingu.txt";
+inline constexpr std::string_view kAvailableScenesFile = "availablescenes.txt";
+inline constexpr std::string_view kMyGamesFile = "mygames.txt";
+inline constexpr std::string_view kImagesFolder = "images";
+inline constexpr std::string_view kDownloadedLevelsFolder = "DownloadedLevels";
+inline constexpr std::string_view kLevelSuffix = "_CustomLevel";
+
+// True when name may be used as (part of) a file name.
+bool isSafeGameName(std::string_view name);
+
+struct Account {
+    std::string displayName;  // field 1
+    std::string email;        // field 2: the publisher identity
+};
+
+class DataFolder {
+public:
+    explicit DataFolder(fs::path root) : root_(std::move(root)) {}
+    const fs::path& root() const { return root_; }
+
+    fs::path accountFile() const { return root_ / kAccountFile; }
+    fs::path signInOutcomeFile() const { return root_ / kSignInOutcomeFile; }
+    fs::path providerSignInOutcomeFile() const { return root_ / kProviderSignInOutcomeFile; }
+    fs::path availableScenesFile() const { return root_ / kAvailableScenesFile; }
+    fs::path myGamesFile() const { return root_ / kMyGamesFile; }
+    fs::path imagesFolder() const { return root_ / kImagesFolder; }
+    fs::path downloadedLevelsFolder() const { return root_ / kDownloadedLevelsFolder; }
+
+    // "images/" + N + ".png": a game's thumbnail.
+    std::optional<fs::path> thumbnail(std::string_view game) const;
+    // "DownloadedLevels/" + N + "_CustomLevel.json": a downloaded level document.
+    std::optional<fs::path> downloadedLevel(std::string_view game) const;
+    // N + ".png" at the top: the screenshot of the level being published.
+    std::optional<fs::path> stagedScreenshot(std::string_view game) const;
+    // N + "_CustomLevel.json" at the top: the current scene written before a cloud upload.
+    std::optional<fs::path> stagedLevel(std::string_view game) const;
+
+    // Creates "images" and "DownloadedLevels" when missing.
+    engine::Result<void> createFolders() const;
+
+    // The account file split at ";". A missing file or a text without ";" is not signed in.
+    // A display name holding ";" shifts the e-mail to field 3: field 2 is then part of the name.
+    std::optional<Account> readAccount() const;
+    // Writes "name;email" with no line end, replacing the file atomically.
+    engine::Result<void> writeAccount(const Account& account) const;
+
+private:
+    fs::path root_;
+};
+
+// The default persistent data folder: $XDG_DATA_HOME/plovik, else ~/.local/share/plovik.
+fs::path defaultDataFolder();
+
+}  // namespace level
