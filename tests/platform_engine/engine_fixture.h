@@ -30,14 +30,30 @@ struct EngineFixture {
         std::error_code ec;
         std::filesystem::remove_all(dataDir, ec);
     }
-    // Creates the engine once all screens are registered and loads the first one.
-    engine::Engine& start(const std::string& firstScreen) {
+    // Creates the engine (services that need its queue can be made next); screens may still be
+    // registered until the first load.
+    engine::Engine& create(engine::Settings settings = engine::Settings::buildDefaults()) {
         engine::EngineConfig cfg;
         cfg.dataDir = dataDir;
+        cfg.settings = std::move(settings);
         engine = std::make_unique<engine::Engine>(log, screens, cfg, std::make_unique<engine::ManualClock>(),
                                                   std::make_unique<engine::NullRenderer>(64, 32));
+        return *engine;
+    }
+    // Creates the engine once all screens are registered and loads the first one.
+    engine::Engine& start(const std::string& firstScreen) {
+        create();
         engine->loadScreenNow(firstScreen);
         return *engine;
+    }
+    // Steps frames until done() holds or maxFrames have run; true when it held.
+    template <class Pred>
+    bool runUntil(Pred done, int maxFrames = 600) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            engine->step();
+        }
+        return done();
     }
     engine::Scene& scene() { return *engine->activeScene(); }
     void frames(int n) {

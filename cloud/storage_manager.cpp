@@ -1,0 +1,195 @@
+#include "cloud/storage_manager.h"
+
+#include "catalogue/demo.h"
+#include "editor/ui_manager.h"
+#include "level/serializer_manager.h"
+
+namespace {
+
+using platform::cloud::DatabaseCallbacks;
+using platform::cloud::DatabaseResult;
+using platform::cloud::TransferCallbacks;
+using platform::cloud::TransferProgress;
+using platform::cloud::TransferResult;
+
+// Progress lines run on the transfer thread; the log is thread-safe, nothing else is touched.
+std::function<void(const TransferProgress&)> progressLine(engine::Log& log, std::string unit) {
+    return [&log, unit = std::move(unit)](const TransferProgress& p) {
+        log.info("Progress: " + std::to_string(p.bytesTransferred) + " of " + std::to_string(p.totalByteCount) +
+                 " " + unit + " transferred.");
+    };
+}
+
+}  // namespace
+
+level::DataFolder StorageManager::folder() const { return level::DataFolder(engine().dataDir()); }
+
+void StorageManager::awake() { _instance = engine::Handle<StorageManager>(this); }
+
+void StorageManager::start() {
+    SetStorageRefs();
+    SetUpDataBase();
+}
+
+void StorageManager::SetStorageRefs() {
+    storage = cloud;
+    storage_ref = cloud ? cloud->rootA() : platform::cloud::StorageReference();
+}
+
+void StorageManager::SetUpDataBase() {
+    databaseReference = cloud ? cloud->database() : platform::cloud::DatabaseReference();
+}
+
+std::string StorageManager::GetJsonFromStorage(const std::string& sceneName) {
+    const auto local = folder().downloadedLevel(sceneName);
+    if (!local) {
+        log().warning("not a usable scene name: " + sceneName);
+        return std::string();
+    }
+    if (auto r = engine::files::createDirectories(folder().downloadedLevelsFolder()); !r) log().error(r.error().message);
+    if (!storage_ref.valid()) {
+        log().warning("no cloud store is wired; " + sceneName + "_CustomLevel.json is not refreshed");
+        return local->string();
+    }
+    engine::Log& lg = log();
+    TransferCallbacks cb;
+    cb.onProgress = progressLine(lg, "bytes");
+    cb.onTransferEnd = [&lg, sceneName](const TransferResult&) { lg.info(sceneName + "_CustomLevel.jsonIS DOWNLOADED"); };
+    (void)storage_ref.child("LevelsData/" + sceneName + "_CustomLevel.json").downloadToFile(*local, std::move(cb));
+    return local->string();
+}
+
+void StorageManager::GetScreenShotFromStorage(const std::string& sceneName) {
+    const auto local = folder().thumbnail(sceneName);
+    if (!local) {
+        log().warning("not a usable scene name: " + sceneName);
+        return;
+    }
+    if (auto r = engine::files::createDirectories(folder().imagesFolder()); !r) log().error(r.error().message);
+    engine::Log& lg = log();
+    TransferCallbacks cb;
+    cb.onProgress = progressLine(lg, "image bytes");
+    cb.onTransferEnd = [&lg, sceneName](const TransferResult&) { lg.info(sceneName + ".pngIS DOWNLOADED"); };
+    (void)storage_ref.child("images/" + sceneName + ".png").downloadToFile(*local, std::move(cb));
+}
+
+void StorageManager::UploadJsonToStorage(const std::string& sceneName) {
+    log().info("trying to upload scene");
+    const auto staged = folder().stagedLevel(sceneName);
+    if (!staged) {
+        log().warning("not a usable scene name: " + sceneName);
+        return;
+    }
+    if (auto r = engine::files::writeFileAtomic(*staged, SerializerManager::SerializeScene(scene())); !r)
+        log().error(r.error().message);
+    engine::Log& lg = log();
+    TransferCallbacks cb;
+    cb.onProgress = progressLine(lg, "bytes");
+    // Registered even when the upload failed: the database only names the level.
+    cb.onMainThread = [self = engine::Handle<StorageManager>(this), sceneName](const TransferResult&) {
+        if (!self) return;
+        self->log().info("Json upload completed to storage..." + sceneName);
+        self->AddCustomLevelNametoDatabase(sceneName);
+    };
+    (void)storage_ref.child("LevelsData/" + sceneName + "_CustomLevel.json")
+        .uploadFile(*staged, "Data/json", std::move(cb));
+}
+
+void StorageManager::AddCustomLevelNametoDatabase(const std::string& sceneName) {
+    log().info("trying to save scene on db" + sceneName);
+    // A key with "/" would write below another level's record, an empty one over the whole node.
+    if (!level::isSafeGameName(sceneName)) {
+        log().warning("not a usable scene name: " + sceneName);
+        return;
+    }
+    (void)databaseReference.child("SavedLevels").child(sceneName).setString(sceneName + "_CustomLevel.json");
+    sceneNameToLoad = sceneName;
+}
+
+engine::Task StorageManager::captureAndUpload(std::string sceneName, bool toThumbnail, double waitSeconds) {
+    const auto staged = folder().stagedScreenshot(sceneName);
+    if (!staged) {
+        log().warning("not a usable scene name: " + sceneName);
+        co_return;
+    }
+    co_await engine::EndOfFrame{};  // the frame is drawn: the screen can be read
+    auto png = engine::encodePng(engine().renderer().readScreen());
+    if (!png) {
+        log().error(png.error().message);
+        co_return;
+    }
+    if (auto r = engine::files::writeFileAtomic(*staged, *png); !r) {
+        log().error(r.error().message);
+        co_return;
+    }
+    log().info("screen captured");
+    if (toThumbnail) {
+        if (waitSeconds > 0) co_await engine::WaitForSeconds{waitSeconds};
+        upload(sceneName);
+        co_return;
+    }
+    engine::Log& lg = log();
+    TransferCallbacks cb;
+    cb.onProgress = progressLine(lg, "bytes");
+    cb.onTransferEnd = [&lg](const TransferResult&) { lg.info("image upload completed to storage..."); };
+    (void)storage_ref.child("LevelsData/" + sceneName + ".png").uploadFile(*staged, "image/png", std::move(cb));
+}
+
+void StorageManager::uploadscreen(const std::string& sceneName) { startTask(captureAndUpload(sceneName, false, 0)); }
+
+void StorageManager::AutoCapture(const std::string& sceneName) { startTask(captureAndUpload(sceneName, true, 3)); }
+
+void StorageManager::upload(const std::string& scenename) {
+    SetStorageRefs();
+    const auto staged = folder().stagedScreenshot(scenename);
+    if (!staged) {
+        log().warning("not a usable scene name: " + scenename);
+        return;
+    }
+    TransferCallbacks cb;
+    cb.onMainThread = [self = engine::Handle<StorageManager>(this)](const TransferResult& r) {
+        if (!self) return;
+        if (!r.ok) {
+            self->log().info(r.error);
+            return;
+        }
+        self->log().info("Finished uploading...");
+        self->log().info("md5 hash = " + r.metadata.md5Hash);
+    };
+    (void)storage_ref.child("images/" + scenename + ".png").uploadFile(*staged, "image/png", std::move(cb));
+}
+
+void StorageManager::getListOfAllScenesNames(std::function<void(const std::vector<std::string>&)> success) {
+    DatabaseCallbacks cb;
+    cb.onMainThread = [self = engine::Handle<StorageManager>(this), success = std::move(success)](
+                          const DatabaseResult& r) {
+        if (!self || !r.ok) return;  // a failed read calls nobody
+        std::vector<std::string> names;
+        for (const auto& child : r.snapshot.children) {
+            self->log().info(child.key);
+            names.push_back(child.key);
+        }
+        if (success) success(names);
+    };
+    (void)databaseReference.child("SavedLevels").getValueOnce(std::move(cb));
+}
+
+void StorageManager::DeleteCurrentScene() {
+    UIManager* ui = UIManager::_instance.get();
+    const std::string name = ui ? ui->getloadedSceneName() : std::string();
+    // An empty name would address the whole "SavedLevels" node, one with "/" another record.
+    if (!level::isSafeGameName(name)) {
+        log().warning("not a usable scene name: " + name);
+        return;
+    }
+    engine::Log& lg = log();
+    (void)databaseReference.child("SavedLevels").child(name).removeValue();
+    auto deleted = [&lg](const TransferResult&) { lg.info("File deleted successfully."); };
+    TransferCallbacks thumb;
+    thumb.onTransferEnd = deleted;
+    (void)storage_ref.child("images/" + name + ".png").remove(std::move(thumb));
+    TransferCallbacks doc;
+    doc.onTransferEnd = deleted;
+    (void)storage_ref.child("LevelsData/" + name + "_CustomLevel.json").remove(std::move(doc));
+    if (Demo* demo = Demo::_instance.get()) demo->updateScenesList();
+}
