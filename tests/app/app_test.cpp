@@ -1,0 +1,88 @@
+// The real plovik binary, run headless under the manual clock.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/options.h"
+#include "tests/platform_engine/engine_fixture.h"
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+Outcome run(const std::string& args) {
+    Outcome r;
+    const std::string cmd = std::string(PLOVIK_BINARY) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace
+
+TEST(AppCommandLine, OptionsParseAndUsageErrors) {
+    std::string error;
+    auto o = app::parseOptions({"--headless", "--manual-clock", "--screen", "Boot", "--seconds", "2.5",
+                                "--data-dir", "/tmp/x", "--backend", "http://h"},
+                               error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->headless);
+    EXPECT_TRUE(o->manualClock);
+    EXPECT_EQ(o->screen, "Boot");
+    EXPECT_DOUBLE_EQ(*o->seconds, 2.5);
+    EXPECT_EQ(o->dataDir, "/tmp/x");
+    EXPECT_EQ(o->backend, "http://h");
+    for (auto bad : std::vector<std::vector<std::string>>{{"--seconds", "soon"}, {"--seconds", "-1"}, {"--screen"},
+                                                          {"--fly"}}) {
+        EXPECT_FALSE(app::parseOptions(bad, error)) << bad[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(AppBinary, HelpListsEveryOptionAndBadOptionsExitTwo) {
+    const Outcome help = run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* opt : {"--headless", "--manual-clock", "--screen", "--seconds", "--data-dir", "--backend",
+                            "--script", "--help"})
+        EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
+    EXPECT_EQ(run("--no-such-option").exitCode, 2);
+}
+
+TEST(AppBinary, HeadlessRunOfHundredSimulatedSecondsWithUnreachableBackend) {
+    const auto dir = testing_support::freshTempDir("app");
+    const Outcome r = run("--headless --manual-clock --seconds 100 --backend http://127.0.0.1:1 --data-dir " +
+                      (dir / "data").string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("backend check failed: Cannot connect to destination host"), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "data"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "data-backend")) << "a configured backend starts no embedded one";
+    const Outcome unknown = run("--headless --manual-clock --seconds 1 --screen Nowhere --backend http://127.0.0.1:1 "
+                            "--data-dir " + (dir / "data").string());
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.output.find("Screen 'Nowhere' couldn't be loaded because it is not registered"),
+              std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppBinary, WithoutBackendTheEmbeddedOneAnswersWithItsDataBesideTheAppData) {
+    const auto dir = testing_support::freshTempDir("app");
+    const Outcome r = run("--headless --manual-clock --seconds 2 --data-dir " + (dir / "data").string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("backend reachable at http://127.0.0.1:"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "data-backend"));
+    std::filesystem::remove_all(dir);
+}
