@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/engine/settings.h"
+
+TEST(Settings, EnvironmentOverridesBuildDefaultsAndHostsFallBack) {
+    const engine::Settings defaults = engine::Settings::buildDefaults();
+    ::setenv("PLOVIK_BACKEND_HOST", "http://127.0.0.1:9", 1);
+    ::setenv("PLOVIK_BUCKET_B", "gs://other", 1);
+    ::unsetenv("PLOVIK_CLOUD_HOST");
+    ::unsetenv("PLOVIK_LEVEL_FILE_HOST");
+    const engine::Settings s = engine::Settings::fromEnvironment();
+    ::unsetenv("PLOVIK_BACKEND_HOST");
+    ::unsetenv("PLOVIK_BUCKET_B");
+    EXPECT_EQ(s.backendHost, "http://127.0.0.1:9");
+    EXPECT_EQ(s.bucketB, "gs://other");
+    EXPECT_EQ(s.bucketA, defaults.bucketA) << "unset variables keep the build default";
+    EXPECT_EQ(s.effectiveCloudHost(), "http://127.0.0.1:9");
+    EXPECT_EQ(s.effectiveLevelFileHost(), "http://127.0.0.1:9");
+}
