@@ -1,0 +1,117 @@
+// plovik-level: validate, format and summarise level documents.
+// Exit status: 0 success, 1 the document is invalid or the input unreadable, 2 usage error.
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "level/level_document_reader.h"
+#include "level/level_document_writer.h"
+#include "tools/input_file.h"
+#include "tools/level_stats.h"
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kInvalid = 1;
+constexpr int kUsage = 2;
+
+constexpr std::string_view kUsageText =
+    "usage: plovik-level [options] COMMAND FILE\n"
+    "\n"
+    "Commands (FILE may be - for standard input):\n"
+    "  validate FILE   check a level document; prints a one-line summary\n"
+    "  format FILE     print the canonical compact form, without a trailing newline\n"
+    "  stats FILE      print the object count, distinct names and bounding box of positions\n"
+    "\n"
+    "Options:\n"
+    "  --max-bytes N   refuse documents longer than N bytes (default 16777216)\n"
+    "  --max-depth N   refuse arrays and objects nested deeper than N levels (default 64)\n"
+    "  --help          show this help\n"
+    "\n"
+    "Exit status: 0 success, 1 invalid document or unreadable file, 2 usage error.\n";
+
+// Largest accepted --max-bytes; keeps "N + 1" and the reader's buffers far from overflow.
+constexpr std::size_t kMaxBytesLimit = std::size_t{1} << 36;
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "plovik-level: %s\nTry 'plovik-level --help'.\n", message.c_str());
+    return kUsage;
+}
+
+std::optional<std::size_t> parseCount(std::string_view text, std::size_t max) {
+    std::size_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < 1 || value > max)
+        return std::nullopt;
+    return value;
+}
+
+bool writeAll(std::FILE* out, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+}
+
+int fail(const std::string& file, const std::string& message) {
+    std::fprintf(stderr, "%s: error: %s\n", file.c_str(), message.c_str());
+    return kInvalid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LevelData::ReadLimits limits;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            return writeAll(stdout, kUsageText) ? kOk : kInvalid;
+        }
+        if (arg == "--max-bytes" || arg == "--max-depth") {
+            if (i + 1 >= argc) return usageError(std::string(arg) + " needs a value");
+            const bool bytes = arg == "--max-bytes";
+            const auto value = parseCount(argv[++i], bytes ? kMaxBytesLimit : 100000);
+            if (!value) return usageError("invalid value for " + std::string(arg) + ": " + argv[i]);
+            (bytes ? limits.maxBytes : limits.maxDepth) = *value;
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + std::string(arg));
+        positional.emplace_back(arg);
+    }
+    if (positional.empty()) return usageError("no command given");
+    const std::string& command = positional[0];
+    if (command != "validate" && command != "format" && command != "stats") {
+        return usageError("unknown command " + command);
+    }
+    if (positional.size() != 2) return usageError(command + " needs exactly one FILE");
+    const std::string& file = positional[1];
+
+    const level_tool::InputText input = level_tool::readInput(file, limits.maxBytes);
+    if (input.tooLarge) {
+        return fail(file, "the document is over the limit of " + std::to_string(limits.maxBytes) + " bytes");
+    }
+    if (!input.ok) return fail(file, input.error);
+
+    LevelData::LevelDocumentReader reader(limits);
+    const LevelData::ReadResult result = reader.read(input.text);
+    if (!result) return fail(file, result.error.describe());
+    const LevelData::CustomLevel& level = *result.level;
+
+    std::string out;
+    if (command == "format") {
+        out = LevelData::writeLevelDocument(level);
+    } else if (command == "stats") {
+        out = level_tool::formatStats(level, level_tool::computeStats(level));
+    } else {
+        const auto stats = level_tool::computeStats(level);
+        out = file + ": ok: " + std::to_string(stats.objects) +
+              (stats.objects == 1 ? " object" : " objects") + ", " + std::to_string(stats.distinctNames) +
+              " distinct " + (stats.distinctNames == 1 ? "name" : "names") + "\n";
+    }
+    if (!writeAll(stdout, out)) {
+        std::fprintf(stderr, "plovik-level: cannot write the output\n");
+        return kInvalid;
+    }
+    return kOk;
+}
