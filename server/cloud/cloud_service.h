@@ -1,0 +1,66 @@
+#pragma once
+// The object store ("/v0/b/...") and JSON database ("/db/...") of plovik-server.
+//
+// Ownership: the caller owns the CloudService and must keep it alive for as long as any Router it
+// registered routes in can dispatch requests (the handlers refer to it). The verifier, when given,
+// is borrowed and must outlive the service too.
+// Threads: open() and registerRoutes() are called once, before the server starts. The registered
+// handlers may run on several server threads at once; they never throw and answer every expected
+// failure with a status (400 bad name or body, 401 not signed in, 403 wrong token, 404 missing,
+// 413 too large, 500 storage failure).
+// Storage: everything lives under dataDir / "cloud": "cloud.sqlite" (metadata and database, WAL)
+// and "objects/" (object bytes under names the store chooses).
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "server/auth/identity.h"
+#include "server/router.h"
+
+namespace server::cloud {
+
+inline constexpr std::size_t kMaxObjectBytes = 16u << 20;  // upload body limit
+inline constexpr std::size_t kMaxDbBodyBytes = 1u << 20;   // database PUT body limit
+
+struct CloudOptions {
+    std::filesystem::path dataDir;
+    bool signedInWrites = false;  // false: anyone may write; true: writes need a verified ID token
+    const server::TokenVerifier* verifier = nullptr;  // required when signedInWrites
+};
+
+class ObjectRoutes;
+class DatabaseRoutes;
+class ObjectStore;
+class JsonDatabase;
+class SqliteDb;
+class WriteAccess;
+
+class CloudService {
+public:
+    // Opens (creating) the storage. nullptr with a one-line error on failure.
+    static std::unique_ptr<CloudService> open(const CloudOptions& options, std::string& error);
+    ~CloudService();
+    CloudService(const CloudService&) = delete;
+    CloudService& operator=(const CloudService&) = delete;
+
+    // Routes under "/v0/b/" (GET, POST, DELETE) and "/db/" (GET, PUT, DELETE).
+    void registerRoutes(server::Router& router);
+
+    struct OpenKey {
+    private:
+        OpenKey() = default;
+        friend class CloudService;
+    };
+    explicit CloudService(OpenKey);
+
+private:
+    std::unique_ptr<SqliteDb> db_;
+    std::unique_ptr<WriteAccess> access_;
+    std::unique_ptr<ObjectStore> objects_;
+    std::unique_ptr<JsonDatabase> database_;
+    std::unique_ptr<ObjectRoutes> objectRoutes_;
+    std::unique_ptr<DatabaseRoutes> databaseRoutes_;
+};
+
+}  // namespace server::cloud

@@ -1,0 +1,101 @@
+#pragma once
+// A real plovik-server (cloud routes included) on an ephemeral loopback port, a fresh app data
+// folder, and a CloudStore whose frame-loop thread is the test's thread: the test drains the queue.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/cloud.h"
+#include "platform/engine/async.h"
+#include "platform/engine/log.h"
+#include "platform/engine/settings.h"
+#include "server/server.h"
+
+namespace cloudclienttest {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plovik-cloudc-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void writeAll(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class CloudClientTest : public ::testing::Test {
+protected:
+    // Subclasses may switch the server to signed-in writes before SetUp runs.
+    bool signedInWrites_ = false;
+
+    void SetUp() override {
+        server::ServerOptions options;
+        options.dataDir = serverDir_.path();
+        options.devIssuer = signedInWrites_;
+        options.cloudSignedInWrites = signedInWrites_;
+        options.log = [](std::string_view) {};
+        std::string error;
+        server_ = server::Server::start(options, error);
+        ASSERT_TRUE(server_) << error;
+        engine::Settings settings = engine::Settings::buildDefaults();
+        settings.backendHost = server_->baseUrl();
+        settings.cloudHost.clear();
+        settings.bucketA = "gs://bucket-a";
+        settings.bucketB = "gs://bucket-b";
+        settings.bucketC = "gs://bucket-c/";
+        store_ = std::make_unique<platform::cloud::CloudStore>(platform::cloud::CloudConfig::fromSettings(settings),
+                                                               queue_, log_);
+    }
+    void TearDown() override {
+        store_.reset();
+        queue_.settle(std::chrono::seconds(5));
+        EXPECT_EQ(queue_.inFlight(), 0);
+    }
+
+    // Runs the frame loop's side until op completes (bounded), then gives a copy of its result.
+    template <class T>
+    T await(const engine::AsyncOperation<T>& op) {
+        EXPECT_TRUE(queue_.settle(std::chrono::seconds(10)));
+        if (!op.isDone()) {
+            ADD_FAILURE() << "operation did not complete";
+            return T{};
+        }
+        return op.result();
+    }
+
+    std::filesystem::path appFile(const std::string& rel) { return appDir_.path() / rel; }
+
+    TempDir serverDir_;
+    TempDir appDir_;
+    std::unique_ptr<server::Server> server_;
+    engine::MainThreadQueue queue_;
+    engine::Log log_{false};
+    std::unique_ptr<platform::cloud::CloudStore> store_;
+};
+
+}  // namespace cloudclienttest

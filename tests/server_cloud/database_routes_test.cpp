@@ -1,0 +1,150 @@
+// The JSON database through its routes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "server/cloud/cloud_service.h"
+#include "tests/server_cloud/cloud_test_support.h"
+
+namespace {
+
+using cloudtest::send;
+
+class DatabaseRoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        service_ = server::cloud::CloudService::open({dir_.path(), false, nullptr}, error);
+        ASSERT_TRUE(service_) << error;
+        service_->registerRoutes(router_);
+    }
+    server::Response put(const std::string& path, const std::string& body) {
+        return send(router_, "PUT", "/db/" + path + ".json", body, {{"content-type", "application/json"}});
+    }
+    std::string get(const std::string& path) {
+        const auto r = send(router_, "GET", "/db/" + path + ".json");
+        EXPECT_EQ(r.status, 200) << path;
+        return r.body;
+    }
+
+    cloudtest::TempDir dir_;
+    std::unique_ptr<server::cloud::CloudService> service_;
+    server::Router router_;
+};
+
+TEST_F(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
+    EXPECT_EQ(get("SavedLevels"), "null");
+    EXPECT_EQ(put("SavedLevels/town", "\"town_CustomLevel.json\"").status, 200);
+    EXPECT_EQ(put("SavedLevels/beach", "\"beach_CustomLevel.json\"").status, 200);
+    EXPECT_EQ(get("SavedLevels"), R"({"beach":"beach_CustomLevel.json","town":"town_CustomLevel.json"})");
+    EXPECT_EQ(get("SavedLevels/town"), "\"town_CustomLevel.json\"");
+    EXPECT_EQ(get(""), R"({"SavedLevels":{"beach":"beach_CustomLevel.json","town":"town_CustomLevel.json"}})");
+
+    const auto removed = send(router_, "DELETE", "/db/SavedLevels/town.json");
+    EXPECT_EQ(removed.status, 200);
+    EXPECT_EQ(removed.body, "null");
+    EXPECT_EQ(get("SavedLevels"), R"({"beach":"beach_CustomLevel.json"})");
+    EXPECT_EQ(get("SavedLevels/town"), "null");
+    EXPECT_EQ(send(router_, "DELETE", "/db/SavedLevels.json").status, 200);
+    EXPECT_EQ(get("SavedLevels"), "null");
+    EXPECT_EQ(get(""), "null");
+}
+
+TEST_F(DatabaseRoutesTest, ChildrenComeInKeyOrder) {
+    ASSERT_EQ(put("n", R"({"b":1,"a":2,"C":3,"10":4,"9":5,"a b":6,"ä":7})").status, 200);
+    EXPECT_EQ(get("n"), R"({"10":4,"9":5,"C":3,"a":2,"a b":6,"b":1,"ä":7})");
+    // Children added one by one come back in the same order.
+    for (const std::string k : {"zeta", "alpha", "mid"}) ASSERT_EQ(put("m/" + k, "true").status, 200);
+    EXPECT_EQ(get("m"), R"({"alpha":true,"mid":true,"zeta":true})");
+}
+
+TEST_F(DatabaseRoutesTest, SetReplacesSubtreesAndValuesRoundTrip) {
+    struct Case {
+        std::string body, stored;
+    };
+    const std::vector<Case> cases = {
+        {"\"text\"", "\"text\""},
+        {"42", "42"},
+        {"-1.5", "-1.5"},
+        {"true", "true"},
+        {R"({"a":{"b":"c"},"d":[1,"two",false]})", R"({"a":{"b":"c"},"d":[1,"two",false]})"},
+        {R"({"a":null,"b":{},"c":[],"d":1})", R"({"d":1})"},  // nulls and empty containers store nothing
+        {"null", "null"},
+        {"{}", "null"},
+        {R"("uni \u00e9 \ud83d\ude00")", "\"uni é 😀\""},
+    };
+    for (const auto& c : cases) {
+        const auto r = put("v", c.body);
+        EXPECT_EQ(r.status, 200) << c.body;
+        EXPECT_EQ(r.body, c.stored) << c.body;
+        EXPECT_EQ(get("v"), c.stored) << c.body;
+    }
+    // A leaf becomes an object when something is set below it, and an object a leaf when set over.
+    ASSERT_EQ(put("t", "\"leaf\"").status, 200);
+    ASSERT_EQ(put("t/x/y", "1").status, 200);
+    EXPECT_EQ(get("t"), R"({"x":{"y":1}})");
+    ASSERT_EQ(put("t", "2").status, 200);
+    EXPECT_EQ(get("t"), "2");
+    EXPECT_EQ(get("t/x"), "null");
+    // Siblings that share a prefix are not touched ("t" vs "t2", "t b").
+    ASSERT_EQ(put("t2", "3").status, 200);
+    ASSERT_EQ(put("t%20b", "4").status, 200);
+    EXPECT_EQ(send(router_, "DELETE", "/db/t.json").status, 200);
+    EXPECT_EQ(get("t2"), "3");
+    EXPECT_EQ(get("t%20b"), "4");
+}
+
+TEST_F(DatabaseRoutesTest, BadBodiesAndKeysAreRefusedAndNothingIsWritten) {
+    ASSERT_EQ(put("keep", "1").status, 200);
+    const std::string before = get("");
+    struct Case {
+        std::string path, body;
+    };
+    const std::vector<Case> cases = {
+        {"x", "not json"},
+        {"x", "{\"a\":"},
+        {"x", ""},
+        {"x", R"({"a.b":1})"},
+        {"x", R"({"ok":{"a/b":1}})"},
+        {"x", R"({"$a":1})"},
+        {"x", R"({"":1})"},
+        {"x", std::string(40, '[') + std::string(40, ']')},
+        {"a.b", "1"},
+        {"a%2Fb", "1"},
+        {"a%00b", "1"},
+        {"a%5Cb", "1"},
+        {"a%23b", "1"},
+        {"a//b", "1"},
+        {"a/", "1"},
+        {"%FF", "1"},
+        {"%", "1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(put(c.path, c.body).status, 400) << c.path << " " << c.body;
+    EXPECT_EQ(get(""), before);
+    EXPECT_EQ(send(router_, "DELETE", "/db/a%2Fb.json").status, 400);
+    EXPECT_EQ(send(router_, "GET", "/db/keep").status, 404);  // no ".json"
+}
+
+TEST(CloudSchema, NewerSchemaIsRefused) {
+    cloudtest::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(server::cloud::CloudService::open({dir.path(), false, nullptr}, error)) << error;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "cloud" / "cloud.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(server::cloud::CloudService::open({dir.path(), false, nullptr}, error));
+    EXPECT_NE(error.find("schema version 2"), std::string::npos) << error;
+}
+
+TEST(CloudSchema, DamagedDatabaseFileIsRefusedNotUsed) {
+    cloudtest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "cloud");
+    std::ofstream(dir.path() / "cloud" / "cloud.sqlite") << std::string(4096, 'G');
+    std::string error;
+    EXPECT_FALSE(server::cloud::CloudService::open({dir.path(), false, nullptr}, error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

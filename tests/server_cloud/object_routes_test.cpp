@@ -1,0 +1,230 @@
+// The object store through its routes: upload, metadata, media, delete, names, tokens, limits.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <regex>
+
+#include "server/cloud/cloud_service.h"
+#include "tests/server_cloud/cloud_test_support.h"
+
+namespace {
+
+using cloudtest::send;
+using nlohmann::json;
+
+class ObjectRoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        service_ = server::cloud::CloudService::open({dir_.path(), false, nullptr}, error);
+        ASSERT_TRUE(service_) << error;
+        service_->registerRoutes(router_);
+    }
+
+    server::Response upload(const std::string& bucket, const std::string& encodedName, const std::string& bytes,
+                            const std::string& type = "application/octet-stream") {
+        std::map<std::string, std::string> headers;
+        if (!type.empty()) headers["content-type"] = type;
+        return send(router_, "POST", "/v0/b/" + bucket + "/o?name=" + encodedName, bytes, headers);
+    }
+    json metadata(const std::string& bucket, const std::string& encodedName) {
+        const auto r = send(router_, "GET", "/v0/b/" + bucket + "/o/" + encodedName);
+        EXPECT_EQ(r.status, 200) << r.body;
+        return json::parse(r.body, nullptr, false);
+    }
+    std::vector<std::string> objectFiles() { return cloudtest::filesBelow(dir_.path() / "cloud" / "objects"); }
+
+    cloudtest::TempDir dir_;
+    std::unique_ptr<server::cloud::CloudService> service_;
+    server::Router router_;
+};
+
+TEST_F(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
+    const std::vector<std::string> buckets = {"plovik-a", "plovik-b", "plovik-c"};
+    const std::string name = "LevelsData/town_CustomLevel.json";
+    const std::string encoded = net::percentEncode(name);
+    for (const auto& b : buckets) {
+        const auto r = upload(b, encoded, "level of " + b, "Data/json");
+        ASSERT_EQ(r.status, 200) << r.body;
+        const json meta = json::parse(r.body);
+        EXPECT_EQ(meta["name"], name);
+        EXPECT_EQ(meta["bucket"], b);
+    }
+    for (const auto& b : buckets) {
+        const json meta = metadata(b, encoded);
+        EXPECT_EQ(meta["name"], name);
+        EXPECT_EQ(meta["bucket"], b);
+        EXPECT_EQ(meta["size"], std::to_string(("level of " + b).size()));
+        EXPECT_TRUE(meta["updated"].is_string());
+        const auto media = send(router_, "GET", "/v0/b/" + b + "/o/" + encoded + "?alt=media&token=" +
+                                                    meta["downloadTokens"].get<std::string>());
+        EXPECT_EQ(media.status, 200);
+        EXPECT_EQ(media.body, "level of " + b);
+    }
+    EXPECT_EQ(objectFiles().size(), 3u);
+
+    EXPECT_EQ(send(router_, "DELETE", "/v0/b/plovik-a/o/" + encoded).status, 204);
+    EXPECT_EQ(send(router_, "GET", "/v0/b/plovik-a/o/" + encoded).status, 404);
+    EXPECT_EQ(send(router_, "GET", "/v0/b/plovik-a/o/" + encoded + "?alt=media").status, 404);
+    EXPECT_EQ(send(router_, "DELETE", "/v0/b/plovik-a/o/" + encoded).status, 404);
+    EXPECT_EQ(send(router_, "GET", "/v0/b/plovik-b/o/" + encoded + "?alt=media").body, "level of plovik-b");
+    EXPECT_EQ(objectFiles().size(), 2u);
+}
+
+TEST_F(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
+    const auto first = json::parse(upload("b", "images%2Ftown.png", "one", "image/png").body);
+    const auto second = json::parse(upload("b", "images%2Ftown.png", "second", "image/png").body);
+    EXPECT_EQ(first["downloadTokens"], second["downloadTokens"]);
+    EXPECT_LT(std::stoll(first["generation"].get<std::string>()), std::stoll(second["generation"].get<std::string>()));
+    EXPECT_EQ(first["timeCreated"], second["timeCreated"]);
+    EXPECT_EQ(send(router_, "GET", "/v0/b/b/o/images%2Ftown.png?alt=media").body, "second");
+    EXPECT_EQ(objectFiles().size(), 1u);
+}
+
+TEST_F(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
+    struct Case {
+        std::string sent, kept;
+    };
+    const std::vector<Case> cases = {{"Data/json", "Data/json"},
+                                     {"image/png", "image/png"},
+                                     {"text/plain; charset=UTF-8", "text/plain; charset=UTF-8"},
+                                     {"", "application/octet-stream"}};
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string name = "o" + std::to_string(i++);
+        ASSERT_EQ(upload("b", name, "x", c.sent).status, 200) << c.sent;
+        EXPECT_EQ(metadata("b", name)["contentType"], c.kept);
+        EXPECT_EQ(send(router_, "GET", "/v0/b/b/o/" + name + "?alt=media").contentType, c.kept);
+    }
+}
+
+TEST_F(ObjectRoutesTest, Md5HashIsBase64OfTheBytes) {
+    struct Case {
+        std::string bytes, md5;
+    };
+    // Reference digests (RFC 1321 test suite), base64-encoded.
+    const std::vector<Case> cases = {{"", "1B2M2Y8AsgTpgAmY7PhCfg=="},
+                                     {"abc", "kAFQmDzST7DWlj99KOF/cg=="},
+                                     {"message digest", "+WtpfXy3k41SWi8xqvFh0A=="},
+                                     {std::string(1000000, 'a'), "dwfWrk4CfHDuoqk1wilvIQ=="}};
+    for (const auto& c : cases) {
+        const auto r = upload("b", "m", c.bytes);
+        ASSERT_EQ(r.status, 200);
+        EXPECT_EQ(json::parse(r.body)["md5Hash"], c.md5) << c.bytes.substr(0, 20);
+        EXPECT_EQ(metadata("b", "m")["md5Hash"], c.md5);
+    }
+}
+
+TEST_F(ObjectRoutesTest, MediaTokenRules) {
+    const auto meta = json::parse(upload("b", "new2", "pack").body);
+    const std::string token = meta["downloadTokens"];
+    EXPECT_TRUE(std::regex_match(token, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
+        << token;
+    std::string wrong = token;
+    wrong[0] = wrong[0] == '0' ? '1' : '0';
+    struct Case {
+        std::string query;
+        int status;
+    };
+    const std::vector<Case> cases = {{"alt=media&token=" + token, 200},
+                                     {"alt=media", 200},  // reads are open
+                                     {"alt=media&token=" + wrong, 403},
+                                     {"alt=media&token=", 403},
+                                     {"alt=media&token=" + token + "0", 403}};
+    for (const auto& c : cases) {
+        const auto r = send(router_, "GET", "/v0/b/b/o/new2?" + c.query);
+        EXPECT_EQ(r.status, c.status) << c.query;
+        if (c.status == 200) EXPECT_EQ(r.body, "pack");
+        else EXPECT_NE(r.body, "pack");
+    }
+}
+
+TEST_F(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
+    struct Case {
+        std::string bucket, object;  // both as they appear on the wire
+    };
+    const std::vector<Case> cases = {
+        {"b", ".."},         {"b", "a%2F..%2Fb"}, {"b", "%2E%2E"},          {"b", "..%2Fetc%2Fpasswd"},
+        {"b", "a%5Cb"},      {"b", "a%00b"},      {"b", "a%0Ab"},           {"b", "a%7Fb"},
+        {"b", "%2Flead"},    {"b", "trail%2F"},   {"b", "a%2F%2Fb"},        {"b", ""},
+        {"b", "%FF%FE"},     {"b", "a%"},         {"b", std::string(1025, 'x')},
+        {"..", "ok"},        {"a%2Fb", "ok"},     {"a%5Cb", "ok"},          {"a%00", "ok"},
+        {"%0D%0A", "ok"},    {"%", "ok"},         {std::string(223, 'b'), "ok"}};
+    for (const auto& c : cases) {
+        const std::string desc = c.bucket.substr(0, 30) + " / " + c.object.substr(0, 30);
+        EXPECT_EQ(upload(c.bucket, c.object, "bytes").status, 400) << desc;
+        // The same names in the path of reads and deletes.
+        if (!c.object.empty()) {
+            EXPECT_EQ(send(router_, "GET", "/v0/b/" + c.bucket + "/o/" + c.object).status, 400) << desc;
+            EXPECT_EQ(send(router_, "GET", "/v0/b/" + c.bucket + "/o/" + c.object + "?alt=media").status, 400) << desc;
+            EXPECT_EQ(send(router_, "DELETE", "/v0/b/" + c.bucket + "/o/" + c.object).status, 400) << desc;
+        }
+    }
+    EXPECT_TRUE(objectFiles().empty());
+    // A bad Content-Type (it would be echoed as a header) is refused too.
+    EXPECT_EQ(upload("b", "ok", "x", "text/plain\r\nSet-Cookie: a=b").status, 400);
+    EXPECT_TRUE(objectFiles().empty());
+    // Longest accepted names still work.
+    EXPECT_EQ(upload(std::string(222, 'b'), std::string(1024, 'x'), "x").status, 200);
+}
+
+TEST_F(ObjectRoutesTest, UnknownShapesAnswer404) {
+    for (const std::string target : {"/v0/b/", "/v0/b/b", "/v0/b/b/x", "/v0/b/b/o", "/v0/b/b/ox/name"})
+        EXPECT_EQ(send(router_, "GET", target).status, 404) << target;
+    EXPECT_EQ(send(router_, "POST", "/v0/b/b/o/name", "x").status, 404);
+    EXPECT_EQ(send(router_, "POST", "/v0/b/b/o", "x").status, 400);  // no name
+}
+
+TEST_F(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
+    const server::Route* route = router_.find("POST", "/v0/b/b/o");
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->maxBody, size_t{16} << 20);
+    EXPECT_EQ(upload("b", "big", std::string(size_t{16} << 20, 'z')).status, 200);
+    EXPECT_EQ(metadata("b", "big")["size"], std::to_string(size_t{16} << 20));
+    // The handler holds the limit on its own as well.
+    server::Request r;
+    r.method = "POST";
+    r.path = "/v0/b/b/o";
+    r.query = {{"name", "bigger"}};
+    r.body.assign((size_t{16} << 20) + 1, 'z');
+    EXPECT_EQ(route->handler(r).status, 413);
+    EXPECT_EQ(send(router_, "GET", "/v0/b/b/o/bigger").status, 404);
+}
+
+TEST(ObjectStoreReopen, ObjectsSurviveAndLeftoversAreSwept) {
+    cloudtest::TempDir dir;
+    std::string error;
+    {
+        auto service = server::cloud::CloudService::open({dir.path(), false, nullptr}, error);
+        ASSERT_TRUE(service) << error;
+        server::Router router;
+        service->registerRoutes(router);
+        ASSERT_EQ(send(router, "POST", "/v0/b/b/o?name=keep", "kept").status, 200);
+    }
+    const auto objects = dir.path() / "cloud" / "objects";
+    const std::vector<std::string> before = cloudtest::filesBelow(objects);
+    ASSERT_EQ(before.size(), 1u);
+    // What an interrupted upload leaves: a partial temporary, or a file no row points at.
+    std::ofstream(objects / ".deadbeef.part") << "half";
+    std::ofstream(objects / "0123456789abcdef0123456789abcdef.obj") << "orphan";
+
+    auto service = server::cloud::CloudService::open({dir.path(), false, nullptr}, error);
+    ASSERT_TRUE(service) << error;
+    server::Router router;
+    service->registerRoutes(router);
+    EXPECT_EQ(send(router, "GET", "/v0/b/b/o/keep?alt=media").body, "kept");
+    EXPECT_EQ(cloudtest::filesBelow(objects), before);
+}
+
+TEST(CloudServiceOpen, RefusesBadOptions) {
+    cloudtest::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(server::cloud::CloudService::open({dir.path(), true, nullptr}, error));
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(server::cloud::CloudService::open({"", false, nullptr}, error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

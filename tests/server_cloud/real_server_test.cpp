@@ -1,0 +1,78 @@
+// The cloud routes through the real plovik-server on an ephemeral loopback port.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "net/url_encoding.h"
+#include "server/server.h"
+#include "server/testing/http_client.h"
+#include "tests/server_cloud/cloud_test_support.h"
+
+namespace {
+
+using nlohmann::json;
+using server::testing::HttpClient;
+
+std::unique_ptr<server::Server> startServer(const std::filesystem::path& dir, bool signedInWrites) {
+    server::ServerOptions options;
+    options.dataDir = dir;
+    options.devIssuer = signedInWrites;
+    options.cloudSignedInWrites = signedInWrites;
+    options.log = [](std::string_view) {};
+    std::string error;
+    auto s = server::Server::start(options, error);
+    EXPECT_TRUE(s) << error;
+    return s;
+}
+
+TEST(CloudRealServer, ObjectsAndDatabaseOverHttp) {
+    cloudtest::TempDir dir;
+    auto s = startServer(dir.path(), false);
+    ASSERT_TRUE(s);
+    HttpClient http("127.0.0.1", s->port());
+    const std::string object = net::percentEncode("LevelsData/town_CustomLevel.json");
+
+    const auto up = http.request("POST", "/v0/b/plovik-levels/o?name=" + object, "{\"a\":1}",
+                                 {{"Content-Type", "Data/json"}});
+    ASSERT_EQ(up.status, 200) << up.body << up.error;
+    const json meta = json::parse(up.body);
+    EXPECT_EQ(meta["contentType"], "Data/json");
+    EXPECT_EQ(meta["size"], "7");
+
+    const auto media = http.request("GET", "/v0/b/plovik-levels/o/" + object + "?alt=media&token=" +
+                                               meta["downloadTokens"].get<std::string>());
+    EXPECT_EQ(media.status, 200);
+    EXPECT_EQ(media.body, "{\"a\":1}");
+    EXPECT_EQ(media.header("content-type"), "Data/json");
+    EXPECT_EQ(http.request("GET", "/v0/b/plovik-levels/o/" + object + "?alt=media&token=nope").status, 403);
+    EXPECT_EQ(http.request("POST", "/v0/b/plovik-levels/o?name=a%2F..%2Fb", "x").status, 400);
+    EXPECT_EQ(http.request("DELETE", "/v0/b/plovik-levels/o/" + object).status, 204);
+    EXPECT_EQ(http.request("GET", "/v0/b/plovik-levels/o/" + object).status, 404);
+
+    EXPECT_EQ(http.request("PUT", "/db/SavedLevels/town.json", "\"town_CustomLevel.json\"").status, 200);
+    EXPECT_EQ(http.request("GET", "/db/SavedLevels.json").body, R"({"town":"town_CustomLevel.json"})");
+    EXPECT_EQ(http.request("PUT", "/db/SavedLevels/x.json", "nope").status, 400);
+    EXPECT_EQ(http.request("DELETE", "/db/SavedLevels.json").status, 200);
+    EXPECT_EQ(http.request("GET", "/db/SavedLevels.json").body, "null");
+}
+
+TEST(CloudRealServer, SignedInWritesWithADevToken) {
+    cloudtest::TempDir dir;
+    auto s = startServer(dir.path(), true);
+    ASSERT_TRUE(s);
+    HttpClient http("127.0.0.1", s->port());
+    EXPECT_EQ(http.request("PUT", "/db/SavedLevels/town.json", "\"town_CustomLevel.json\"").status, 401);
+    EXPECT_EQ(http.request("POST", "/v0/b/b/o?name=x", "bytes").status, 401);
+
+    const auto tok = http.request("POST", "/dev/token", net::formEncode({{"name", "Ann"}, {"email", "ann@example.com"}}),
+                                  {{"Content-Type", "application/x-www-form-urlencoded"}});
+    ASSERT_EQ(tok.status, 200) << tok.body;
+    const std::string bearer = "Bearer " + json::parse(tok.body)["idToken"].get<std::string>();
+    EXPECT_EQ(http.request("PUT", "/db/SavedLevels/town.json", "\"town_CustomLevel.json\"", {{"Authorization", bearer}})
+                  .status,
+              200);
+    EXPECT_EQ(http.request("POST", "/v0/b/b/o?name=x", "bytes", {{"Authorization", bearer}}).status, 200);
+    EXPECT_EQ(http.request("GET", "/v0/b/b/o/x?alt=media").body, "bytes");
+    EXPECT_EQ(http.request("GET", "/db/SavedLevels.json").body, R"({"town":"town_CustomLevel.json"})");
+}
+
+}  // namespace
