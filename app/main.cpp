@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "content/app_services.h"
 #include "content/screen_list.h"
+#include "content/templates/asset_templates.h"
 #include "level/data_folder.h"
 #include "platform/engine.h"
 #include "platform/engine/http.h"
@@ -58,6 +59,13 @@ int main(int argc, char** argv) {
     engine::Engine loop(log, screens, config, std::move(clock), std::make_unique<engine::NullRenderer>());
     engine::HttpClient http(loop.mainThread(), log);
     services.http = &http;
+    platform::cloud::CloudStore cloud(platform::cloud::CloudConfig::fromSettings(settings), loop.mainThread(), log);
+    services.cloud = &cloud;
+    // ---- asset catalogue (owner: rebuild): templates by address key, answered on the frame loop ----
+    platform::assets::TemplateCatalogue assets(loop);
+    content::registerAssetTemplates(assets);
+    services.assets = &assets;
+    // ---- end asset catalogue ----
     content::registerScreens(screens, services);
 
     const std::string first = options->screen.empty() ? screens.byIndex(0)->name : options->screen;

@@ -3,6 +3,8 @@
 // them alive while the frame loop runs; screen builders hand the pointers to the components that
 // need them. Frame-loop thread only.
 #include "level/data_folder.h"
+#include "platform/asset_catalogue.h"
+#include "platform/cloud.h"
 #include "platform/engine.h"
 #include "platform/engine/http.h"
 
@@ -12,6 +14,10 @@ struct AppServices {
     explicit AppServices(level::DataFolder folder) : dataFolder(std::move(folder)) {}
     level::DataFolder dataFolder;
     engine::HttpClient* http = nullptr;
+    // The object store and JSON database (main owns it).
+    platform::cloud::CloudStore* cloud = nullptr;
+    // The asset templates by address key (main owns the catalogue; content/templates fills it).
+    platform::assets::AssetCatalogue* assets = nullptr;
 };
 
 }  // namespace content

@@ -1,0 +1,23 @@
+#pragma once
+// The asset templates built into the app, under their address keys. A placed object's name is its
+// template's key, so these keys are the names a level document can rebuild:
+//   House, Tree, Rock, Fence, Ramp, Coin, Obstacle, RunnerPlayer - one template each;
+//   Garden - two templates (a tree and a fence), so one entry rebuilds as two objects;
+//   Cube, Sphere, Capsule, Cylinder, Plane - the primitives the spawner makes, so that a saved
+//   primitive comes back.
+// Every template's root has scale 1 and a collider covering the whole (a rebuild replaces the
+// root's transform with the document's); the shapes are its children.
+// Start-up only (before the frame loop runs).
+#include <string>
+#include <vector>
+
+#include "platform/asset_catalogue.h"
+
+namespace content {
+
+// The keys with one template each, in the order the editor's template panel lists them.
+const std::vector<std::string>& placeableTemplateKeys();
+
+void registerAssetTemplates(platform::assets::TemplateCatalogue& catalogue);
+
+}  // namespace content

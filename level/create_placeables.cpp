@@ -1,0 +1,55 @@
+#include "level/create_placeables.h"
+
+#include "editor/object_in_scene_inventory.h"
+#include "level/spawn_manager.h"
+#include "platform/touch.h"
+
+engine::Task CreatePlaceables::InitAssets(LevelData::InSceneObject _asset,
+                                          std::vector<engine::Handle<engine::GameObject>>& createdAssets,
+                                          platform::assets::AssetCatalogue& catalogue, std::string& error) {
+    const platform::assets::LocateResult found = co_await catalogue.loadResourceLocations(_asset.name);
+    if (!found.ok()) {
+        error = found.error;
+        co_return;
+    }
+    for (const auto& location : found.locations) {
+        // The next template is requested only once this instance is fully set up.
+        const platform::assets::InstantiateResult made = co_await catalogue.instantiateAsync(location);
+        if (!made.ok()) {
+            error = made.error;
+            co_return;
+        }
+        engine::GameObject* obj = made.instance.get();
+        if (!obj) {
+            error = "the instance of '" + _asset.name + "' was destroyed before its setup";
+            co_return;
+        }
+        const auto& t = _asset.transform;
+        obj->setName(_asset.name);
+        obj->transform().setPosition({t.position.x, t.position.y, t.position.z});
+        obj->transform().setEulerAngles({t.rotation.x, t.rotation.y, t.rotation.z});
+        obj->transform().setLocalScale({t.localScale.x, t.localScale.y, t.localScale.z});
+        createdAssets.push_back(made.instance);
+
+        SpawnManager* spawner = SpawnManager::_instance.get();
+        if (!spawner) {
+            error = "no SpawnManager in the screen";
+            co_return;
+        }
+        spawner->addObjectInDeleteSceneToList(*obj);
+        ObjectInSceneInventory* inventory = ObjectInSceneInventory::_instance.get();
+        if (!inventory) {
+            error = "no ObjectInSceneInventory in the screen";
+            co_return;
+        }
+        inventory->SetupObjectButton(*obj);
+        AddTouchComponents(*obj);
+    }
+}
+
+void CreatePlaceables::AddTouchComponents(engine::GameObject& obj) {
+    obj.addComponent<platform::touch::Selectable>();
+    obj.addComponent<platform::touch::RendererSelectedColor>().selectedColor = engine::Vec4(0, 1, 0, 1);
+    obj.addComponent<platform::touch::DragTranslate>();
+    obj.addComponent<platform::touch::TwistRotate>();
+}

@@ -1,0 +1,80 @@
+#include "level/spawn_manager.h"
+
+#include <cmath>
+
+#include "cloud/storage_manager.h"
+#include "editor/object_in_scene_inventory.h"
+#include "editor/ui_manager.h"
+#include "level/create_placeables.h"
+#include "level/fixed_scene_names.h"
+#include "level/level_document_reader.h"
+#include "level/placeable_manager.h"
+#include "platform/engine/primitives.h"
+
+void SpawnManager::spawnLevel(const std::string& sceneName) {
+    DestroyAllObjInScene();
+    if (auto* inventory = ObjectInSceneInventory::_instance.get()) inventory->clearChildren();
+    if (!rebuild(sceneName)) return;
+    if (auto* ui = UIManager::_instance.get()) ui->setLoadedSceneName(sceneName);
+}
+
+void SpawnManager::spawnLevel2(const std::string& sceneName) { (void)rebuild(sceneName); }
+
+bool SpawnManager::rebuild(const std::string& sceneName) {
+    const std::string notFound = "JSON FILE OF SCENE : " + sceneName + " CANNOT BE FOUND";
+    StorageManager* storage = StorageManager::_instance.get();
+    if (!storage) {
+        log().info("no StorageManager in the screen");
+        log().info(notFound);
+        return false;
+    }
+    const std::string path = storage->GetJsonFromStorage(sceneName);
+    if (path.empty()) {
+        log().info(notFound);
+        return false;
+    }
+    // Read now, whole: the local copy as an earlier download left it. The refresh just started
+    // serves the next load.
+    auto text = engine::files::readFile(path);
+    if (!text) {
+        log().info(notFound);
+        return false;
+    }
+    auto doc = LevelData::readLevelDocument(*text);
+    if (!doc) {
+        log().info(notFound);
+        return false;
+    }
+    if (!assets) {
+        log().error("no asset catalogue is wired into the SpawnManager");
+        log().info(notFound);
+        return false;
+    }
+    for (const auto& entry : doc.level->ObjectsInScene.objects)
+        startTask(PlaceableManager::CreateObjectAndWaitUntilCompleted(entry, *assets));
+    return true;
+}
+
+void SpawnManager::DestroyAllObjInScene() {
+    for (auto& h : objsInScene)
+        if (engine::GameObject* g = h.get()) scene().destroy(*g);
+    objsInScene.clear();
+}
+
+void SpawnManager::addObjectInDeleteSceneToList(engine::GameObject& obj) {
+    if (level::isFixedSceneName(obj.name())) return;
+    objsInScene.emplace_back(&obj);
+}
+
+void SpawnManager::spawnerEvent(const std::string& b) {
+    const engine::PrimitiveType kind = engine::primitiveFromName(b).value_or(engine::PrimitiveType::Plane);
+    engine::GameObject& obj = engine::createPrimitive(scene(), kind);
+    // A direction drawn uniformly from the unit sphere: a normalised 3D normal sample.
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    engine::Vec3 dir(0, 0, 0);
+    while (glm::length(dir) < 1e-4f) dir = engine::Vec3(normal(random_), normal(random_), normal(random_));
+    obj.transform().setPosition(glm::normalize(dir) * distanceOffset);
+    CreatePlaceables::AddTouchComponents(obj);
+    addObjectInDeleteSceneToList(obj);
+    if (auto* inventory = ObjectInSceneInventory::_instance.get()) inventory->SetupObjectButton(obj);
+}

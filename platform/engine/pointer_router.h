@@ -1,0 +1,44 @@
+#pragma once
+// Routes a pointer (mouse button or finger) to the 3D object under it: a press casts a ray from
+// the main camera through the pointer and sends PointerKind::Down to the object that holds the
+// nearest collider hit; moves while pressed send Drag to that same object, and the release sends
+// Up to it (and Click when the release is over the same object). The router also feeds the
+// engine's Input (button held, pointer position), so components that read the mouse (axes
+// "Mouse X"/"Mouse Y", touch fingers) see the same gesture.
+//
+// Widgets are not hit-tested here: a window or an automation script presses a widget's Button
+// directly, and sends only the pointers that miss the widgets to this router.
+//
+// Threads: frame-loop thread, between frames (like every feed of Input). Ownership: borrows the
+// Engine, which must outlive it; the pressed object is held by a weak handle.
+#include "platform/engine/frame_loop.h"
+#include "platform/engine/input.h"
+#include "platform/engine/object.h"
+
+namespace engine {
+
+class PointerRouter {
+public:
+    explicit PointerRouter(Engine& engine) : engine_(engine) {}
+
+    // The object under the screen point (its nearest collider hit through the main camera), or
+    // nullptr when nothing is hit or the screen has no camera.
+    GameObject* pick(Vec2 screen) const;
+
+    // Returns the object that received Down, or nullptr.
+    GameObject* press(Vec2 screen, int button = 0);
+    // Moves the pointer; while pressed, sends Drag to the pressed object (if it still exists).
+    void moveTo(Vec2 screen);
+    // Ends the press at the screen point.
+    void release(Vec2 screen);
+    bool pressed() const { return isPressed_; }
+
+private:
+    Engine& engine_;
+    Handle<GameObject> target_;
+    Vec2 last_{0, 0};
+    int button_ = 0;
+    bool isPressed_ = false;
+};
+
+}  // namespace engine

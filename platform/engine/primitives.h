@@ -1,0 +1,35 @@
+#pragma once
+// The built-in shapes, at the sizes common engines use: a unit cube, a sphere of diameter 1, a
+// capsule and a cylinder of height 2 and diameter 1 (both along y), and a 10 x 10 plane in the xz
+// plane facing up. Each comes with a mesh filter, a white mesh renderer and a matching collider
+// (the cylinder's collider is a capsule, as usual).
+//
+// Threads: the meshes are built once, on first use, and are immutable afterwards (any thread may
+// read them); creating objects is frame-loop work.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/object.h"
+#include "platform/engine/render_components.h"
+
+namespace engine {
+
+class Scene;
+
+enum class PrimitiveType { Sphere, Capsule, Cylinder, Cube, Plane };
+
+// "Sphere", "Capsule", "Cylinder", "Cube", "Plane": the name a new primitive bears.
+const char* primitiveName(PrimitiveType type);
+// Exact, case-sensitive; nothing for other texts.
+std::optional<PrimitiveType> primitiveFromName(std::string_view name);
+
+std::shared_ptr<const Mesh> primitiveMesh(PrimitiveType type);
+
+// A detached primitive (for asset templates), named after its type.
+std::unique_ptr<GameObject> createPrimitive(PrimitiveType type);
+// A primitive as the last root object of the screen (wakes at once in a running screen).
+GameObject& createPrimitive(Scene& scene, PrimitiveType type);
+
+}  // namespace engine

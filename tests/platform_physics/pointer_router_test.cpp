@@ -1,0 +1,87 @@
+// The pointer router: a press goes to the object under it, drags and the release follow it.
+#include <gtest/gtest.h>
+
+#include "platform/engine/pointer_router.h"
+#include "platform/engine/primitives.h"
+#include "platform/engine/render_components.h"
+#include "tests/platform_engine/engine_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+struct Recorder : Component {
+    std::vector<std::string>* calls = nullptr;
+    void onPointerDown(const PointerEvent& e) override { add("down", e); }
+    void onPointerDrag(const PointerEvent& e) override { add("drag", e); }
+    void onPointerUp(const PointerEvent& e) override { add("up", e); }
+    void onPointerClick(const PointerEvent& e) override { add("click", e); }
+    void add(const char* what, const PointerEvent& e) {
+        calls->push_back(gameObject().name() + " " + what + " " + std::to_string(int(e.position.x)) + "," +
+                         std::to_string(int(e.position.y)) + " d" + std::to_string(int(e.delta.x)));
+    }
+};
+
+class PointerRouterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fx.screens.add("s", [](Scene& s) {
+            auto& cam = s.createObject("Main Camera");
+            cam.setTag("MainCamera");
+            cam.transform().setPosition({0, 0, -10});
+            cam.addComponent<Camera>();
+        });
+        fx.start("s");
+        router = std::make_unique<PointerRouter>(*fx.engine);
+    }
+    GameObject& cubeAt(Vec3 p, const char* name) {
+        GameObject& g = createPrimitive(fx.scene(), PrimitiveType::Cube);
+        g.setName(name);
+        g.transform().setPosition(p);
+        g.addComponent<Recorder>().calls = &calls;
+        return g;
+    }
+    testing_support::EngineFixture fx;
+    std::unique_ptr<PointerRouter> router;
+    std::vector<std::string> calls;
+};
+
+TEST_F(PointerRouterTest, PressDragReleaseGoToThePressedObject) {
+    cubeAt({0, 0, 0}, "Centre");
+    cubeAt({0, 0, 5}, "Behind");  // hidden by Centre
+    EXPECT_EQ(router->pick({32, 16})->name(), "Centre");
+    ASSERT_NE(router->press({32, 16}), nullptr);
+    router->moveTo({40, 16});  // off the cube: the drag still goes to it
+    router->release({40, 16});
+    EXPECT_EQ(calls, (std::vector<std::string>{"Centre down 32,16 d0", "Centre drag 40,16 d8", "Centre up 40,16 d0"}));
+    EXPECT_FALSE(fx.engine->input().getMouseButton(0));
+    EXPECT_EQ(fx.engine->input().mousePosition(), Vec2(40, 16));
+}
+
+TEST_F(PointerRouterTest, AReleaseOverThePressedObjectIsAClick) {
+    cubeAt({0, 0, 0}, "Centre");
+    router->press({32, 16});
+    EXPECT_TRUE(fx.engine->input().getMouseButton(0));
+    router->release({32, 16});
+    EXPECT_EQ(calls, (std::vector<std::string>{"Centre down 32,16 d0", "Centre up 32,16 d0", "Centre click 32,16 d0"}));
+}
+
+TEST_F(PointerRouterTest, APressOverNothingReachesNobody) {
+    cubeAt({0, 0, 0}, "Centre");
+    EXPECT_EQ(router->press({2, 2}), nullptr);
+    router->moveTo({32, 16});
+    router->release({32, 16});
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(PointerRouterTest, ADestroyedTargetGetsNoMoreEvents) {
+    GameObject& g = cubeAt({0, 0, 0}, "Centre");
+    router->press({32, 16});
+    fx.scene().destroy(g);
+    fx.frames(1);
+    router->moveTo({33, 16});
+    router->release({33, 16});
+    EXPECT_EQ(calls, (std::vector<std::string>{"Centre down 32,16 d0"}));
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Touch manipulation driven by the mouse: tap to select (tinting), drag to move, Control-twist to
+// turn, and why the order of the components matters.
+#include <gtest/gtest.h>
+
+#include "platform/engine/pointer_router.h"
+#include "platform/engine/primitives.h"
+#include "platform/engine/render_components.h"
+#include "platform/touch.h"
+#include "tests/platform_engine/engine_fixture.h"
+
+using namespace engine;
+using namespace platform::touch;
+
+namespace {
+
+const Vec4 kGreen{0, 1, 0, 1};
+
+class TouchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fx.screens.add("s", [](Scene& s) {
+            auto& cam = s.createObject("Main Camera");
+            cam.setTag("MainCamera");
+            cam.transform().setPosition({0, 0, -10});
+            cam.addComponent<Camera>();
+            s.createObject("TouchInput").addComponent<TouchInput>();
+            s.createObject("Tap To Select").addComponent<SelectByFinger>();
+        });
+        fx.start("s");
+        router = std::make_unique<PointerRouter>(*fx.engine);
+    }
+    // A cube with a coloured child; the touch components in the standard order unless told.
+    GameObject& object(Vec3 at, Vec4 color, bool standardOrder = true) {
+        GameObject& g = createPrimitive(fx.scene(), PrimitiveType::Cube);
+        g.transform().setPosition(at);
+        g.getComponent<MeshRenderer>()->setColor(color);
+        GameObject& child = fx.scene().adopt(createPrimitive(PrimitiveType::Sphere), &g);
+        child.getComponent<MeshRenderer>()->setColor(color * 0.5f);
+        if (standardOrder) {
+            g.addComponent<Selectable>();
+            g.addComponent<RendererSelectedColor>().selectedColor = kGreen;
+            g.addComponent<DragTranslate>();
+            g.addComponent<TwistRotate>();
+        } else {
+            g.addComponent<RendererSelectedColor>().selectedColor = kGreen;
+            g.addComponent<DragTranslate>();
+            g.addComponent<TwistRotate>();
+            g.addComponent<Selectable>();
+        }
+        return g;
+    }
+    Vec2 screenOf(const GameObject& g) {
+        return Vec2(Camera::main(fx.scene())->worldToScreenPoint(g.transform().position()));
+    }
+    void tap(Vec2 p) {
+        router->press(p);
+        fx.frames(1);
+        router->release(p);
+        fx.frames(1);
+    }
+    static std::vector<Vec4> colours(const GameObject& g) {
+        std::vector<Vec4> out;
+        for (auto* r : g.getComponentsInChildren<MeshRenderer>(true)) out.push_back(r->color());
+        return out;
+    }
+    testing_support::EngineFixture fx;
+    std::unique_ptr<PointerRouter> router;
+};
+
+TEST_F(TouchTest, ATapSelectsAndTintsEveryRendererGreenAndATapElsewhereRestores) {
+    const Vec4 red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    GameObject& a = object({-3, 0, 0}, red);
+    GameObject& b = object({3, 0, 0}, blue);
+    const auto aBefore = colours(a), bBefore = colours(b);
+
+    tap(screenOf(a));
+    EXPECT_TRUE(a.getComponent<Selectable>()->isSelected());
+    EXPECT_EQ(colours(a), (std::vector<Vec4>{kGreen, kGreen}));
+    EXPECT_EQ(colours(b), bBefore);
+
+    tap(screenOf(b));  // selects b, deselects a
+    EXPECT_FALSE(a.getComponent<Selectable>()->isSelected());
+    EXPECT_TRUE(b.getComponent<Selectable>()->isSelected());
+    EXPECT_EQ(colours(a), aBefore);
+    EXPECT_EQ(colours(b), (std::vector<Vec4>{kGreen, kGreen}));
+
+    tap({1, 1});  // nothing there
+    EXPECT_FALSE(b.getComponent<Selectable>()->isSelected());
+    EXPECT_EQ(colours(b), bBefore);
+}
+
+TEST_F(TouchTest, ALongPressOrAMovedPressIsNoTap) {
+    GameObject& a = object({0, 0, 0}, {1, 0, 0, 1});
+    const Vec2 p = screenOf(a);
+    router->press(p);
+    fx.frames(30);  // half a second
+    router->release(p);
+    fx.frames(1);
+    EXPECT_FALSE(a.getComponent<Selectable>()->isSelected());
+    router->press(p + Vec2(30, 0));
+    fx.frames(1);
+    router->release(p);
+    fx.frames(1);
+    EXPECT_FALSE(a.getComponent<Selectable>()->isSelected());
+}
+
+TEST_F(TouchTest, DraggingMovesOnlyTheSelectedObjectAtItsDepth) {
+    GameObject& a = object({-3, 0, 0}, {1, 0, 0, 1});
+    GameObject& b = object({3, 0, 0}, {0, 0, 1, 1});
+    tap(screenOf(a));
+    const Vec3 aScreen = Camera::main(fx.scene())->worldToScreenPoint(a.transform().position());
+    router->press({5, 5});
+    fx.frames(1);
+    router->moveTo({13, 9});
+    fx.frames(1);
+    const Vec3 moved = Camera::main(fx.scene())->worldToScreenPoint(a.transform().position());
+    EXPECT_NEAR(moved.x, aScreen.x + 8, 1e-3);
+    EXPECT_NEAR(moved.y, aScreen.y + 4, 1e-3);
+    EXPECT_NEAR(moved.z, aScreen.z, 1e-3);
+    EXPECT_EQ(b.transform().position(), Vec3(3, 0, 0));
+}
+
+TEST_F(TouchTest, ControlTwistTurnsTheSelectedObjectAboutTheCameraForward) {
+    GameObject& a = object({0, 0, 0}, {1, 0, 0, 1});
+    tap(screenOf(a));
+    fx.engine->input().setKey(Key::LeftControl, true);
+    const Vec2 centre(32, 16);
+    router->press(centre + Vec2(10, 0));
+    fx.frames(1);
+    router->moveTo(centre + Vec2(0, 10));  // a quarter turn counter-clockwise about the centre
+    fx.frames(1);
+    EXPECT_NEAR(glm::length(a.transform().right() - Vec3(0, 1, 0)), 0.0f, 1e-3);
+    EXPECT_NEAR(glm::length(a.transform().position()), 0.0f, 1e-4);  // the mirrored fingers cancel out
+}
+
+TEST_F(TouchTest, BehavioursAddedBeforeTheSelectableDoNotBindToIt) {
+    GameObject& a = object({-3, 0, 0}, {1, 0, 0, 1}, false);
+    GameObject& b = object({3, 0, 0}, {0, 0, 1, 1});
+    const auto before = colours(a);
+    tap(screenOf(a));
+    EXPECT_TRUE(a.getComponent<Selectable>()->isSelected());
+    EXPECT_EQ(colours(a), before);  // the tint never heard of the selection
+    tap({1, 1});
+    // Unbound, its drag acts on every finger movement, selected or not; b stays.
+    router->press({5, 5});
+    fx.frames(1);
+    router->moveTo({15, 5});
+    fx.frames(1);
+    EXPECT_GT(a.transform().position().x, -3.0f);
+    EXPECT_EQ(b.transform().position(), Vec3(3, 0, 0));
+}
+
+TEST_F(TouchTest, WithoutTouchInputThereAreNoFingers) {
+    fx.scene().destroy(*fx.scene().find("TouchInput"));
+    fx.frames(1);
+    EXPECT_TRUE(TouchInput::current().empty());
+}
+
+}  // namespace
