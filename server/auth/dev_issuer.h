@@ -1,0 +1,43 @@
+#pragma once
+// The server's own ID-token issuer for the embedded backend and tests. It keeps one RSA key pair in
+// the data folder ("dev_issuer_key.pem", mode 0600; made on first start) and mints RS256 ID tokens
+// shaped like Google's. The private key never leaves this object except into that file.
+// Thread-safe after creation.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace server::auth {
+
+inline constexpr const char* kDevIssuer = "https://plovik-dev-issuer.invalid";
+inline constexpr const char* kDevIssuerKeyFile = "dev_issuer_key.pem";
+
+class DevIssuer {
+public:
+    // Loads the key from dataDir, or makes and stores a new one. nullptr with a reason on failure.
+    static std::unique_ptr<DevIssuer> openOrCreate(const std::filesystem::path& dataDir, std::string issuer,
+                                                   std::string audience, std::string& error);
+    ~DevIssuer();
+    DevIssuer(const DevIssuer&) = delete;
+    DevIssuer& operator=(const DevIssuer&) = delete;
+
+    const std::string& issuer() const { return issuer_; }
+    const std::string& audience() const { return audience_; }
+    // A JWKS document holding the public key, for a JwtVerifier.
+    std::string publicJwks() const;
+    // A signed ID token for email, valid for lifetimeSeconds from nowSeconds. Empty on failure.
+    std::string mint(const std::string& email, const std::string& displayName, std::int64_t nowSeconds,
+                     std::int64_t lifetimeSeconds) const;
+    // Same, for any claims (tests make expired or foreign-audience tokens with it).
+    std::string signClaims(const std::string& claimsJson) const;
+
+private:
+    struct Impl;
+    explicit DevIssuer(std::unique_ptr<Impl> impl, std::string issuer, std::string audience);
+    std::unique_ptr<Impl> impl_;
+    std::string issuer_;
+    std::string audience_;
+};
+
+}  // namespace server::auth

@@ -1,0 +1,46 @@
+#pragma once
+// Verifies "Authorization: Bearer" ID tokens the way Google ID tokens are verified: an RS256 JWT
+// whose signature checks against one of the trusted RSA public keys, "iss" among the trusted
+// issuers, "aud" equal to the OAuth web client ID, "exp" in the future and an "email" present
+// (and "email_verified" not false).
+// Keys are added before the verifier is shared; verify() is then thread-safe and never throws.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/auth/identity.h"
+
+namespace server::auth {
+
+struct JwtVerifierOptions {
+    std::vector<std::string> issuers;
+    std::string audience;
+    std::function<std::int64_t()> nowSeconds;  // empty: the system clock
+};
+
+class JwtVerifier final : public TokenVerifier {
+public:
+    explicit JwtVerifier(JwtVerifierOptions options);
+    ~JwtVerifier() override;
+    JwtVerifier(const JwtVerifier&) = delete;
+    JwtVerifier& operator=(const JwtVerifier&) = delete;
+
+    // Adds every RSA key ("kty":"RSA", with "n" and "e") of a JWKS document. False, with a reason,
+    // when the document is malformed or holds no usable key; keys added before stay.
+    bool addJwks(std::string_view jwksJson, std::string& error);
+    void addIssuer(std::string issuer);
+    std::size_t keyCount() const { return keys_.size(); }
+
+    AuthResult verify(const Request& request) const override;
+    AuthResult verifyToken(std::string_view token) const;
+
+private:
+    struct Key;
+    JwtVerifierOptions options_;
+    std::vector<std::unique_ptr<Key>> keys_;
+};
+
+}  // namespace server::auth

@@ -1,0 +1,42 @@
+#pragma once
+// The backend's game endpoints (the app's publish chain, catalogue, grids, detail view and level
+// file upload), the level file host under "/Levels/", "/healthz" and, with a dev issuer,
+// "POST /dev/token". Files live under the data folder:
+//   "images/" + G + ".png", "levels/" + G + "_CustomLevel.txt", "uploads/" + file name.
+// Handlers run on worker threads at once; everything they touch is thread-safe. Input is checked
+// (names, sizes, token) before anything is written.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "server/auth/identity.h"
+#include "server/router.h"
+
+namespace server {
+namespace storage {
+class Database;
+}
+namespace auth {
+class DevIssuer;
+}
+
+inline constexpr std::size_t kThumbnailLimit = 8u << 20;
+inline constexpr std::size_t kLevelDocumentLimit = 4u << 20;
+inline constexpr std::size_t kFormLimit = 1u << 20;
+
+struct BackendDeps {
+    std::filesystem::path dataDir;
+    storage::Database* database = nullptr;       // required; outlives the routes
+    const TokenVerifier* verifier = nullptr;     // null: every publishing request gets 401
+    const auth::DevIssuer* devIssuer = nullptr;  // null: no "/dev/token"
+    std::function<std::int64_t()> nowSeconds;    // for minted tokens; empty: system clock
+};
+
+// Creates the file folders. False with a reason when they cannot be made.
+bool prepareBackendFolders(const std::filesystem::path& dataDir, std::string& error);
+
+// Adds the routes; deps are copied, the pointed-to objects must outlive the router's use.
+void registerBackendRoutes(Router& router, const BackendDeps& deps);
+
+}  // namespace server

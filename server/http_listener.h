@@ -1,0 +1,60 @@
+#pragma once
+// The HTTP/1.1 front of the server (Boost.Beast, kept inside http_listener.cpp). It accepts
+// connections, reads each request within the limits below, hands it to the Router's handler on one
+// of its worker threads and writes the answer. Limits answered by the listener itself: headers over
+// maxHeaderBytes -> 431; a body (Content-Length, chunked, or after gzip/deflate decoding) over the
+// route's limit -> 413; an unknown Content-Encoding -> 415; no route -> 404 / 405. A request whose
+// header does not arrive within requestDeadline, whose body does not arrive within requestDeadline
+// plus its length at minBodyBytesPerSecond, or an idle keep-alive connection after idleTimeout, is
+// cut off.
+// start() and stop() are called from one owner thread; the Router must stay unchanged and alive
+// until stop() returns.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "server/router.h"
+
+namespace server {
+
+using LogSink = std::function<void(std::string_view line)>;  // called from worker threads
+
+struct HttpListenerOptions {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 0;  // 0 picks a free port
+    unsigned threads = 4;
+    std::size_t maxHeaderBytes = 16 * 1024;
+    std::chrono::milliseconds requestDeadline{30000};
+    // A body gets requestDeadline plus its size at this rate (0: no extra time).
+    std::uint64_t minBodyBytesPerSecond = 64 * 1024;
+    std::chrono::milliseconds idleTimeout{30000};
+    std::chrono::milliseconds stopGrace{10000};  // how long stop() waits for requests in flight
+    LogSink log;  // one line per request; must not be empty
+};
+
+class HttpListener {
+public:
+    // Binds and starts the worker threads. nullptr with a reason when the address cannot be bound.
+    static std::unique_ptr<HttpListener> start(const Router& router, HttpListenerOptions options,
+                                               std::string& error);
+    ~HttpListener();  // stops
+    HttpListener(const HttpListener&) = delete;
+    HttpListener& operator=(const HttpListener&) = delete;
+
+    std::uint16_t port() const;
+    const std::string& address() const;
+    // Stops accepting, closes idle connections, lets requests in flight finish (up to stopGrace),
+    // then joins the worker threads. Idempotent.
+    void stop();
+
+    struct Impl;  // opaque; public only so that the connection code in the .cpp can name it
+
+private:
+    explicit HttpListener(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace server

@@ -1,0 +1,136 @@
+// plovik-server: the backend as a program. Prints "listening on ADDRESS:PORT" as its first stdout
+// line once it accepts connections; SIGTERM or SIGINT stop it gracefully with exit status 0.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "server/server.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: plovik-server --data DIR [options]\n"
+    "  --listen ADDRESS:PORT   address to serve (default 127.0.0.1:8080; port 0 picks a free one)\n"
+    "  --data DIR              data folder (database and stored files); made when missing\n"
+    "  --dev-issuer            be an ID-token issuer too (keeps its key in DIR, offers POST /dev/token)\n"
+    "  --jwks FILE             trust the RSA keys of this JWKS file for ID tokens\n"
+    "  --issuer ISS            trusted issuer for --jwks keys (repeatable; default Google's)\n"
+    "  --audience ID           OAuth web client ID tokens must name (default plovik-dev-client)\n"
+    "  --cloud-writes MODE     open | signed-in (default open)\n"
+    "  --request-timeout MS    a request must arrive within this many milliseconds (default 30000)\n"
+    "  --threads N             worker threads (default: by the machine)\n"
+    "  --help                  this text\n";
+
+bool parseListen(const std::string& text, server::ServerOptions& o) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    std::string host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string port = text.substr(colon + 1);
+    if (host.empty() || port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long p = std::stoul(port);
+    if (p > 65535) return false;
+    o.listenAddress = host;
+    o.port = static_cast<std::uint16_t>(p);
+    return true;
+}
+
+bool parseCount(const std::string& text, unsigned long max, unsigned long& out) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoul(text);
+    return out <= max;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    server::ServerOptions options;
+    options.port = 8080;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::cerr << "plovik-server: " << arg << " needs a value\n" << kUsage;
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        unsigned long n = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--listen") {
+            if (!parseListen(value(), options)) {
+                std::cerr << "plovik-server: --listen wants ADDRESS:PORT\n";
+                return 2;
+            }
+        } else if (arg == "--data") {
+            options.dataDir = value();
+        } else if (arg == "--dev-issuer") {
+            options.devIssuer = true;
+        } else if (arg == "--jwks") {
+            options.jwksFile = value();
+        } else if (arg == "--issuer") {
+            options.issuers.emplace_back(value());
+        } else if (arg == "--audience") {
+            options.audience = value();
+        } else if (arg == "--cloud-writes") {
+            const std::string mode = value();
+            if (mode != "open" && mode != "signed-in") {
+                std::cerr << "plovik-server: --cloud-writes wants open or signed-in\n";
+                return 2;
+            }
+            options.cloudSignedInWrites = mode == "signed-in";
+        } else if (arg == "--request-timeout") {
+            if (!parseCount(value(), 86400000, n) || n == 0) {
+                std::cerr << "plovik-server: --request-timeout wants milliseconds\n";
+                return 2;
+            }
+            options.requestDeadline = std::chrono::milliseconds(n);
+            options.idleTimeout = std::chrono::milliseconds(n);
+        } else if (arg == "--threads") {
+            if (!parseCount(value(), 256, n) || n == 0) {
+                std::cerr << "plovik-server: --threads wants a number from 1 to 256\n";
+                return 2;
+            }
+            options.threads = static_cast<unsigned>(n);
+        } else {
+            std::cerr << "plovik-server: unknown option " << arg << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (options.dataDir.empty()) {
+        std::cerr << "plovik-server: --data DIR is required\n" << kUsage;
+        return 2;
+    }
+
+    // Block the stop signals before any thread starts so that only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::string error;
+    auto srv = server::Server::start(options, error);
+    if (!srv) {
+        std::cerr << "plovik-server: " << error << "\n";
+        return 1;
+    }
+    std::string address = options.listenAddress;
+    if (address.find(':') != std::string::npos) address = "[" + address + "]";
+    std::cout << "listening on " << address << ":" << srv->port() << std::endl;
+    if (!srv->verifier()) std::cerr << "plovik-server: no --jwks or --dev-issuer: publishing answers 401\n";
+    if (options.devIssuer)
+        std::cerr << "plovik-server: dev issuer active, audience " << options.audience << "\n";
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::cerr << "plovik-server: stopping\n";
+    srv->stop();
+    return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// plovik-server as a library: the backend endpoints, their storage in a data folder and the ID-token
+// check, served over HTTP on one address. The app embeds it on loopback; plovik-server's main() is a
+// thin wrapper. Network details stay inside the library (no Boost headers here).
+// One owner thread calls create/router/listen/stop; handlers run on the server's worker threads.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/auth/identity.h"
+#include "server/router.h"
+
+namespace server {
+
+inline constexpr const char* kDefaultAudience = "plovik-dev-client";
+
+struct ServerOptions {
+    std::string listenAddress = "127.0.0.1";
+    std::uint16_t port = 0;                 // 0 picks a free port
+    std::filesystem::path dataDir;          // required; made when missing
+    bool devIssuer = false;                 // trust and offer our own issuer ("POST /dev/token")
+    std::filesystem::path jwksFile;         // trusted public keys (JWKS); empty: none
+    std::vector<std::string> issuers;       // issuers trusted for jwksFile; empty: Google's two
+    std::string audience = kDefaultAudience;  // the OAuth web client ID tokens must name
+    bool cloudSignedInWrites = false;       // cloud routes demand a token for writes
+    unsigned threads = 0;                   // 0: a few, by the machine
+    std::size_t maxHeaderBytes = 16 * 1024;
+    std::chrono::milliseconds requestDeadline{30000};  // the header must arrive within this
+    std::uint64_t minBodyBytesPerSecond = 64 * 1024;   // a body gets its length at this rate on top
+    std::chrono::milliseconds idleTimeout{30000};      // keep-alive connections idle this long close
+    std::function<std::int64_t()> nowSeconds;          // token clock; empty: system clock
+    // One line per request, without line end, from worker threads. Empty: stderr.
+    std::function<void(std::string_view)> log;
+};
+
+class Server {
+public:
+    // Opens the data folder and database and registers every built-in route, without listening.
+    // nullptr with a one-line reason on failure.
+    static std::unique_ptr<Server> create(const ServerOptions& options, std::string& error);
+    // create() then listen().
+    static std::unique_ptr<Server> start(const ServerOptions& options, std::string& error);
+    ~Server();  // stops
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // For adding routes between create() and listen(); must not change afterwards.
+    Router& router();
+    // The token verifier publishing uses (null when neither --jwks nor --dev-issuer is given).
+    const TokenVerifier* verifier() const;
+
+    bool listen(std::string& error);
+    std::uint16_t port() const;
+    std::string baseUrl() const;  // "http://127.0.0.1:PORT", no trailing slash
+    // Stops accepting, finishes requests in flight, closes the rest. Idempotent.
+    void stop();
+
+private:
+    struct Impl;
+    explicit Server(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace server

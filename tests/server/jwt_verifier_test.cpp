@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "server/auth/base64url.h"
+#include "server/auth/dev_issuer.h"
+#include "server/auth/jwt_verifier.h"
+#include "tests/server/server_fixture.h"
+
+namespace server::auth {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::int64_t kNow = 1'800'000'000;
+
+class JwtVerifierTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new fs::path(fs::temp_directory_path() / ("plovik-jwt-test-" + std::to_string(std::random_device{}())));
+        server::test::placeTestKey(*dir_ / "a", 0);
+        server::test::placeTestKey(*dir_ / "b", 1);
+        std::string error;
+        issuer_ = DevIssuer::openOrCreate(*dir_ / "a", "https://issuer.test", "client-1", error).release();
+        other_ = DevIssuer::openOrCreate(*dir_ / "b", "https://issuer.test", "client-1", error).release();
+        ASSERT_TRUE(issuer_ && other_) << error;
+    }
+    static void TearDownTestSuite() {
+        delete issuer_;
+        delete other_;
+        fs::remove_all(*dir_);
+        delete dir_;
+    }
+    std::unique_ptr<JwtVerifier> verifier() {
+        auto v = std::make_unique<JwtVerifier>(JwtVerifierOptions{{"https://issuer.test"}, "client-1", [] { return kNow; }});
+        std::string error;
+        EXPECT_TRUE(v->addJwks(issuer_->publicJwks(), error)) << error;
+        return v;
+    }
+    static std::string claims(nlohmann::json patch) {
+        nlohmann::json c = {{"iss", "https://issuer.test"}, {"aud", "client-1"}, {"email", "ann@example.org"},
+                            {"name", "Ann"},                {"exp", kNow + 60}};
+        if (patch.is_object()) c.merge_patch(patch);  // "{}" arrives as null: no change
+        return c.dump();
+    }
+    static fs::path* dir_;
+    static DevIssuer* issuer_;
+    static DevIssuer* other_;
+};
+fs::path* JwtVerifierTest::dir_ = nullptr;
+DevIssuer* JwtVerifierTest::issuer_ = nullptr;
+DevIssuer* JwtVerifierTest::other_ = nullptr;
+
+TEST_F(JwtVerifierTest, AcceptsAGoodTokenAndTellsWho) {
+    auto vp = verifier();
+    auto& v = *vp;
+    auto r = v.verifyToken(issuer_->signClaims(claims({})));
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(r.identity.email, "ann@example.org");
+    EXPECT_EQ(r.identity.name, "Ann");
+    EXPECT_TRUE(v.verifyToken(issuer_->signClaims(claims({{"aud", nlohmann::json::array({"x", "client-1"})}}))).ok);
+    EXPECT_TRUE(v.verifyToken(issuer_->mint("bob@example.org", "Bob", kNow, 100)).ok);
+    Request req;
+    req.headers["authorization"] = "Bearer " + issuer_->signClaims(claims({}));
+    EXPECT_TRUE(v.verify(req).ok);
+}
+
+TEST_F(JwtVerifierTest, RefusesBadTokens) {
+    auto vp = verifier();
+    auto& v = *vp;
+    const std::string good = issuer_->signClaims(claims({}));
+    const std::string header = good.substr(0, good.find('.'));
+    const std::string signature = good.substr(good.rfind('.') + 1);
+    const std::string noneHeader = base64UrlEncode(R"({"alg":"none","typ":"JWT"})");
+    const std::string hsHeader = base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");
+    const std::string swappedClaims = header + "." + base64UrlEncode(claims({{"email", "eve@example.org"}})) + "." + signature;
+    struct Case {
+        const char* what;
+        std::string token;
+        const char* reason;  // part of the expected one-line reason
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "not a JWT"},
+        {"not a jwt", "abc", "not a JWT"},
+        {"four parts", good + ".x", "not a JWT"},
+        {"alg none", noneHeader + "." + base64UrlEncode(claims({})) + ".", "RS256"},
+        {"alg HS256", hsHeader + "." + base64UrlEncode(claims({})) + "." + signature, "RS256"},
+        {"claims swapped", swappedClaims, "signature"},
+        {"other key", other_->signClaims(claims({})), "signature"},
+        {"expired", issuer_->signClaims(claims({{"exp", kNow - 1}})), "expired"},
+        {"expires now", issuer_->signClaims(claims({{"exp", kNow}})), "expired"},
+        {"no exp", issuer_->signClaims(claims({{"exp", nullptr}})), "no expiry"},
+        {"other audience", issuer_->signClaims(claims({{"aud", "client-2"}})), "audience"},
+        {"other issuer", issuer_->signClaims(claims({{"iss", "https://evil.test"}})), "issuer"},
+        {"no email", issuer_->signClaims(claims({{"email", nullptr}})), "no e-mail"},
+        {"unverified email", issuer_->signClaims(claims({{"email_verified", false}})), "not verified"},
+        {"bad base64", "!!!." + base64UrlEncode(claims({})) + "." + signature, "not a JWT"},
+    };
+    for (const auto& c : cases) {
+        auto r = v.verifyToken(c.token);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.what << ": " << r.reason;
+        if (c.token.size() > 20) {
+            EXPECT_EQ(r.reason.find(c.token.substr(c.token.size() - 20)), std::string::npos) << c.what;
+        }
+    }
+    Request req;
+    EXPECT_FALSE(v.verify(req).ok);
+    req.headers["authorization"] = "Basic " + good;
+    EXPECT_FALSE(v.verify(req).ok);
+}
+
+TEST_F(JwtVerifierTest, JwksMustHoldAnRsaKey) {
+    JwtVerifier v({{"https://issuer.test"}, "client-1", {}});
+    std::string error;
+    EXPECT_FALSE(v.addJwks("not json", error));
+    EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":"EC","crv":"P-256"}]})", error));
+    EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":"RSA","n":"!!","e":"AQAB"}]})", error));
+    EXPECT_EQ(v.keyCount(), 0u);
+    EXPECT_FALSE(v.verifyToken(issuer_->signClaims(claims({}))).ok);
+}
+
+TEST_F(JwtVerifierTest, DevIssuerKeepsItsKeyPrivateAndStable) {
+    // A new folder gets a new full-size key, stored for the owner only.
+    const auto fresh = *dir_ / "fresh";
+    fs::create_directories(fresh);
+    std::string error;
+    auto made = DevIssuer::openOrCreate(fresh, "https://issuer.test", "client-1", error);
+    ASSERT_TRUE(made) << error;
+    EXPECT_EQ(fs::status(fresh / kDevIssuerKeyFile).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(made->publicJwks().find("\"d\""), std::string::npos);  // no private exponent
+    // Opening again keeps the key, and tightens a key file others could read.
+    fs::permissions(fresh / kDevIssuerKeyFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read,
+                    fs::perm_options::replace);
+    auto again = DevIssuer::openOrCreate(fresh, "https://issuer.test", "client-1", error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->publicJwks(), made->publicJwks());
+    EXPECT_NE(again->publicJwks(), issuer_->publicJwks());
+    EXPECT_EQ(fs::status(fresh / kDevIssuerKeyFile).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(*dir_ / "c");
+    std::ofstream(*dir_ / "c" / kDevIssuerKeyFile) << "garbage";
+    EXPECT_FALSE(DevIssuer::openOrCreate(*dir_ / "c", "i", "a", error));
+}
+
+TEST(Base64Url, RoundTripsAndRefusesForeignCharacters) {
+    for (std::string s : {"", "f", "fo", "foo", "foob", "fooba", "foobar", "\xff\xfe\x00"}) {
+        EXPECT_EQ(base64UrlDecode(base64UrlEncode(s)), s);
+    }
+    EXPECT_EQ(base64UrlEncode("\xfb\xff"), "-_8");
+    EXPECT_EQ(base64UrlDecode("Zm9vYg=="), "foob");
+    EXPECT_EQ(base64UrlDecode("Zm9v+g"), std::nullopt);
+    EXPECT_EQ(base64UrlDecode("Z"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace server::auth

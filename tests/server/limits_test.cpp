@@ -1,0 +1,189 @@
+// What the server refuses: hostile names, oversized bodies and headers, slow clients; and what it
+// must not lose: concurrent counts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "net/url_encoding.h"
+#include "server/backend_api.h"
+#include "tests/server/server_fixture.h"
+
+namespace server::test {
+namespace {
+
+using server::testing::rawExchange;
+using server::testing::statusOf;
+
+class LimitsTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        startServer();
+        token_ = tokenFor("ann@example.org");
+    }
+    std::string raw(const std::vector<std::string>& pieces) {
+        auto r = rawExchange("127.0.0.1", server_->port(), pieces, std::chrono::seconds(5));
+        EXPECT_FALSE(r.timedOut);
+        return r.received;
+    }
+    std::string token_;
+};
+
+TEST_F(LimitsTest, HostileNamesAreRefusedAndNothingIsWritten) {
+    const std::string ok = "Castle";
+    ASSERT_EQ(publish(ok, "ann@example.org", token_, "png", "doc"), (std::vector<int>{200, 200, 200}));
+    const auto before = snapshotFolder(dir_);
+    const std::vector<std::string> hostile = {
+        "",          "../etc",   "a/b",     "a\\b",         "..",           ".",       std::string("a\0b", 3),
+        "line\nend", "tab\there", "bell\x07", "del\x7f",     std::string(129, 'x'), "\xff\xfe", "\xC0\xAF",
+        "..%2f",     "x..y",     "\xC2\x85next-line"};
+    const std::string boundary = "BoUnDaRy";
+    for (const auto& name : hostile) {
+        SCOPED_TRACE(net::percentEncode(name));
+        const std::string q = net::percentEncode(name);
+        std::vector<int> statuses = publish(name, "ann@example.org", token_, "png", "doc");
+        statuses.push_back(client().request("POST", "/api/addscore?username=" + q + "&score=1").status);
+        statuses.push_back(client().request("POST", "/api/addlikes?username=" + q + "&score=1").status);
+        statuses.push_back(client().request("GET", "/api/checkscorepergame?gamename=" + q).status);
+        statuses.push_back(client().request("GET", "/api/checklikespergame?gamename=" + q).status);
+        statuses.push_back(client().request("POST", "/uploadfile.php?name=" + q, "<level></level>", bearer(token_)).status);
+        HeaderList h = bearer(token_);
+        h.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
+        statuses.push_back(client()
+                               .request("POST", "/uploadfile.php",
+                                        multipartBody(boundary, {}, {{"file", name, "text/xml", "<level></level>"}}), h)
+                               .status);
+        for (int s : statuses) EXPECT_TRUE(s >= 400 && s < 500) << s;
+        for (const char* prefix : {"/images/", "/levels/", "/Levels/"}) {
+            const int s = client().request("GET", prefix + q + ".png").status;
+            EXPECT_TRUE(s == 400 || s == 404) << prefix << " " << s;
+        }
+    }
+    EXPECT_EQ(changedFiles(before, snapshotFolder(dir_)), "");
+    EXPECT_EQ(client().request("GET", "/api/checkgames").body, R"([{"gamename":"Castle","username":"ann@example.org"}])");
+    // Malformed escapes in the query are refused too.
+    EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=%zz").status, 400);
+    HttpReply reason = client().request("GET", "/api/checkscorepergame?gamename=a%2Fb");
+    EXPECT_EQ(reason.status, 400);
+    EXPECT_EQ(std::count(reason.body.begin(), reason.body.end(), '\n'), 1) << reason.body;
+}
+
+TEST_F(LimitsTest, OversizedBodiesGet413) {
+    const std::string auth = "Authorization: Bearer " + token_ + "\r\n";
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t limit;
+    };
+    const std::vector<Case> cases = {{"thumbnail", "/uploadimage.php", kThumbnailLimit},
+                                     {"level document", "/upload.php", kLevelDocumentLimit},
+                                     {"form", "/api/addscore?username=G", kFormLimit}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Declared length over the limit: refused from the header alone.
+        const std::string declared = "POST " + c.path + " HTTP/1.1\r\nHost: x\r\n" + auth +
+                                     "Content-Length: " + std::to_string(c.limit + 1) + "\r\n\r\n";
+        EXPECT_EQ(statusOf(raw({declared})), 413);
+    }
+    // Chunked: refused once the chunks pass the limit.
+    std::vector<std::string> pieces = {"POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\n"
+                                       "Transfer-Encoding: chunked\r\n\r\n"};
+    const std::string chunk(64 * 1024, 'a');
+    for (std::size_t sent = 0; sent <= kFormLimit; sent += chunk.size()) pieces.push_back("10000\r\n" + chunk + "\r\n");
+    pieces.push_back("0\r\n\r\n");
+    EXPECT_EQ(statusOf(raw(pieces)), 413);
+    EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=G").body, R"({"gamename":"G","played":"0"})");
+    // A small gzip body that expands past the limit.
+    HeaderList form = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Content-Encoding", "gzip"}};
+    const std::string bomb = gzip("username=G&pad=" + std::string(kFormLimit, 'x'));
+    ASSERT_LT(bomb.size(), 100000u);
+    EXPECT_EQ(client().request("POST", "/api/addscore", bomb, form).status, 413);
+    // Within the limit, gzip and deflate bodies are decoded.
+    HeaderList h = bearer(token_);
+    h.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    h.emplace_back("Content-Encoding", "gzip");
+    EXPECT_EQ(client().request("POST", "/upload.php", gzip("name=Zip_CustomLevel&data=zipped"), h).status, 200);
+    EXPECT_EQ(client().request("GET", "/levels/Zip_CustomLevel.txt").body, "zipped");
+    h.back().second = "deflate";
+    EXPECT_EQ(client().request("POST", "/upload.php", zlibDeflate("name=Def_CustomLevel&data=deflated"), h).status, 200);
+    EXPECT_EQ(client().request("GET", "/levels/Def_CustomLevel.txt").body, "deflated");
+    h.back().second = "br";
+    EXPECT_EQ(client().request("POST", "/upload.php", "name=Br_CustomLevel&data=x", h).status, 415);
+    h.back().second = "gzip";
+    EXPECT_EQ(client().request("POST", "/upload.php", "not gzip at all, really", h).status, 400);
+    EXPECT_EQ(client().request("GET", "/levels/Br_CustomLevel.txt").status, 404);
+    // Just at the limit is fine.
+    const std::string prefix = "username=G&pad=";
+    EXPECT_EQ(client()
+                  .request("POST", "/api/addscore", prefix + std::string(kFormLimit - prefix.size(), 'p'),
+                           {{"Content-Type", "application/x-www-form-urlencoded"}})
+                  .status,
+              200);
+    EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=G").body, R"({"gamename":"G","played":"1"})");
+}
+
+TEST_F(LimitsTest, OversizedHeadersGet431) {
+    const std::string big = "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(64 * 1024, 'f') + "\r\n\r\n";
+    EXPECT_EQ(statusOf(raw({big})), 431);
+    const std::string longTarget = "GET /healthz?" + std::string(64 * 1024, 'q') + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    EXPECT_EQ(statusOf(raw({longTarget})), 431);
+}
+
+TEST_F(LimitsTest, UnknownRoutesAndMethods) {
+    EXPECT_EQ(client().request("GET", "/nothing/here").status, 404);
+    EXPECT_EQ(client().request("GET", "/api/addscore?username=G").status, 405);
+    EXPECT_EQ(client().request("POST", "/api/checkgames").status, 405);
+    EXPECT_EQ(statusOf(raw({"this is not http\r\n\r\n"})), 400);
+    EXPECT_EQ(client().request("GET", "/healthz").status, 200);
+}
+
+TEST_F(LimitsTest, ConcurrentPlaysAreAllCounted) {
+    constexpr int kClients = 16;
+    constexpr int kPlays = 500;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([&] {
+            HttpClient own("127.0.0.1", server_->port());
+            for (int i = 0; i < kPlays; ++i)
+                if (own.request("POST", "/api/addscore?username=Rush&score=1").status != 200) ++failures;
+            if (own.request("POST", "/api/addlikes?username=Rush&score=1").status != 200) ++failures;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=Rush").body,
+              R"({"gamename":"Rush","played":"8000"})");
+    EXPECT_EQ(client().request("GET", "/api/checklikespergame?gamename=Rush").body,
+              R"({"gamename":"Rush","likes":"16","played":"16"})");
+}
+
+class SlowClientTest : public ServerTest {};
+
+TEST_F(SlowClientTest, ASlowClientIsCutOff) {
+    options_.requestDeadline = std::chrono::milliseconds(300);
+    options_.idleTimeout = std::chrono::milliseconds(300);
+    startServer();
+    const auto started = std::chrono::steady_clock::now();
+    // Half a header, then nothing: the server closes the connection at its deadline.
+    auto half = rawExchange("127.0.0.1", server_->port(), {"POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\n"},
+                            std::chrono::seconds(5));
+    EXPECT_FALSE(half.timedOut);
+    EXPECT_EQ(half.received, "");
+    // A body that never completes.
+    auto body = rawExchange("127.0.0.1", server_->port(),
+                            {"POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nab"},
+                            std::chrono::seconds(5));
+    EXPECT_FALSE(body.timedOut);
+    EXPECT_EQ(body.received, "");
+    // A connection that sends nothing at all.
+    auto silent = rawExchange("127.0.0.1", server_->port(), {}, std::chrono::seconds(5));
+    EXPECT_FALSE(silent.timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    // Meanwhile and afterwards, the server serves others, and the cut-off request counted nothing.
+    EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=G").body, R"({"gamename":"G","played":"0"})");
+}
+
+}  // namespace
+}  // namespace server::test

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "server/names.h"
+
+namespace server {
+namespace {
+
+TEST(CheckName, AcceptsOrdinaryAndNonAsciiNames) {
+    for (const char* name : {"Castle", "a&b", "c#d", "e=f", "g+h", "i j", "Žluťoučký kůň", "日本語", "x.y", "a-b_c~d",
+                             "emoji\xF0\x9F\x98\x80"})
+        EXPECT_EQ(checkName(name), std::nullopt) << name;
+    EXPECT_EQ(checkName(std::string(128, 'n')), std::nullopt);
+}
+
+TEST(CheckName, RefusesWhatCouldEscapeAFolderOrBreakALine) {
+    const std::vector<std::string> bad = {"",
+                                          ".",
+                                          "..",
+                                          "../x",
+                                          "x/..",
+                                          "a/b",
+                                          "a\\b",
+                                          "x..y",
+                                          std::string("a\0b", 3),
+                                          "a\nb",
+                                          "a\rb",
+                                          "\t",
+                                          "a\x7f",
+                                          std::string(129, 'n'),
+                                          "\xff",
+                                          "\xC0\xAF",           // overlong "/"
+                                          "\xE0\x80\xAF",       // overlong "/"
+                                          "\xED\xA0\x80",       // surrogate
+                                          "\xF4\x90\x80\x80",   // above U+10FFFF
+                                          "\xC2\x85",           // C1 next line
+                                          "\xE6\x97"};          // truncated sequence
+    for (const auto& name : bad) {
+        const auto reason = checkName(name);
+        ASSERT_TRUE(reason.has_value()) << testing::PrintToString(name);
+        EXPECT_FALSE(reason->empty());
+        EXPECT_EQ(reason->find('\n'), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace server

@@ -1,0 +1,136 @@
+// Starting and stopping: the library server's graceful stop and the real plovik-server binary.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "tests/server/server_fixture.h"
+
+namespace server::test {
+namespace {
+
+class LifecycleTest : public ServerTest {};
+
+TEST_F(LifecycleTest, StopFinishesRequestsInFlightAndRefusesNewOnes) {
+    std::string error;
+    server_ = Server::create(options_, error);
+    ASSERT_TRUE(server_) << error;
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto releaseFuture = release.get_future().share();
+    server_->router().add("GET", "/test/slow", 0, [&](const Request&) {
+        entered.set_value();
+        releaseFuture.wait();
+        return Response::text(200, "finished");
+    });
+    ASSERT_TRUE(server_->listen(error)) << error;
+    const auto port = server_->port();
+    EXPECT_EQ(server_->baseUrl(), "http://127.0.0.1:" + std::to_string(port));
+
+    HttpClient idle("127.0.0.1", port);
+    ASSERT_EQ(idle.request("GET", "/healthz").status, 200);  // leaves a kept-alive idle connection
+
+    auto inFlight = std::async(std::launch::async, [port] {
+        HttpClient c("127.0.0.1", port);
+        return c.request("GET", "/test/slow");
+    });
+    entered.get_future().wait();
+    auto stopped = std::async(std::launch::async, [this] { server_->stop(); });
+    // The stop waits for the handler; the idle connection is closed meanwhile.
+    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    release.set_value();
+    const HttpReply reply = inFlight.get();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "finished");
+    stopped.get();
+    EXPECT_NE(idle.request("GET", "/healthz").error, "");
+    HttpClient late("127.0.0.1", port);
+    EXPECT_NE(late.request("GET", "/healthz").error, "");
+}
+
+TEST_F(LifecycleTest, BadDataFolderIsReported) {
+    options_.dataDir = dir_ / "file-not-folder";
+    std::ofstream(options_.dataDir) << "x";
+    std::string error;
+    EXPECT_FALSE(Server::start(options_, error));
+    EXPECT_FALSE(error.empty());
+}
+
+// Runs the real binary; returns its pid and a stream of its stdout.
+struct Child {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+};
+
+Child spawnServer(const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::vector<char*> argv;
+        std::string binary = PLOVIK_SERVER_BINARY;
+        argv.push_back(binary.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    return {pid, ::fdopen(fds[0], "r")};
+}
+
+int waitExit(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(LifecycleTest, BinaryPrintsItsPortAndExitsCleanlyOnSigterm) {
+    placeTestKey(dir_ / "bin", 0);
+    Child child = spawnServer({"--listen", "127.0.0.1:0", "--data", (dir_ / "bin").string(), "--dev-issuer"});
+    ASSERT_GT(child.pid, 0);
+    ASSERT_NE(child.out, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, child.out), nullptr);
+    std::string first(line);
+    ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
+    const int port = std::stoi(first.substr(std::string("listening on 127.0.0.1:").size()));
+    ASSERT_GT(port, 0);
+    HttpClient c("127.0.0.1", static_cast<std::uint16_t>(port));
+    EXPECT_EQ(c.request("GET", "/healthz").status, 200);
+    EXPECT_EQ(c.request("POST", "/dev/token", "email=a%40b.c", {{"Content-Type", "application/x-www-form-urlencoded"}})
+                  .status,
+              200);
+    ::kill(child.pid, SIGTERM);
+    EXPECT_EQ(waitExit(child.pid), 0);
+    std::fclose(child.out);
+}
+
+TEST_F(LifecycleTest, BinaryHelpAndBadArguments) {
+    Child help = spawnServer({"--help"});
+    ASSERT_GT(help.pid, 0);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, help.out), nullptr);
+    EXPECT_EQ(std::string(line).rfind("usage: plovik-server", 0), 0u);
+    EXPECT_EQ(waitExit(help.pid), 0);
+    std::fclose(help.out);
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--listen", "nonsense"},
+                                                std::vector<std::string>{"--listen", "127.0.0.1:0"},
+                                                std::vector<std::string>{"--bogus"}}) {
+        Child c = spawnServer(bad);
+        ASSERT_GT(c.pid, 0);
+        EXPECT_EQ(waitExit(c.pid), 2);
+        std::fclose(c.out);
+    }
+}
+
+}  // namespace
+}  // namespace server::test
