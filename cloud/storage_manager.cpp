@@ -1,6 +1,7 @@
 #include "cloud/storage_manager.h"
 
 #include "catalogue/demo.h"
+#include "cloud/screen_capture.h"
 #include "editor/ui_manager.h"
 #include "level/serializer_manager.h"
 
@@ -113,16 +114,7 @@ engine::Task StorageManager::captureAndUpload(std::string sceneName, bool toThum
         co_return;
     }
     co_await engine::EndOfFrame{};  // the frame is drawn: the screen can be read
-    auto png = engine::encodePng(engine().renderer().readScreen());
-    if (!png) {
-        log().error(png.error().message);
-        co_return;
-    }
-    if (auto r = engine::files::writeFileAtomic(*staged, *png); !r) {
-        log().error(r.error().message);
-        co_return;
-    }
-    log().info("screen captured");
+    if (!::cloud::captureScreenTo(engine(), *staged)) co_return;
     if (toThumbnail) {
         if (waitSeconds > 0) co_await engine::WaitForSeconds{waitSeconds};
         upload(sceneName);

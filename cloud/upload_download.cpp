@@ -1,5 +1,6 @@
 #include "cloud/upload_download.h"
 
+#include "cloud/screen_capture.h"
 #include "level/data_folder.h"
 
 void UploadDownload::takeRefs() {
@@ -36,16 +37,7 @@ engine::Task UploadDownload::captureThenUpload(std::string sceneName) {
         co_return;
     }
     co_await engine::EndOfFrame{};
-    auto png = engine::encodePng(engine().renderer().readScreen());
-    if (!png) {
-        log().error(png.error().message);
-        co_return;
-    }
-    if (auto r = engine::files::writeFileAtomic(*staged, *png); !r) {
-        log().error(r.error().message);
-        co_return;
-    }
-    log().info("screen captured");
+    if (!::cloud::captureScreenTo(engine(), *staged)) co_return;
     upload(sceneName);
 }
 
