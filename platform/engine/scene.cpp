@@ -144,14 +144,15 @@ void Scene::objectDeactivated(GameObject& g) {
         for (auto& ch : o.children_) collect(*ch);
     };
     collect(g);
-    for (auto& h : list) {
-        Component* c = h.get();
-        if (!c) continue;
-        stopTasks(*c);
-        if (c->enabledCalled_) {
-            c->enabledCalled_ = false;
-            c->onDisable();
-        }
+    for (auto& h : list)
+        if (Component* c = h.get()) switchOff(*c);
+}
+
+void Scene::switchOff(Component& c) {
+    stopTasks(c);
+    if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        c.onDisable();
     }
 }
 
@@ -316,11 +317,7 @@ void Scene::runTasks(TaskPhase phase) {
 void Scene::callDestroyHooks(GameObject& g) {
     for (auto& ch : g.children_) callDestroyHooks(*ch);
     for (auto& c : g.components_) {
-        stopTasks(*c);
-        if (c->enabledCalled_) {
-            c->enabledCalled_ = false;
-            c->onDisable();
-        }
+        switchOff(*c);
         if (c->awoken_) c->onDestroy();
     }
 }
@@ -332,11 +329,7 @@ void Scene::runDestroys() {
         for (auto& h : comps) {
             Component* c = h.get();
             if (!c) continue;
-            stopTasks(*c);
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                c->onDisable();
-            }
+            switchOff(*c);
             if (c->awoken_) c->onDestroy();
             c->owner_->detachComponent(*c);
         }

@@ -103,6 +103,8 @@ private:
     void wake(Component& c);
     void enableIfActive(Component& c);
     void callDestroyHooks(GameObject& g);
+    // Stops the component's tasks and calls onDisable if it is enabled.
+    void switchOff(Component& c);
     template <class Fn>
     void forEachTicking(uint32_t hook, Fn fn);
     void reapTasks();
