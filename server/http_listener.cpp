@@ -170,6 +170,10 @@ private:
     }
 
     void readBody() {
+        // Beast sizes each read by the buffer's spare capacity (at least 512 bytes). The parser
+        // consumes what arrives, so without room here a large body comes in 512-byte reads, each a
+        // system call, a timer reset and a hand-off: a 4 MB upload took 0.4 s.
+        if (buffer_.capacity() < kBodyReadBytes) buffer_.reserve(kBodyReadBytes);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
     }
@@ -316,6 +320,7 @@ private:
     bool keepAlive_ = false;
     bool linger_ = false;
     static constexpr std::size_t kMaxDrainBytes = 64u << 20;
+    static constexpr std::size_t kBodyReadBytes = 64u << 10;
     std::size_t drained_ = 0;
     std::array<char, 16 * 1024> scratch_{};
     std::uint64_t id_ = 0;
