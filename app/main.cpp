@@ -2,9 +2,11 @@
 // embedded), the platform services and the frame loop, then runs the first screen.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/automation_script.h"
 #include "app/embedded_backend.h"
 #include "app/options.h"
 #include "content/app_services.h"
@@ -27,9 +29,20 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Log log;
+    std::optional<app::AutomationScript> script;
     if (!options->script.empty()) {
-        log.error("automation scripts are not built yet");
-        return 2;
+        auto text = engine::files::readFile(options->script);
+        if (!text) {
+            std::fprintf(stderr, "plovik: %s\n", text.error().message.c_str());
+            return 2;
+        }
+        auto parsed = app::AutomationScript::parse(*text);
+        if (!parsed) {
+            std::fprintf(stderr, "plovik: %s: %s\n", options->script.c_str(), parsed.error().message.c_str());
+            return 2;
+        }
+        script.emplace(std::move(parsed).value());
+        script->attach(log);
     }
     if (!options->headless) log.warning("the window is not built yet; running headless");
 
@@ -70,10 +83,20 @@ int main(int argc, char** argv) {
 
     const std::string first = options->screen.empty() ? screens.byIndex(0)->name : options->screen;
     if (!loop.loadScreenNow(first)) return 2;
+    if (script) {
+        loop.setAfterFrame([&](engine::Engine& e) {
+            script->afterFrame(e);
+            if (script->finished()) e.quit();
+        });
+    }
     if (options->seconds) {
         loop.runFor(*options->seconds);
     } else {
         while (!loop.quitRequested()) loop.step();
     }
-    return 0;
+    if (script && !script->finished()) {
+        log.error("the script did not finish within the run");
+        return 1;
+    }
+    return script && script->failed() ? 1 : 0;
 }

@@ -17,7 +17,9 @@ std::string usage() {
            "  --backend URL       the backend to use (default: the PLOVIK_BACKEND_HOST setting; when\n"
            "                      that is empty, an embedded backend on loopback whose data lies\n"
            "                      beside the data folder)\n"
-           "  --script FILE       drive the app with an automation script\n"
+           "  --script FILE       drive the app with an automation script (steps: tap, type, choose,\n"
+           "                      key, wait, screenshot, expect-log, screen, quit); the app exits\n"
+           "                      when it ends, 1 if a step failed\n"
            "  --help              show this text\n";
 }
 

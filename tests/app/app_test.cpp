@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/options.h"
+#include "platform/engine/files.h"
+#include "platform/engine/image.h"
 #include "tests/platform_engine/engine_fixture.h"
 
 namespace {
@@ -84,5 +86,31 @@ TEST(AppBinary, WithoutBackendTheEmbeddedOneAnswersWithItsDataBesideTheAppData) 
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("backend reachable at http://127.0.0.1:"), std::string::npos) << r.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "data-backend"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppBinary, AutomationScriptDrivesTheEditorAndItsOutcomeIsTheExitCode) {
+    const auto dir = testing_support::freshTempDir("app");
+    const auto shot = dir / "editor.png";
+    const auto script = dir / "steps.txt";
+    ASSERT_TRUE(engine::files::writeFileAtomic(
+        script, "expect-log \"backend check failed: Cannot connect to destination host\"\n"
+                "screen Editor\nwait 0.1\ntap CubeButton\ntype SceneName town\nscreenshot " +
+                    shot.string() + "\n"));
+    const std::string common = "--headless --manual-clock --backend http://127.0.0.1:1 --data-dir " +
+                               (dir / "data").string() + " --script ";
+    const Outcome ok = run(common + script.string());
+    EXPECT_EQ(ok.exitCode, 0) << ok.output;
+    auto png = engine::files::readFile(shot);
+    ASSERT_TRUE(png) << ok.output;
+    EXPECT_TRUE(engine::decodePng(*png));
+
+    ASSERT_TRUE(engine::files::writeFileAtomic(script, "screen Editor\ntap NoSuchButton\n"));
+    const Outcome failed = run(common + script.string());
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.output.find("script line 2: no active object named 'NoSuchButton'"), std::string::npos)
+        << failed.output;
+    ASSERT_TRUE(engine::files::writeFileAtomic(script, "fly away\n"));
+    EXPECT_EQ(run(common + script.string()).exitCode, 2);
     std::filesystem::remove_all(dir);
 }

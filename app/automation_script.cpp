@@ -1,0 +1,206 @@
+#include "app/automation_script.h"
+
+#include <charconv>
+
+namespace app {
+namespace {
+
+constexpr double kExpectLogTimeout = 10.0;
+
+bool tokenize(std::string_view line, std::vector<std::string>& out, std::string& error) {
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) word.push_back(line[i++]);
+                else word.push_back(c);
+            }
+            if (!closed) {
+                error = "unclosed quote";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word.push_back(line[i++]);
+        }
+        out.push_back(std::move(word));
+    }
+    return true;
+}
+
+struct Verb {
+    std::string_view name;
+    size_t minArgs;
+    size_t maxArgs;
+};
+constexpr Verb kVerbs[] = {
+    {"tap", 1, 1},        {"type", 2, 2},   {"choose", 2, 2}, {"key", 1, 2},  {"wait", 1, 1},
+    {"screenshot", 1, 1}, {"expect-log", 1, 1}, {"screen", 1, 1}, {"quit", 0, 0},
+};
+
+std::optional<double> number(const std::string& s) {
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || !(v >= 0)) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+engine::Result<AutomationScript> AutomationScript::parse(std::string_view text) {
+    AutomationScript script;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos = end + 1;
+        ++lineNo;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        std::vector<std::string> words;
+        std::string error;
+        if (!tokenize(line, words, error)) return engine::Error{"line " + std::to_string(lineNo) + ": " + error};
+        const Verb* verb = nullptr;
+        for (const auto& v : kVerbs)
+            if (v.name == words[0]) verb = &v;
+        if (!verb) return engine::Error{"line " + std::to_string(lineNo) + ": unknown step '" + words[0] + "'"};
+        const size_t n = words.size() - 1;
+        if (n < verb->minArgs || n > verb->maxArgs)
+            return engine::Error{"line " + std::to_string(lineNo) + ": wrong number of arguments for '" + words[0] + "'"};
+        ScriptStep step{lineNo, words[0], std::vector<std::string>(words.begin() + 1, words.end())};
+        if (step.verb == "wait" && !number(step.args[0]))
+            return engine::Error{"line " + std::to_string(lineNo) + ": wait needs a number of seconds"};
+        if (step.verb == "key") {
+            if (engine::keyFromName(step.args[0]) == engine::Key::None)
+                return engine::Error{"line " + std::to_string(lineNo) + ": unknown key '" + step.args[0] + "'"};
+            if (n == 2 && step.args[1] != "down" && step.args[1] != "up")
+                return engine::Error{"line " + std::to_string(lineNo) + ": key takes 'down' or 'up'"};
+        }
+        script.steps_.push_back(std::move(step));
+    }
+    return script;
+}
+
+AutomationScript::~AutomationScript() = default;
+
+void AutomationScript::attach(engine::Log& log) {
+    log_ = &log;
+    capture_ = std::make_unique<engine::LogCapture>(log);
+}
+
+bool AutomationScript::fail(engine::Engine& engine, const ScriptStep& step, const std::string& reason) {
+    engine.log().error("script line " + std::to_string(step.line) + ": " + reason);
+    failed_ = true;
+    next_ = steps_.size();
+    engine.quit();
+    return true;
+}
+
+void AutomationScript::afterFrame(engine::Engine& engine) {
+    if (releaseKey_ != engine::Key::None) {
+        engine.input().setKey(releaseKey_, false);
+        releaseKey_ = engine::Key::None;
+    }
+    while (!finished()) {
+        const ScriptStep& step = steps_[next_];
+        if (!run(step, engine)) return;
+        if (failed_) return;
+        ++next_;
+        // A pressed key must be seen by one frame before the next step runs.
+        if (releaseKey_ != engine::Key::None) return;
+    }
+}
+
+bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
+    engine::Scene* scene = engine.activeScene();
+    auto target = [&](const std::string& name) -> engine::GameObject* {
+        engine::GameObject* g = scene ? scene->find(name) : nullptr;
+        if (!g) fail(engine, step, "no active object named '" + name + "'");
+        return g;
+    };
+    const auto& a = step.args;
+    if (step.verb == "tap") {
+        engine::GameObject* g = target(a[0]);
+        if (!g) return true;
+        if (auto* button = g->getComponent<engine::Button>()) {
+            if (!button->interactable) return fail(engine, step, "the button '" + a[0] + "' is not interactable");
+            button->press();
+        } else {
+            const engine::PointerEvent e{};
+            engine.sendPointer(*g, e, engine::PointerKind::Down);
+            engine.sendPointer(*g, e, engine::PointerKind::Up);
+            engine.sendPointer(*g, e, engine::PointerKind::Click);
+        }
+    } else if (step.verb == "type") {
+        engine::GameObject* g = target(a[0]);
+        if (!g) return true;
+        auto* field = g->getComponent<engine::InputField>();
+        if (!field) return fail(engine, step, "'" + a[0] + "' has no text field");
+        field->type(a[1]);
+        field->submit();
+    } else if (step.verb == "choose") {
+        engine::GameObject* g = target(a[0]);
+        if (!g) return true;
+        auto* dropdown = g->getComponent<engine::Dropdown>();
+        if (!dropdown) return fail(engine, step, "'" + a[0] + "' has no drop-down");
+        int index = -1;
+        for (size_t i = 0; i < dropdown->options.size(); ++i)
+            if (dropdown->options[i] == a[1]) index = static_cast<int>(i);
+        if (index < 0) {
+            auto [p, ec] = std::from_chars(a[1].data(), a[1].data() + a[1].size(), index);
+            if (ec != std::errc() || p != a[1].data() + a[1].size() || index < 0 ||
+                index >= static_cast<int>(dropdown->options.size()))
+                return fail(engine, step, "no entry '" + a[1] + "' in '" + a[0] + "'");
+        }
+        dropdown->setValue(index);
+    } else if (step.verb == "key") {
+        const engine::Key k = engine::keyFromName(a[0]);
+        if (a.size() == 2) {
+            engine.input().setKey(k, a[1] == "down");
+        } else {
+            engine.input().setKey(k, true);
+            releaseKey_ = k;
+        }
+    } else if (step.verb == "wait") {
+        if (!waiting_) {
+            waiting_ = true;
+            waitUntil_ = engine.time().unscaledTime() + *number(a[0]);
+        }
+        if (engine.time().unscaledTime() + 1e-9 < waitUntil_) return false;
+        waiting_ = false;
+    } else if (step.verb == "screenshot") {
+        auto png = engine::encodePng(engine.renderer().readScreen());
+        if (!png) return fail(engine, step, png.error().message);
+        if (auto r = engine::files::writeFileAtomic(a[0], *png); !r) return fail(engine, step, r.error().message);
+    } else if (step.verb == "expect-log") {
+        if (!waiting_) {
+            waiting_ = true;
+            waitUntil_ = engine.time().unscaledTime() + kExpectLogTimeout;
+        }
+        if (!capture_ || !capture_->contains(a[0])) {
+            if (engine.time().unscaledTime() < waitUntil_) return false;
+            waiting_ = false;
+            return fail(engine, step, "expected log line not seen: " + a[0]);
+        }
+        waiting_ = false;
+    } else if (step.verb == "screen") {
+        if (!engine.loadScreen(a[0])) return fail(engine, step, "no screen named '" + a[0] + "'");
+    } else if (step.verb == "quit") {
+        engine.quit();
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,73 @@
+#pragma once
+// Automation scripts: a plain text list of steps that drives the app without a finger, for people
+// and end-to-end tests. One step a line; blank lines and lines starting with "#" are skipped;
+// arguments are separated by spaces, and "double quotes" keep spaces (\" and \\ inside them).
+//
+//   tap NAME              press the Button on the active object NAME, or send it a pointer
+//                         down, up and click when it has no Button
+//   type NAME TEXT        type TEXT into the InputField on NAME, then submit it
+//   choose NAME ENTRY     choose a Dropdown entry on NAME by index or by its text
+//   key KEY [down|up]     hold or release a key ("LeftShift", "Space", "A", ...); without a
+//                         second word the key is pressed for one frame
+//   wait SECONDS          let SECONDS of unscaled time pass
+//   screenshot FILE       write the last rendered frame as a PNG file
+//   expect-log TEXT       wait (up to 10 s of unscaled time) until a log line equal to TEXT has
+//                         been written since the script started
+//   screen NAME           load the screen NAME
+//   quit                  end the run
+//
+// The runner executes steps between frames (Engine::setAfterFrame), on the frame-loop thread. A step
+// that cannot be carried out logs "script line N: reason" as an error, ends the script and marks
+// it failed. When the last step is done the script has finished.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace app {
+
+struct ScriptStep {
+    int line = 0;
+    std::string verb;
+    std::vector<std::string> args;
+};
+
+class AutomationScript {
+public:
+    // A parse error names the line: "line 3: unknown step 'jump'".
+    static engine::Result<AutomationScript> parse(std::string_view text);
+
+    // Starts recording log lines for expect-log. The log must outlive the script.
+    void attach(engine::Log& log);
+    // Runs the steps that are due; call after every frame.
+    void afterFrame(engine::Engine& engine);
+
+    bool finished() const { return next_ >= steps_.size(); }
+    bool failed() const { return failed_; }
+    const std::vector<ScriptStep>& steps() const { return steps_; }
+
+    AutomationScript(AutomationScript&&) = default;
+    AutomationScript& operator=(AutomationScript&&) = default;
+    ~AutomationScript();
+
+private:
+    AutomationScript() = default;
+    // Carries out one step. Returns false while the step must wait for a later frame.
+    bool run(const ScriptStep& step, engine::Engine& engine);
+    // Logs the reason, ends the script as failed and asks the loop to quit. Returns true (the step
+    // is done with).
+    bool fail(engine::Engine& engine, const ScriptStep& step, const std::string& reason);
+
+    std::vector<ScriptStep> steps_;
+    size_t next_ = 0;
+    bool failed_ = false;
+    bool waiting_ = false;
+    double waitUntil_ = 0;
+    engine::Key releaseKey_ = engine::Key::None;
+    engine::Log* log_ = nullptr;
+    std::unique_ptr<engine::LogCapture> capture_;
+};
+
+}  // namespace app

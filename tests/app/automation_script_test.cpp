@@ -1,0 +1,90 @@
+#include "app/automation_script.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform_engine/engine_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+// Logs "space" in each frame in which Space is held.
+class SpaceWatcher : public Component {
+public:
+    void update() override {
+        if (input().getKey(Key::Space)) log().info("space");
+    }
+};
+
+}  // namespace
+
+TEST(AutomationScript, ParseErrorsNameTheLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"jump", "line 1: unknown step 'jump'"},
+        {"# comment\n\ntap", "line 3: wrong number of arguments for 'tap'"},
+        {"wait soon", "line 1: wait needs a number of seconds"},
+        {"key Hyper", "line 1: unknown key 'Hyper'"},
+        {"key A sideways", "line 1: key takes 'down' or 'up'"},
+        {"tap \"Main Camera", "line 1: unclosed quote"},
+    };
+    for (const auto& [text, error] : cases) {
+        auto r = app::AutomationScript::parse(text);
+        ASSERT_FALSE(r) << text;
+        EXPECT_EQ(r.error().message, error);
+    }
+    auto ok = app::AutomationScript::parse("tap \"Main Camera\"\r\ntype Name \"a \\\"b\\\"\"\nquit\n");
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(ok->steps().size(), 3u);
+    EXPECT_EQ(ok->steps()[0].args[0], "Main Camera");
+    EXPECT_EQ(ok->steps()[1].args[1], "a \"b\"");
+}
+
+TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
+    testing_support::EngineFixture fx;
+    fx.screens.add("ui", [](Scene& s) {
+        auto& canvas = s.createObject("Canvas");
+        s.createObject("Go", &canvas).addComponent<Button>();
+        s.createObject("Name", &canvas).addComponent<InputField>();
+        s.createObject("Mode", &canvas).addComponent<Dropdown>().options = {"a", "b"};
+        s.createObject("Watcher").addComponent<SpaceWatcher>();
+    });
+    Engine& e = fx.start("ui");
+    int taps = 0;
+    fx.scene().find("Go")->getComponent<Button>()->onClick.addListener([&] {
+        ++taps;
+        e.log().info("tapped " + std::to_string(taps));
+    });
+    auto script = app::AutomationScript::parse(
+        "tap Go\ntype Name \"my town\"\nchoose Mode b\nkey Space\nexpect-log space\nwait 1\ntap Go\n"
+        "expect-log \"tapped 2\"\n");
+    ASSERT_TRUE(script);
+    script->attach(fx.log);
+    e.setAfterFrame([&](Engine& en) { script->afterFrame(en); });
+    ASSERT_TRUE(fx.runUntil([&] { return script->finished(); }, 200));
+    EXPECT_FALSE(script->failed());
+    EXPECT_EQ(taps, 2);
+    EXPECT_EQ(fx.scene().find("Name")->getComponent<InputField>()->text(), "my town");
+    EXPECT_EQ(fx.scene().find("Mode")->getComponent<Dropdown>()->value(), 1);
+    EXPECT_EQ(fx.capture.count("space"), 1u) << "a pressed key is held for exactly one frame";
+    EXPECT_GE(e.time().frameCount(), 60u) << "wait 1 lets a simulated second pass";
+}
+
+TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
+    testing_support::EngineFixture fx;
+    fx.screens.add("ui", [](Scene& s) { s.createObject("Go").addComponent<Button>(); });
+    Engine& e = fx.start("ui");
+    for (const auto& [text, error] : std::vector<std::pair<std::string, std::string>>{
+             {"tap Gone", "script line 1: no active object named 'Gone'"},
+             {"\ntype Go x", "script line 2: 'Go' has no text field"},
+             {"expect-log never", "script line 1: expected log line not seen: never"},
+             {"screen Nowhere", "script line 1: no screen named 'Nowhere'"}}) {
+        auto script = app::AutomationScript::parse(text + "\ntap Go\n");
+        ASSERT_TRUE(script);
+        script->attach(fx.log);
+        e.setAfterFrame([&](Engine& en) { script->afterFrame(en); });
+        ASSERT_TRUE(fx.runUntil([&] { return script->finished(); }, 1000)) << text;
+        EXPECT_TRUE(script->failed());
+        EXPECT_TRUE(fx.capture.contains(LogLevel::Error, error)) << error;
+        EXPECT_TRUE(e.quitRequested());
+    }
+}
