@@ -11,8 +11,8 @@
 #include "editor/ui_manager.h"
 #include "level/level_document_reader.h"
 #include "level/serializer_manager.h"
-#include "server/server.h"
 #include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/test_server.h"
 
 using namespace engine;
 using platform::cloud::CloudConfig;
@@ -22,21 +22,11 @@ namespace {
 
 class StorageManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        serverDir = testing_support::freshTempDir("cloud-server");
-        server::ServerOptions opts;
-        opts.dataDir = serverDir;
-        opts.log = [](std::string_view) {};
-        std::string error;
-        srv = server::Server::start(opts, error);
-        ASSERT_TRUE(srv) << error;
-    }
+    void SetUp() override { ASSERT_TRUE(srv.running()); }
     void TearDown() override {
         screen = nullptr;
         fx.engine.reset();
         cloud.reset();
-        if (srv) srv->stop();
-        std::filesystem::remove_all(serverDir);
     }
 
     // An editor-like screen: a few placed objects, the save controller with its name field, the
@@ -60,7 +50,7 @@ protected:
         fx.frames(1);  // components start: references taken
     }
     CloudConfig config(std::string a = "gs://bucket-a") const {
-        return CloudConfig{srv->baseUrl(), std::move(a), "gs://bucket-b", "gs://bucket-c"};
+        return CloudConfig{srv.baseUrl(), std::move(a), "gs://bucket-b", "gs://bucket-c"};
     }
     StorageManager& sm() { return *screen->find("StorageManager")->getComponent<StorageManager>(); }
     bool logged(const std::string& line) { return fx.capture.contains(line); }
@@ -77,9 +67,8 @@ protected:
         return got.value_or(std::vector<std::string>{"<no callback>"});
     }
 
+    testsupport::TestServer srv;
     testing_support::EngineFixture fx;
-    std::filesystem::path serverDir;
-    std::unique_ptr<server::Server> srv;
     std::unique_ptr<CloudStore> cloud;
     Scene* screen = nullptr;
 };
@@ -136,7 +125,7 @@ TEST_F(StorageManagerTest, UploadListDownloadCaptureAndDeleteAcrossTheStore) {
 TEST_F(StorageManagerTest, EmptyNodeCallsSuccessWithNoNamesAndAFailedReadCallsNobody) {
     startScreen(config());
     EXPECT_EQ(listNames(), std::vector<std::string>{});
-    srv->stop();
+    srv.stop();
     bool called = false;
     sm().getListOfAllScenesNames([&](const std::vector<std::string>&) { called = true; });
     fx.frames(30);

@@ -3,7 +3,7 @@
 #include "tests/level_rebuild/rebuild_fixture.h"
 
 #include "platform/cloud.h"
-#include "server/server.h"
+#include "tests/support/test_server.h"
 
 using namespace engine;
 using namespace rebuild_test;
@@ -13,13 +13,8 @@ namespace {
 class RefreshTest : public RebuildTest {
 protected:
     void beforeScreen() override {
-        serverDir = testing_support::freshTempDir("rebuild-server");
-        server::ServerOptions opts;
-        opts.dataDir = serverDir;
-        opts.log = [](std::string_view) {};
-        std::string error;
-        srv = server::Server::start(opts, error);
-        ASSERT_TRUE(srv) << error;
+        srv = std::make_unique<testsupport::TestServer>();
+        ASSERT_TRUE(srv->running());
         cloud = std::make_unique<platform::cloud::CloudStore>(
             platform::cloud::CloudConfig{srv->baseUrl(), "gs://bucket-a", "gs://bucket-b", "gs://bucket-c"},
             fx.engine->mainThread(), fx.log);
@@ -28,8 +23,7 @@ protected:
     void TearDown() override {
         RebuildTest::TearDown();
         cloud.reset();
-        if (srv) srv->stop();
-        std::filesystem::remove_all(serverDir);
+        srv.reset();
     }
     void upload(const std::string& name, const LevelData::CustomLevel& l) {
         const auto source = fx.dataDir / "upload-source.json";
@@ -39,8 +33,7 @@ protected:
         ASSERT_TRUE(op.result().ok) << op.result().error;
     }
 
-    std::filesystem::path serverDir;
-    std::unique_ptr<server::Server> srv;
+    std::unique_ptr<testsupport::TestServer> srv;
     std::unique_ptr<platform::cloud::CloudStore> cloud;
 };
 

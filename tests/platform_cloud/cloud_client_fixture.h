@@ -14,27 +14,15 @@
 #include "platform/engine/async.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
+#include "tests/support/temp_dir.h"
 #include "server/server.h"
 
 namespace cloudclienttest {
 
-class TempDir {
+// A fresh temporary folder, removed at the end of the test.
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plovik-cloudc-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : testsupport::TempDir("cloudc") {}
 };
 
 inline std::string readAll(const std::filesystem::path& p) {

@@ -3,20 +3,15 @@
 // fresh temporary data folder, and screens registered by the test.
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "platform/engine.h"
+#include "tests/support/temp_dir.h"
 
 namespace testing_support {
 
-inline std::filesystem::path freshTempDir(const std::string& tag) {
-    std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("plovik-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+// A new empty temporary folder; the caller removes it.
+inline std::filesystem::path freshTempDir(const std::string& tag) { return testsupport::makeTempDir(tag); }
 
 struct EngineFixture {
     engine::Log log{false};

@@ -12,29 +12,16 @@
 #include <vector>
 
 #include "net/url_encoding.h"
+#include "tests/support/temp_dir.h"
 #include "server/http_types.h"
 #include "server/router.h"
 
 namespace cloudtest {
 
-class TempDir {
+// A fresh temporary folder, removed at the end of the test.
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plovik-cloud-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : testsupport::TempDir("cloud") {}
 };
 
 inline server::Response send(const server::Router& router, const std::string& method, const std::string& target,
