@@ -15,6 +15,7 @@
 #include "level/data_folder.h"
 #include "platform/engine.h"
 #include "platform/engine/http.h"
+#include "platform/render_gl.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
         script.emplace(std::move(parsed).value());
         script->attach(log);
     }
-    if (!options->headless) log.warning("the window is not built yet; running headless");
+    // A window unless --headless; falls back to headless, then to drawing nothing, with a warning.
+    auto screen = platform::render_gl::openScreen(options->headless, 576, 1024, log);
 
     const auto dataDir = options->dataDir.empty() ? level::defaultDataFolder() : options->dataDir;
     engine::Settings settings = engine::Settings::fromEnvironment();
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::Clock> clock;
     if (options->manualClock) clock = std::make_unique<engine::ManualClock>();
     else clock = std::make_unique<engine::RealClock>();
-    engine::Engine loop(log, screens, config, std::move(clock), std::make_unique<engine::NullRenderer>());
+    engine::Engine loop(log, screens, config, std::move(clock), std::move(screen.renderer));
     engine::HttpClient http(loop.mainThread(), log);
     services.http = &http;
     platform::cloud::CloudStore cloud(platform::cloud::CloudConfig::fromSettings(settings), loop.mainThread(), log);
@@ -83,12 +85,12 @@ int main(int argc, char** argv) {
 
     const std::string first = options->screen.empty() ? screens.byIndex(0)->name : options->screen;
     if (!loop.loadScreenNow(first)) return 2;
-    if (script) {
-        loop.setAfterFrame([&](engine::Engine& e) {
-            script->afterFrame(e);
-            if (script->finished()) e.quit();
-        });
-    }
+    loop.setAfterFrame([&](engine::Engine& e) {
+        if (screen.window && !screen.window->pumpEvents(e)) e.quit();  // the window was closed
+        if (!script) return;
+        script->afterFrame(e);
+        if (script->finished()) e.quit();
+    });
     if (options->seconds) {
         loop.runFor(*options->seconds);
     } else {

@@ -1,0 +1,112 @@
+// The headless renderer: an OpenGL 3.3 core context on EGL's surfaceless platform (Mesa), drawing
+// into the drawer's framebuffer object; no window system is involved.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstring>
+
+#include "platform/engine/scene.h"
+#include "platform/render_gl.h"
+#include "platform/render_gl/gl_drawer.h"
+
+namespace platform::render_gl {
+
+namespace {
+
+// The surfaceless display, initialised once and kept for the process: eglTerminate would end
+// every context on it, including those of other live renderers.
+EGLDisplay surfacelessDisplay(std::string& error) {
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    static std::string failure;
+    static bool tried = false;
+    if (tried) {
+        error = failure;
+        return display;
+    }
+    tried = true;
+    const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!extensions || !std::strstr(extensions, "EGL_MESA_platform_surfaceless")) {
+        failure = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
+    } else if (auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+                   eglGetProcAddress("eglGetPlatformDisplayEXT"));
+               !getDisplay) {
+        failure = "EGL has no eglGetPlatformDisplayEXT";
+    } else {
+        EGLDisplay d = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        EGLint major = 0, minor = 0;
+        if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
+            failure = "cannot initialise the EGL surfaceless display";
+        } else {
+            display = d;
+        }
+    }
+    error = failure;
+    return display;
+}
+
+class EglRenderer final : public engine::Renderer {
+public:
+    EglRenderer(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
+    ~EglRenderer() override {
+        makeCurrent();
+        drawer_.reset();
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display_, context_);
+    }
+    bool start(int width, int height, std::string& error) {
+        if (!makeCurrent()) {
+            error = "cannot make the EGL context current without a surface";
+            return false;
+        }
+        drawer_ = GlDrawer::create(width, height, error);
+        return drawer_ != nullptr;
+    }
+
+    int width() const override { return drawer_->width(); }
+    int height() const override { return drawer_->height(); }
+    void render(engine::Scene& scene, const engine::Gui& gui) override {
+        makeCurrent();
+        drawer_->draw(scene, gui);
+    }
+    engine::Image readScreen() override {
+        makeCurrent();
+        return drawer_->read();
+    }
+
+private:
+    // Several renderers may live on one thread (tests); each draws in its own context.
+    bool makeCurrent() { return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE; }
+
+    EGLDisplay display_;
+    EGLContext context_;
+    std::unique_ptr<GlDrawer> drawer_;
+};
+
+}  // namespace
+
+std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, std::string& error) {
+    EGLDisplay display = surfacelessDisplay(error);
+    if (display == EGL_NO_DISPLAY) return nullptr;
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        error = "EGL cannot bind the OpenGL API";
+        return nullptr;
+    }
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1) config = nullptr;
+    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    // Without a config (EGL_KHR_no_config_context) the context draws only into framebuffer objects,
+    // which is all the drawer uses.
+    EGLContext context = eglCreateContext(display, config ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttribs);
+    if (context == EGL_NO_CONTEXT) {
+        error = "cannot create an OpenGL 3.3 core context on EGL";
+        return nullptr;
+    }
+    auto renderer = std::make_unique<EglRenderer>(display, context);
+    if (!renderer->start(width, height, error)) return nullptr;
+    return renderer;
+}
+
+}  // namespace platform::render_gl

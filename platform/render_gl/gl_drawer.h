@@ -1,0 +1,41 @@
+#pragma once
+// Draws a frame with OpenGL 3.3 core into an offscreen framebuffer of a fixed size and reads it
+// back. Shared by the headless and the windowed renderer so both give the same pixels.
+//
+// Threads: every call needs the GL context it was created in to be current on the calling thread
+// (the owning renderer makes it current). Ownership: owns its GL objects and the glyph atlas; the
+// destructor frees the GL objects, so it too needs the context current. Meshes are cached by
+// weak pointer, and so are sprite images: their GL copies are freed once they are gone.
+#include <memory>
+#include <string>
+
+#include "platform/engine/image.h"
+#include "platform/engine/render.h"
+
+namespace platform::render_gl {
+
+class GlDrawer {
+public:
+    // Nullptr, with the reason in error, when a shader, the framebuffer or the font fails.
+    static std::unique_ptr<GlDrawer> create(int width, int height, std::string& error);
+    ~GlDrawer();
+    GlDrawer(const GlDrawer&) = delete;
+    GlDrawer& operator=(const GlDrawer&) = delete;
+
+    int width() const;
+    int height() const;
+    // Sky, meshes under the main camera, canvas widgets, then the gui labels; leaves the
+    // offscreen framebuffer bound for drawing.
+    void draw(engine::Scene& scene, const engine::Gui& gui);
+    // The last frame (opaque black before the first), rows top to bottom.
+    engine::Image read();
+    // Copies the last frame to framebuffer 0 (the window's back buffer).
+    void blitToDefaultFramebuffer();
+
+private:
+    struct State;
+    explicit GlDrawer(std::unique_ptr<State> state);
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace platform::render_gl

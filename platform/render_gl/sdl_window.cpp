@@ -1,0 +1,221 @@
+// The window: SDL2 with an OpenGL 3.3 core context. The drawer renders offscreen exactly as the
+// headless renderer does, then the frame is copied to the window's back buffer and presented.
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/engine/pointer_router.h"
+#include "platform/engine/scene.h"
+#include "platform/render_gl.h"
+#include "platform/render_gl/gl_drawer.h"
+#include "platform/render_gl/widget_layout.h"
+
+namespace platform::render_gl {
+
+namespace {
+
+// The SDL window and its GL context; shared by the Window and its renderer, freed by the last.
+struct SdlContext {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    std::unique_ptr<GlDrawer> drawer;
+    ~SdlContext() {
+        if (gl) {
+            SDL_GL_MakeCurrent(window, gl);
+            drawer.reset();
+            SDL_GL_DeleteContext(gl);
+        }
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();  // SDL is used for this window only
+    }
+    void makeCurrent() { SDL_GL_MakeCurrent(window, gl); }
+};
+
+class WindowRenderer final : public engine::Renderer {
+public:
+    explicit WindowRenderer(std::shared_ptr<SdlContext> c) : c_(std::move(c)) {}
+    int width() const override { return c_->drawer->width(); }
+    int height() const override { return c_->drawer->height(); }
+    void render(engine::Scene& scene, const engine::Gui& gui) override {
+        c_->makeCurrent();
+        c_->drawer->draw(scene, gui);
+        c_->drawer->blitToDefaultFramebuffer();
+        SDL_GL_SwapWindow(c_->window);
+    }
+    engine::Image readScreen() override {
+        c_->makeCurrent();
+        return c_->drawer->read();
+    }
+
+private:
+    std::shared_ptr<SdlContext> c_;
+};
+
+engine::Key keyFor(SDL_Scancode s) {
+    using engine::Key;
+    if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (s - SDL_SCANCODE_A));
+    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
+        return static_cast<Key>(static_cast<int>(Key::Alpha1) + (s - SDL_SCANCODE_1));
+    switch (s) {
+        case SDL_SCANCODE_0: return Key::Alpha0;
+        case SDL_SCANCODE_SPACE: return Key::Space;
+        case SDL_SCANCODE_RETURN: return Key::Return;
+        case SDL_SCANCODE_ESCAPE: return Key::Escape;
+        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+        case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+        case SDL_SCANCODE_RCTRL: return Key::RightControl;
+        case SDL_SCANCODE_LALT: return Key::LeftAlt;
+        case SDL_SCANCODE_RALT: return Key::RightAlt;
+        case SDL_SCANCODE_LEFT: return Key::LeftArrow;
+        case SDL_SCANCODE_RIGHT: return Key::RightArrow;
+        case SDL_SCANCODE_UP: return Key::UpArrow;
+        case SDL_SCANCODE_DOWN: return Key::DownArrow;
+        case SDL_SCANCODE_DELETE: return Key::Delete;
+        default: return Key::None;
+    }
+}
+
+// 0 left, 1 right, 2 middle; -1 for other buttons.
+int buttonFor(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+
+class SdlWindow final : public Window {
+public:
+    explicit SdlWindow(std::shared_ptr<SdlContext> c) : c_(std::move(c)) {}
+
+    std::unique_ptr<engine::Renderer> takeRenderer() override {
+        if (taken_) return nullptr;
+        taken_ = true;
+        return std::make_unique<WindowRenderer>(c_);
+    }
+
+    bool pumpEvents(engine::Engine& engine) override {
+        if (!router_) router_ = std::make_unique<engine::PointerRouter>(engine);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: closed_ = true; break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    if (e.key.repeat) break;
+                    if (auto k = keyFor(e.key.keysym.scancode); k != engine::Key::None)
+                        engine.input().setKey(k, e.type == SDL_KEYDOWN);
+                    break;
+                case SDL_MOUSEMOTION: {
+                    const engine::Vec2 p = toScreen(e.motion.x, e.motion.y);
+                    if (router_->pressed()) router_->moveTo(p);
+                    else engine.input().moveMouseTo(p);
+                    break;
+                }
+                case SDL_MOUSEBUTTONDOWN: press(engine, e.button); break;
+                case SDL_MOUSEBUTTONUP: release(engine, e.button); break;
+                default: break;
+            }
+        }
+        return !closed_;
+    }
+
+private:
+    // SDL counts window rows from the top; the engine's screen origin is the bottom left.
+    engine::Vec2 toScreen(int x, int y) const {
+        return engine::Vec2(static_cast<float>(x), static_cast<float>(c_->drawer->height() - y));
+    }
+
+    engine::Button* buttonUnder(engine::Engine& engine, engine::Vec2 p) const {
+        engine::Scene* scene = engine.activeScene();
+        if (!scene) return nullptr;
+        return buttonAt(*scene, engine::Vec2(c_->drawer->width(), c_->drawer->height()), p);
+    }
+
+    void press(engine::Engine& engine, const SDL_MouseButtonEvent& b) {
+        const int button = buttonFor(b.button);
+        if (button < 0) return;
+        const engine::Vec2 p = toScreen(b.x, b.y);
+        if (button == 0) {
+            if (engine::Button* hit = buttonUnder(engine, p)) {
+                pressedButton_ = hit;
+                engine.input().moveMouseTo(p);
+                engine.input().setMouseButton(0, true);
+                return;
+            }
+        }
+        if (!router_->pressed()) router_->press(p, button);
+        else engine.input().setMouseButton(button, true);
+    }
+
+    void release(engine::Engine& engine, const SDL_MouseButtonEvent& b) {
+        const int button = buttonFor(b.button);
+        if (button < 0) return;
+        const engine::Vec2 p = toScreen(b.x, b.y);
+        if (button == 0 && pressedButton_.id()) {
+            engine::Button* pressed = pressedButton_.get();
+            pressedButton_.reset();
+            engine.input().moveMouseTo(p);
+            engine.input().setMouseButton(0, false);
+            if (pressed && buttonUnder(engine, p) == pressed) pressed->press();
+            return;
+        }
+        if (router_->pressed()) router_->release(p);
+        else engine.input().setMouseButton(button, false);
+    }
+
+    std::shared_ptr<SdlContext> c_;
+    std::unique_ptr<engine::PointerRouter> router_;
+    engine::Handle<engine::Button> pressedButton_;
+    bool taken_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> createWindow(int width, int height, const std::string& title, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display: ") + SDL_GetError();
+        return nullptr;
+    }
+    // Without a display SDL settles for a driver that shows nothing; that counts as no display
+    // unless SDL_VIDEODRIVER asked for it by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        SDL_Quit();
+        error = "no display (SDL found only its " + driver + " video driver)";
+        return nullptr;
+    }
+    auto c = std::make_shared<SdlContext>();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    c->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_OPENGL);
+    if (!c->window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    c->gl = SDL_GL_CreateContext(c->window);
+    if (!c->gl) {
+        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        return nullptr;
+    }
+    c->makeCurrent();
+    SDL_GL_SetSwapInterval(0);  // the frame loop paces frames itself
+    c->drawer = GlDrawer::create(width, height, error);
+    if (!c->drawer) return nullptr;
+    return std::make_unique<SdlWindow>(std::move(c));
+}
+
+}  // namespace platform::render_gl

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/engine/primitives.h"
+#include "platform/render_gl.h"
+#include "platform/render_gl/widget_layout.h"
+#include "tests/support/temp_dir.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 64;
+constexpr int kH = 64;
+const Vec4 kSky{0.2f, 0.4f, 0.6f, 1};
+
+// An engine on the headless GL renderer with one screen built by the test.
+struct RenderFixture {
+    Log log{false};
+    ScreenRegistry screens;
+    testsupport::TempDir dir{"render"};
+    std::unique_ptr<Engine> engine;
+    std::string error;
+
+    // False (with error set) when GL cannot start on this machine.
+    bool start(std::function<void(Scene&)> build, bool withGl = true) {
+        std::unique_ptr<Renderer> renderer;
+        if (withGl) renderer = platform::render_gl::createHeadlessRenderer(kW, kH, error);
+        else renderer = std::make_unique<NullRenderer>(kW, kH);
+        if (!renderer) return false;
+        screens.add("s", std::move(build));
+        EngineConfig cfg;
+        cfg.dataDir = dir.path();
+        engine = std::make_unique<Engine>(log, screens, cfg, std::make_unique<ManualClock>(), std::move(renderer));
+        engine->loadScreenNow("s");
+        engine->step();
+        return true;
+    }
+    Image shot() { return engine->renderer().readScreen(); }
+    Scene& scene() { return *engine->activeScene(); }
+};
+
+#define START_OR_SKIP(fx, ...)                                                           \
+    do {                                                                                 \
+        if (!(fx).start(__VA_ARGS__)) GTEST_SKIP() << "no headless OpenGL: " << (fx).error; \
+    } while (0)
+
+Camera& addCamera(Scene& s, bool orthographic = false) {
+    GameObject& g = s.createObject("Main Camera");
+    g.setTag("MainCamera");
+    g.transform().setPosition(Vec3(0, 0, -5));
+    auto& cam = g.addComponent<Camera>();
+    cam.backgroundColor = kSky;
+    cam.orthographic = orthographic;
+    return cam;
+}
+
+void addLight(Scene& s) {
+    GameObject& g = s.createObject("Light");
+    g.transform().setEulerAngles(Vec3(50, -30, 0));
+    g.addComponent<Light>();
+}
+
+GameObject& addCube(Scene& s, Vec3 position, Vec4 colour) {
+    GameObject& cube = createPrimitive(s, PrimitiveType::Cube);
+    cube.transform().setPosition(position);
+    cube.getComponent<MeshRenderer>()->setColor(colour);
+    return cube;
+}
+
+bool near(const Vec4& a, const Vec4& b, float tolerance = 1.5f / 255.0f) {
+    return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
+}
+bool redDominant(const Vec4& p) { return p.r > 0.25f && p.g < 0.05f && p.b < 0.05f; }
+bool greenDominant(const Vec4& p) { return p.g > 0.25f && p.r < 0.05f && p.b < 0.05f; }
+
+// Pixel of a screen point given with the origin at the bottom left.
+Vec4 at(const Image& img, float x, float y) {
+    return img.pixel(static_cast<int>(x), img.height - 1 - static_cast<int>(y));
+}
+
+GameObject& addCanvas(Scene& s, const char* name = "Canvas", int sortingOrder = 0) {
+    GameObject& g = s.createObject(name);
+    g.addComponent<Canvas>().sortingOrder = sortingOrder;
+    return g;
+}
+
+GameObject& addImage(Scene& s, GameObject& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size,
+                     Vec4 colour) {
+    GameObject& g = s.createObject("Image", &parent);
+    auto& rt = g.addComponent<RectTransform>();
+    rt.anchorMin = anchorMin;
+    rt.anchorMax = anchorMax;
+    rt.anchoredPosition = position;
+    rt.sizeDelta = size;
+    g.addComponent<UiImage>().color = colour;
+    return g;
+}
+
+}  // namespace
+
+TEST(HeadlessRender, RedCubeInFrontOfTheCameraOnTheSky) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) {
+        addCamera(s);
+        addLight(s);
+        addCube(s, Vec3(0, 0, 0), Vec4(1, 0, 0, 1));
+    });
+    const Image img = fx.shot();
+    ASSERT_EQ(img.width, kW);
+    ASSERT_EQ(img.height, kH);
+    EXPECT_TRUE(redDominant(img.pixel(kW / 2, kH / 2)));
+    for (auto [x, y] : {std::pair{0, 0}, {kW - 1, 0}, {0, kH - 1}, {kW - 1, kH - 1}})
+        EXPECT_TRUE(near(img.pixel(x, y), kSky)) << x << "," << y;
+    EXPECT_FLOAT_EQ(img.pixel(kW / 2, kH / 2).a, 1.0f);
+}
+
+// Objects land where the engine's camera maps them (what picking and dragging rely on): up is up,
+// right is right, in both projections.
+TEST(HeadlessRender, ObjectsAppearWhereTheCameraProjectsThem) {
+    struct Case {
+        Vec3 position;
+        bool orthographic;
+    };
+    const Case cases[] = {{{1.5f, 0, 0}, false}, {{-1.5f, 1.2f, 0}, false}, {{0.5f, -1.5f, 2}, false},
+                          {{2, 2, 0}, true},     {{-2.5f, -1, 3}, true}};
+    for (const Case& c : cases) {
+        RenderFixture fx;
+        START_OR_SKIP(fx, [&](Scene& s) {
+            addCamera(s, c.orthographic);
+            addLight(s);
+            addCube(s, c.position, Vec4(1, 0, 0, 1));
+        });
+        const Vec3 screen = Camera::main(fx.scene())->worldToScreenPoint(c.position);
+        const Image img = fx.shot();
+        EXPECT_TRUE(redDominant(at(img, screen.x, screen.y)))
+            << c.position.x << "," << c.position.y << " ortho " << c.orthographic;
+        // The mirrored point is empty sky: a flipped axis would put the cube there.
+        EXPECT_TRUE(near(at(img, kW - 1 - screen.x, kH - 1 - screen.y), kSky)) << c.position.x << "," << c.position.y;
+    }
+}
+
+TEST(HeadlessRender, NearerObjectsHideFartherOnesAndObjectsBehindTheCameraAreNotDrawn) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) {
+        addCamera(s);
+        addLight(s);
+        addCube(s, Vec3(0, 0, -2), Vec4(0, 1, 0, 1));  // drawn first, nearer
+        addCube(s, Vec3(0, 0, 1), Vec4(1, 0, 0, 1));
+        addCube(s, Vec3(1.5f, 0, -8), Vec4(1, 0, 0, 1));  // behind the camera
+    });
+    const Image img = fx.shot();
+    EXPECT_TRUE(greenDominant(img.pixel(kW / 2, kH / 2)));
+    // Where the cube behind the camera would land if its depth sign were lost.
+    const Vec3 mirrored = Camera::main(fx.scene())->worldToScreenPoint(Vec3(1.5f, 0, -2));
+    EXPECT_TRUE(near(at(img, kW - 1 - mirrored.x, mirrored.y), kSky));
+    EXPECT_TRUE(near(at(img, mirrored.x, mirrored.y), kSky));
+
+    fx.scene().find("Cube")->setActive(false);  // the green one: first in hierarchy order
+    fx.engine->step();
+    EXPECT_TRUE(redDominant(fx.shot().pixel(kW / 2, kH / 2))) << "an inactive object is not drawn";
+}
+
+TEST(HeadlessRender, ImagesFillTheirRectanglesWithTheirColour) {
+    RenderFixture fx;
+    const Vec4 blue{0, 0, 1, 1};
+    START_OR_SKIP(fx, [&](Scene& s) {
+        addCamera(s);
+        GameObject& canvas = addCanvas(s);
+        // Centre anchor: x 32 + 10 - 10 .. 52, y 32 + 5 - 5 .. 42 (origin bottom left).
+        addImage(s, canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 5}, {20, 10}, blue);
+    });
+    const Image img = fx.shot();
+    EXPECT_TRUE(near(at(img, 32.5f, 32.5f), blue));
+    EXPECT_TRUE(near(at(img, 51.5f, 41.5f), blue));
+    EXPECT_TRUE(near(at(img, 31.5f, 36), kSky));
+    EXPECT_TRUE(near(at(img, 52.5f, 36), kSky));
+    EXPECT_TRUE(near(at(img, 40, 31.5f), kSky));
+    EXPECT_TRUE(near(at(img, 40, 42.5f), kSky));
+}
+
+TEST(HeadlessRender, FillAmountColoursOnlyTheLeftPart) {
+    RenderFixture fx;
+    const Vec4 yellow{1, 1, 0, 1};
+    START_OR_SKIP(fx, [&](Scene& s) {
+        addCamera(s);
+        GameObject& canvas = addCanvas(s);
+        GameObject& bar = addImage(s, canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0}, yellow);
+        bar.getComponent<UiImage>()->setFillAmount(0.5f);
+    });
+    Image img = fx.shot();
+    EXPECT_TRUE(near(at(img, 0, 32), yellow));
+    EXPECT_TRUE(near(at(img, 31, 32), yellow));
+    EXPECT_TRUE(near(at(img, 32, 32), kSky));
+    EXPECT_TRUE(near(at(img, 63, 32), kSky));
+
+    fx.scene().find("Image")->getComponent<UiImage>()->setFillAmount(0);
+    fx.engine->step();
+    img = fx.shot();
+    EXPECT_TRUE(near(at(img, 0, 32), kSky)) << "an empty bar draws nothing";
+}
+
+TEST(HeadlessRender, WidgetsDrawInHierarchyOrderAndCanvasesBySortingOrder) {
+    RenderFixture fx;
+    const Vec4 red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
+    START_OR_SKIP(fx, [&](Scene& s) {
+        addCamera(s);
+        GameObject& front = addCanvas(s, "Front", 1);  // created first, drawn last
+        addImage(s, front, {0, 0}, {0.5f, 1}, {0, 0}, {0, 0}, blue);
+        GameObject& back = addCanvas(s, "Back", 0);
+        addImage(s, back, {0, 0}, {1, 1}, {0, 0}, {0, 0}, red);
+        addImage(s, back, {0, 0}, {1, 0.5f}, {0, 0}, {0, 0}, green);  // over the red one
+        GameObject& hidden = addImage(s, back, {0, 0}, {1, 1}, {0, 0}, {0, 0}, white);
+        hidden.setActive(false);
+        addImage(s, back, {0, 0}, {1, 1}, {0, 0}, {0, 0}, white).getComponent<UiImage>()->setEnabled(false);
+    });
+    const Image img = fx.shot();
+    EXPECT_TRUE(near(at(img, 48, 48), red));
+    EXPECT_TRUE(near(at(img, 48, 16), green));
+    EXPECT_TRUE(near(at(img, 16, 48), blue));
+    EXPECT_TRUE(near(at(img, 16, 16), blue));
+}
+
+TEST(HeadlessRender, TextDrawsInsideItsRectangle) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) {
+        addCamera(s);
+        GameObject& canvas = addCanvas(s);
+        GameObject& g = s.createObject("Text", &canvas);
+        auto& rt = g.addComponent<RectTransform>();
+        rt.sizeDelta = {40, 24};  // x 12..52, y 20..44
+        auto& text = g.addComponent<Text>();
+        text.text = "Hi!";
+        text.fontSize = 18;
+        text.color = Vec4(0, 0, 0, 1);
+    });
+    Image img = fx.shot();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool in = x >= 12 && x < 52 && y >= 20 && y < 44;
+            if (!near(at(img, static_cast<float>(x), static_cast<float>(y)), kSky)) ++(in ? inside : outside);
+        }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+
+    fx.scene().find("Text")->getComponent<Text>()->text = "";
+    fx.engine->step();
+    img = fx.shot();
+    EXPECT_TRUE(near(at(img, 32, 32), kSky));
+}
+
+TEST(HeadlessRender, GuiLabelsDrawFromTheTopLeft) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) { addCamera(s); });
+    Gui gui;
+    gui.label(Vec4(0, 0, 64, 20), "Label");
+    fx.engine->renderer().render(fx.scene(), gui);
+    const Image img = fx.shot();
+    int top = 0, bottom = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (!near(img.pixel(x, y), kSky)) ++(y < 20 ? top : bottom);
+    EXPECT_GT(top, 20);
+    EXPECT_EQ(bottom, 0);
+}
+
+TEST(HeadlessRender, RenderingTwiceGivesIdenticalPixels) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) {
+        addCamera(s);
+        addLight(s);
+        addCube(s, Vec3(0.3f, 0.2f, 0), Vec4(0.8f, 0.4f, 0.1f, 1)).transform().setEulerAngles(Vec3(20, 30, 10));
+        GameObject& canvas = addCanvas(s);
+        addImage(s, canvas, {0, 0}, {1, 0.2f}, {0, 0}, {0, 0}, Vec4(1, 1, 1, 0.5f));
+        GameObject& g = s.createObject("Text", &canvas);
+        g.addComponent<RectTransform>().sizeDelta = {60, 20};
+        g.addComponent<Text>().text = "Plovik";
+    });
+    const Image first = fx.shot();
+    fx.engine->step();
+    const Image second = fx.shot();
+    EXPECT_EQ(first.rgba, second.rgba);
+}
+
+TEST(HeadlessRender, TwoRenderersOnOneThreadKeepTheirOwnFrames) {
+    RenderFixture a, b;
+    START_OR_SKIP(a, [](Scene& s) {
+        addCamera(s);
+        addCube(s, Vec3(0), Vec4(1, 0, 0, 1));
+    });
+    START_OR_SKIP(b, [](Scene& s) {
+        addCamera(s);
+        addCube(s, Vec3(0), Vec4(0, 1, 0, 1));
+    });
+    EXPECT_TRUE(redDominant(a.shot().pixel(kW / 2, kH / 2)));
+    EXPECT_TRUE(greenDominant(b.shot().pixel(kW / 2, kH / 2)));
+}
+
+TEST(WidgetHitTest, FindsTheTopmostInteractableButtonUnderThePoint) {
+    RenderFixture fx;
+    ASSERT_TRUE(fx.start(
+        [](Scene& s) {
+            GameObject& canvas = addCanvas(s);
+            GameObject& under = addImage(s, canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0}, Vec4(1));
+            under.setName("Under");
+            under.addComponent<Button>();
+            GameObject& over = addImage(s, canvas, {0, 0}, {0.5f, 1}, {0, 0}, {0, 0}, Vec4(1));
+            over.setName("Over");
+            over.addComponent<Button>();
+        },
+        false));
+    using platform::render_gl::buttonAt;
+    const Vec2 size(kW, kH);
+    Scene& s = fx.scene();
+    auto* under = s.find("Under")->getComponent<Button>();
+    auto* over = s.find("Over")->getComponent<Button>();
+    EXPECT_EQ(buttonAt(s, size, Vec2(10, 10)), over);
+    EXPECT_EQ(buttonAt(s, size, Vec2(50, 10)), under);
+    EXPECT_EQ(buttonAt(s, size, Vec2(70, 10)), nullptr);
+    over->interactable = false;
+    EXPECT_EQ(buttonAt(s, size, Vec2(10, 10)), under);
+    s.find("Under")->setActive(false);
+    EXPECT_EQ(buttonAt(s, size, Vec2(10, 10)), nullptr);
+}
+
+TEST(WidgetLayoutGroups, GridAndColumnPlaceTheirActiveChildrenFromTheTopLeft) {
+    RenderFixture fx;
+    ASSERT_TRUE(fx.start(
+        [](Scene& s) {
+            GameObject& canvas = addCanvas(s);  // 64 × 64
+            GameObject& grid = s.createObject("Grid", &canvas);
+            grid.addComponent<RectTransform>().sizeDelta = {64, 64};
+            auto& g = grid.addComponent<GridLayoutGroup>();
+            g.cellSize = {20, 10};
+            g.spacing = {2, 1};  // 64 + 2 fits 3 columns of 22
+            for (const char* name : {"G0", "Hidden", "G1", "G2", "G3"}) s.createObject(name, &grid);
+            s.find("Hidden")->setActive(false);
+            GameObject& column = s.createObject("Column", &canvas);
+            column.addComponent<RectTransform>().sizeDelta = {40, 64};  // x 12..52
+            column.addComponent<VerticalLayoutGroup>().spacing = 2;
+            s.createObject("C0", &column).addComponent<RectTransform>().sizeDelta = {5, 10};
+            s.createObject("C1", &column).addComponent<RectTransform>().sizeDelta = {5, 20};
+        },
+        false));
+    std::map<std::string, platform::render_gl::WidgetRect> rects;
+    platform::render_gl::forEachWidget(fx.scene(), Vec2(kW, kH),
+                                       [&](GameObject& g, const platform::render_gl::WidgetRect& r) { rects[g.name()] = r; });
+    EXPECT_EQ(rects.count("Hidden"), 0u);
+    struct Case {
+        const char* name;
+        Vec2 min, max;
+    };
+    const Case cases[] = {{"G0", {0, 54}, {20, 64}},  {"G1", {22, 54}, {42, 64}}, {"G2", {44, 54}, {64, 64}},
+                          {"G3", {0, 43}, {20, 53}},  {"C0", {12, 54}, {52, 64}}, {"C1", {12, 32}, {52, 52}}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(rects.count(c.name), 1u) << c.name;
+        const auto& r = rects[c.name];
+        EXPECT_EQ(r.min, c.min) << c.name;
+        EXPECT_EQ(r.max, c.max) << c.name;
+    }
+}
+
+TEST(HeadlessRender, SpritesShowTheirPictureTintedAndCutByTheFill) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) {
+        addCamera(s);
+        GameObject& canvas = addCanvas(s);
+        Image picture = Image::filled(2, 2, Vec4(1, 0, 0, 1));  // top row red, bottom row blue
+        for (int x = 0; x < 2; ++x) {
+            uint8_t* p = &picture.rgba[static_cast<size_t>(2 + x) * 4];
+            p[0] = 0;
+            p[2] = 255;
+        }
+        auto sprite = std::make_shared<Sprite>();
+        sprite->texture = std::make_shared<const Image>(std::move(picture));
+        GameObject& g = addImage(s, canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0}, Vec4(1, 1, 1, 1));
+        g.getComponent<UiImage>()->sprite = sprite;
+    });
+    Image img = fx.shot();
+    EXPECT_TRUE(redDominant(at(img, 32, 62)));
+    const Vec4 bottom = at(img, 32, 1);
+    EXPECT_TRUE(bottom.b > 0.8f && bottom.r < 0.2f && bottom.g < 0.1f);
+
+    auto* image = fx.scene().find("Image")->getComponent<UiImage>();
+    image->color = Vec4(0.5f, 1, 1, 1);
+    image->setFillAmount(0.5f);
+    fx.engine->step();
+    img = fx.shot();
+    EXPECT_NEAR(at(img, 10, 62).r, 0.5f, 0.02f) << "tinted by the image's colour";
+    EXPECT_TRUE(near(at(img, 40, 62), kSky)) << "cut at half the width";
+}
