@@ -259,7 +259,10 @@ class Walker {
         return true;
     }
 
-    bool readObjectsInScene(od::value& v, InSceneObjects& out, std::size_t depth, const PathNode* path) {
+    // Reads v as an object into a record: null leaves the record at its defaults; every member goes
+    // to member(key, field, path), which reads or skips it.
+    template <class Record, class Member>
+    bool readRecord(od::value& v, Record& out, std::size_t depth, const PathNode* path, Member member) {
         bool isNull = false;
         if (!expectType(v, od::json_type::object, "an object", path, &isNull)) return false;
         out = {};
@@ -267,7 +270,11 @@ class Walker {
         if (!enter(depth, v, path)) return false;
         od::object object;
         if (auto err = v.get_object().get(object)) return failSimdjson(err, path, tokenStart(v));
-        return walkObject(object, path, [&](std::string_view key, od::value& field, const PathNode* at) {
+        return walkObject(object, path, member);
+    }
+
+    bool readObjectsInScene(od::value& v, InSceneObjects& out, std::size_t depth, const PathNode* path) {
+        return readRecord(v, out, depth, path, [&](std::string_view key, od::value& field, const PathNode* at) {
             if (key == "objects") return readObjectList(field, out.objects, depth + 1, at);
             return skipValue(field, depth, at);
         });
@@ -293,14 +300,7 @@ class Walker {
     }
 
     bool readObject(od::value& v, InSceneObject& out, std::size_t depth, const PathNode* path) {
-        bool isNull = false;
-        if (!expectType(v, od::json_type::object, "an object", path, &isNull)) return false;
-        out = {};
-        if (isNull) return true;
-        if (!enter(depth, v, path)) return false;
-        od::object object;
-        if (auto err = v.get_object().get(object)) return failSimdjson(err, path, tokenStart(v));
-        return walkObject(object, path, [&](std::string_view key, od::value& field, const PathNode* at) {
+        return readRecord(v, out, depth, path, [&](std::string_view key, od::value& field, const PathNode* at) {
             if (key == "name") return readString(field, out.name, at);
             if (key == "transform") return readTransform(field, out.transform, depth + 1, at);
             return skipValue(field, depth, at);
@@ -308,14 +308,7 @@ class Walker {
     }
 
     bool readTransform(od::value& v, ObjectTransform& out, std::size_t depth, const PathNode* path) {
-        bool isNull = false;
-        if (!expectType(v, od::json_type::object, "an object", path, &isNull)) return false;
-        out = {};
-        if (isNull) return true;
-        if (!enter(depth, v, path)) return false;
-        od::object object;
-        if (auto err = v.get_object().get(object)) return failSimdjson(err, path, tokenStart(v));
-        return walkObject(object, path, [&](std::string_view key, od::value& field, const PathNode* at) {
+        return readRecord(v, out, depth, path, [&](std::string_view key, od::value& field, const PathNode* at) {
             if (key == "position") return readVector(field, out.position, depth + 1, at);
             if (key == "rotation") return readVector(field, out.rotation, depth + 1, at);
             if (key == "localScale") return readVector(field, out.localScale, depth + 1, at);
@@ -325,14 +318,7 @@ class Walker {
 
     template <typename Vector3>
     bool readVector(od::value& v, Vector3& out, std::size_t depth, const PathNode* path) {
-        bool isNull = false;
-        if (!expectType(v, od::json_type::object, "an object", path, &isNull)) return false;
-        out = {};
-        if (isNull) return true;
-        if (!enter(depth, v, path)) return false;
-        od::object object;
-        if (auto err = v.get_object().get(object)) return failSimdjson(err, path, tokenStart(v));
-        return walkObject(object, path, [&](std::string_view key, od::value& field, const PathNode* at) {
+        return readRecord(v, out, depth, path, [&](std::string_view key, od::value& field, const PathNode* at) {
             if (key.size() == 1) {
                 if (key[0] == 'x') return readFloat(field, out.x, at);
                 if (key[0] == 'y') return readFloat(field, out.y, at);
