@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "server/cloud/digest.h"
+#include "server/storage/atomic_file.h"
 
 namespace server::cloud {
 namespace fs = std::filesystem;
@@ -27,54 +28,6 @@ std::int64_t nowMicros() {
 }
 
 std::string sysError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool writeAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void syncFolder(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes bytes under a hidden temporary name, fsyncs, renames to final. Nothing is left on failure.
-bool writeFileAtomically(const fs::path& tmp, const fs::path& final, const std::string& bytes, std::string& error) {
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = sysError("cannot create object file");
-        return false;
-    }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    if (!ok) error = sysError("cannot write object file");
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = sysError("cannot close object file");
-    }
-    if (ok && ::rename(tmp.c_str(), final.c_str()) != 0) {
-        ok = false;
-        error = sysError("cannot rename object file");
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    syncFolder(final.parent_path());
-    return true;
-}
 
 bool readAll(int fd, std::string& out, std::string& error) {
     struct stat st {};
@@ -130,7 +83,9 @@ bool ObjectStore::sweep(std::string& error) {
     std::error_code ec;
     for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().filename().string();
-        const bool part = file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix);
+        // Temporaries of interrupted writes: ".<file>.tmp.<pid>.<n>", and ".<id>.part" of older stores.
+        const bool part = (file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix)) ||
+                          (file.starts_with(".") && file.find(".tmp.") != std::string::npos);
         const bool orphan = file.ends_with(kObjectSuffix) && !referenced.count(file);
         if (part || orphan) fs::remove(it->path(), ec);
     }
@@ -173,8 +128,8 @@ StoreOutcome ObjectStore::put(const std::string& bucket, const std::string& name
     if (!id) return {StoreStatus::Failed, "random generator failed"};
     const std::string file = *id + kObjectSuffix;
     std::string error;
-    if (!writeFileAtomically(dir_ / ("." + *id + kPartSuffix), dir_ / file, bytes, error))
-        return {StoreStatus::Failed, error};
+    if (auto failure = storage::writeFileAtomically(dir_ / file, bytes, 0600))
+        return {StoreStatus::Failed, "cannot write object file: " + *failure};
     const std::string md5 = md5Base64(bytes);
 
     std::string replacedFile;
