@@ -4,6 +4,8 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "net/json_depth.h"
+
 namespace platform::cloud {
 namespace {
 
@@ -12,25 +14,6 @@ using Json = nlohmann::ordered_json;
 // Replies nested deeper than this are refused before they are parsed: building, copying and
 // writing a tree recurse once per level.
 constexpr int kMaxReplyDepth = 64;
-
-int nestingDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -55,7 +38,7 @@ DataSnapshot snapshotOf(const std::string& key, const Json& value) {
 }  // namespace
 
 std::optional<ObjectMetadata> parseMetadata(std::string_view json) {
-    if (nestingDepth(json) > kMaxReplyDepth) return std::nullopt;
+    if (net::jsonNestingDepth(json) > kMaxReplyDepth) return std::nullopt;
     const Json j = Json::parse(json, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     ObjectMetadata m;
@@ -79,7 +62,7 @@ std::optional<ObjectMetadata> parseMetadata(std::string_view json) {
 }
 
 std::optional<DataSnapshot> parseSnapshot(const std::string& key, std::string_view json) {
-    if (nestingDepth(json) > kMaxReplyDepth) return std::nullopt;
+    if (net::jsonNestingDepth(json) > kMaxReplyDepth) return std::nullopt;
     const Json j = Json::parse(json, nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return snapshotOf(key, j);

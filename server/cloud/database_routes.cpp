@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "net/json_depth.h"
 #include "net/url_encoding.h"
 #include "server/cloud/cloud_errors.h"
 #include "server/cloud/cloud_names.h"
@@ -54,27 +55,6 @@ ParsedPath parsePath(const std::string& path) {
     return p;
 }
 
-// Nesting depth of a JSON text, counted without parsing, so that absurdly deep input is refused
-// before a parser builds it.
-int nestingDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 server::Response dbFailure(const DbOutcome& outcome) {
     return errorResponse(outcome.status == DbOutcome::Status::BadValue ? 400 : 500, outcome.error);
 }
@@ -105,7 +85,7 @@ server::Response DatabaseRoutes::put(const server::Request& request) {
     ParsedPath parsed = parsePath(request.path);
     if (!parsed.keys) return parsed.failure;
     if (request.body.size() > kMaxDbBodyBytes) return errorResponse(413, "body larger than 1 MiB");
-    if (nestingDepth(request.body) + static_cast<int>(parsed.keys->size()) > kMaxDbDepth)
+    if (net::jsonNestingDepth(request.body) + static_cast<int>(parsed.keys->size()) > kMaxDbDepth)
         return errorResponse(400, "value nests deeper than 32 levels");
     const nlohmann::json value = nlohmann::json::parse(request.body, nullptr, false);
     if (value.is_discarded()) return errorResponse(400, "body is not JSON");
