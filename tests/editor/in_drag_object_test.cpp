@@ -7,6 +7,7 @@
 #include "platform/engine/primitives.h"
 #include "platform/engine/render_components.h"
 #include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/main_camera.h"
 
 using namespace engine;
 
@@ -16,10 +17,7 @@ class InDragObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fx.screens.add("s", [](Scene& s) {
-            auto& cam = s.createObject("Main Camera");
-            cam.setTag("MainCamera");
-            cam.transform().setPosition({0, 0, -10});
-            cam.addComponent<Camera>();
+            testsupport::addMainCamera(s);
             GameObject& cube = createPrimitive(s, PrimitiveType::Cube);
             cube.transform().setPosition({1, 0.5f, 2});
             cube.transform().setLocalScale({3, 3, 3});

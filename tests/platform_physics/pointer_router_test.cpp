@@ -5,6 +5,7 @@
 #include "platform/engine/primitives.h"
 #include "platform/engine/render_components.h"
 #include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/main_camera.h"
 
 using namespace engine;
 
@@ -26,10 +27,7 @@ class PointerRouterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fx.screens.add("s", [](Scene& s) {
-            auto& cam = s.createObject("Main Camera");
-            cam.setTag("MainCamera");
-            cam.transform().setPosition({0, 0, -10});
-            cam.addComponent<Camera>();
+            testsupport::addMainCamera(s);
         });
         fx.start("s");
         router = std::make_unique<PointerRouter>(*fx.engine);

@@ -7,6 +7,7 @@
 #include "platform/engine/render_components.h"
 #include "platform/touch.h"
 #include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/main_camera.h"
 
 using namespace engine;
 using namespace platform::touch;
@@ -19,10 +20,7 @@ class TouchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fx.screens.add("s", [](Scene& s) {
-            auto& cam = s.createObject("Main Camera");
-            cam.setTag("MainCamera");
-            cam.transform().setPosition({0, 0, -10});
-            cam.addComponent<Camera>();
+            testsupport::addMainCamera(s);
             s.createObject("TouchInput").addComponent<TouchInput>();
             s.createObject("Tap To Select").addComponent<SelectByFinger>();
         });

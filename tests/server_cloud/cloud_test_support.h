@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "net/url_encoding.h"
 #include "tests/support/temp_dir.h"
+#include "server/cloud/cloud_service.h"
 #include "server/http_types.h"
 #include "server/router.h"
 
@@ -45,6 +47,21 @@ inline server::Response send(const server::Router& router, const std::string& me
     if (!route) return server::Response::text(router.hasPath(r.path) ? 405 : 404, "no route");
     if (r.body.size() > route->maxBody) return server::Response::text(413, "too large");
     return route->handler(r);
+}
+
+// A cloud service opened on a data folder with its routes in a router, as plovik-server wires it.
+// When the service does not open, `service` is null and `error` says why; callers assert on it.
+struct RoutedService {
+    std::unique_ptr<server::cloud::CloudService> service;
+    server::Router router;
+    std::string error;
+};
+
+inline std::unique_ptr<RoutedService> openRouted(const server::cloud::CloudOptions& options) {
+    auto s = std::make_unique<RoutedService>();
+    s->service = server::cloud::CloudService::open(options, s->error);
+    if (s->service) s->service->registerRoutes(s->router);
+    return s;
 }
 
 // Every regular file below dir, relative to it, sorted.

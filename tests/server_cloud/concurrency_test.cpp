@@ -32,11 +32,9 @@ bool isWholeUpload(const std::string& body) {
 
 TEST(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
     cloudtest::TempDir dir;
-    std::string error;
-    auto service = server::cloud::CloudService::open({dir.path(), false, nullptr}, error);
-    ASSERT_TRUE(service) << error;
-    server::Router router;
-    service->registerRoutes(router);
+    auto cloud = cloudtest::openRouted({dir.path(), false, nullptr});
+    ASSERT_TRUE(cloud->service) << cloud->error;
+    const server::Router& router = cloud->router;
     ASSERT_EQ(send(router, "POST", "/v0/b/b/o?name=LevelsData%2Fx.json", contentOf(0, 0)).status, 200);
 
     constexpr int kWriters = 4, kUploads = 12, kReaders = 3;
@@ -74,11 +72,9 @@ TEST(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
 
 TEST(CloudConcurrency, ConcurrentDatabaseWritesAreAllKept) {
     cloudtest::TempDir dir;
-    std::string error;
-    auto service = server::cloud::CloudService::open({dir.path(), false, nullptr}, error);
-    ASSERT_TRUE(service) << error;
-    server::Router router;
-    service->registerRoutes(router);
+    auto cloud = cloudtest::openRouted({dir.path(), false, nullptr});
+    ASSERT_TRUE(cloud->service) << cloud->error;
+    const server::Router& router = cloud->router;
     constexpr int kThreads = 4, kEach = 25;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)

@@ -194,25 +194,22 @@ TEST_F(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
 
 TEST(ObjectStoreReopen, ObjectsSurviveAndLeftoversAreSwept) {
     cloudtest::TempDir dir;
-    std::string error;
     {
-        auto service = server::cloud::CloudService::open({dir.path(), false, nullptr}, error);
-        ASSERT_TRUE(service) << error;
-        server::Router router;
-        service->registerRoutes(router);
-        ASSERT_EQ(send(router, "POST", "/v0/b/b/o?name=keep", "kept").status, 200);
+        auto cloud = cloudtest::openRouted({dir.path(), false, nullptr});
+        ASSERT_TRUE(cloud->service) << cloud->error;
+        ASSERT_EQ(send(cloud->router, "POST", "/v0/b/b/o?name=keep", "kept").status, 200);
     }
     const auto objects = dir.path() / "cloud" / "objects";
     const std::vector<std::string> before = cloudtest::filesBelow(objects);
     ASSERT_EQ(before.size(), 1u);
     // What an interrupted upload leaves: a partial temporary, or a file no row points at.
     std::ofstream(objects / ".deadbeef.part") << "half";
+    std::ofstream(objects / ".fedcba9876543210fedcba9876543210.obj.tmp.4242.0") << "half";
     std::ofstream(objects / "0123456789abcdef0123456789abcdef.obj") << "orphan";
 
-    auto service = server::cloud::CloudService::open({dir.path(), false, nullptr}, error);
-    ASSERT_TRUE(service) << error;
-    server::Router router;
-    service->registerRoutes(router);
+    auto cloud = cloudtest::openRouted({dir.path(), false, nullptr});
+    ASSERT_TRUE(cloud->service) << cloud->error;
+    const server::Router& router = cloud->router;
     EXPECT_EQ(send(router, "GET", "/v0/b/b/o/keep?alt=media").body, "kept");
     EXPECT_EQ(cloudtest::filesBelow(objects), before);
 }

@@ -22,11 +22,9 @@ public:
 TEST(WriteAccess, SignedInWritesNeedAVerifiedToken) {
     cloudtest::TempDir dir;
     ScriptedVerifier verifier;
-    std::string error;
-    auto service = server::cloud::CloudService::open({dir.path(), true, &verifier}, error);
-    ASSERT_TRUE(service) << error;
-    server::Router router;
-    service->registerRoutes(router);
+    auto cloud = cloudtest::openRouted({dir.path(), true, &verifier});
+    ASSERT_TRUE(cloud->service) << cloud->error;
+    const server::Router& router = cloud->router;
     const std::map<std::string, std::string> good = {{"authorization", "Bearer good"}};
     const std::map<std::string, std::string> bad = {{"authorization", "Bearer forged"}};
 
@@ -64,11 +62,9 @@ TEST(WriteAccess, SignedInWritesNeedAVerifiedToken) {
 TEST(WriteAccess, OpenWritesNeedNoToken) {
     cloudtest::TempDir dir;
     ScriptedVerifier verifier;
-    std::string error;
-    auto service = server::cloud::CloudService::open({dir.path(), false, &verifier}, error);
-    ASSERT_TRUE(service) << error;
-    server::Router router;
-    service->registerRoutes(router);
+    auto cloud = cloudtest::openRouted({dir.path(), false, &verifier});
+    ASSERT_TRUE(cloud->service) << cloud->error;
+    const server::Router& router = cloud->router;
     EXPECT_EQ(send(router, "POST", "/v0/b/b/o?name=x", "bytes").status, 200);
     EXPECT_EQ(send(router, "PUT", "/db/a.json", "1").status, 200);
     EXPECT_EQ(verifier.calls, 0);
