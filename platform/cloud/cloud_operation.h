@@ -3,6 +3,8 @@
 // app's queue; its reply turned into a result on the transfer thread, where the log-only
 // callbacks run; then handed to the frame-loop thread, which completes the AsyncOperation and runs
 // onMainThread. Internal to platform/cloud.
+//
+// onMainThread usually holds engine handles; it is moved, never copied, off the frame-loop thread.
 #include <functional>
 #include <utility>
 
@@ -27,7 +29,13 @@ template <class Result>
 void handOver(engine::MainThreadQueue& queue, engine::AsyncPromise<Result> promise, Result result,
               std::function<void(const Result&)> onMainThread) {
     queue.complete([promise, result = std::move(result), onMainThread = std::move(onMainThread)]() mutable {
-        if (onMainThread) onMainThread(result);
+        // The waiting task resumes even when the continuation throws (the queue logs the error).
+        try {
+            if (onMainThread) onMainThread(result);
+        } catch (...) {
+            promise.complete(std::move(result));
+            throw;
+        }
         promise.complete(std::move(result));
     });
 }
@@ -55,10 +63,11 @@ engine::AsyncOperation<Result> launch(TransferRunner& runner, engine::MainThread
     queue.beginOperation();
     runner.start(std::move(request), [&queue, promise, toResult = std::move(toResult),
                                       onTransferEnd = std::move(hooks.onTransferEnd),
-                                      onMainThread = std::move(hooks.onMainThread)](const engine::HttpResponse& r) {
+                                      onMainThread = std::move(hooks.onMainThread)](
+                                         const engine::HttpResponse& r) mutable {
         Result result = toResult(r);
         if (onTransferEnd) onTransferEnd(result);
-        detail::handOver(queue, promise, std::move(result), onMainThread);
+        detail::handOver(queue, promise, std::move(result), std::move(onMainThread));
     });
     return op;
 }
@@ -73,7 +82,7 @@ engine::AsyncOperation<Result> failAtOnce(TransferRunner& runner, engine::MainTh
     runner.post([&queue, promise, result = std::move(result), onTransferEnd = std::move(hooks.onTransferEnd),
                  onMainThread = std::move(hooks.onMainThread)]() mutable {
         if (onTransferEnd) onTransferEnd(result);
-        detail::handOver(queue, promise, std::move(result), onMainThread);
+        detail::handOver(queue, promise, std::move(result), std::move(onMainThread));
     });
     return op;
 }

@@ -1,5 +1,10 @@
 #include "platform/engine/async.h"
 
+#include <exception>
+#include <string>
+
+#include "platform/engine/log.h"
+
 namespace engine {
 
 void MainThreadQueue::beginOperation() { inFlight_.fetch_add(1); }
@@ -27,7 +32,13 @@ size_t MainThreadQueue::drain() {
         batch.swap(items_);
     }
     for (auto& item : batch) {
-        if (item.fn) item.fn();
+        try {
+            if (item.fn) item.fn();
+        } catch (const std::exception& e) {
+            if (log_) log_->error(std::string("A completion failed: ") + e.what());
+        } catch (...) {
+            if (log_) log_->error("A completion failed");
+        }
         if (item.endsOperation) inFlight_.fetch_sub(1);
     }
     return batch.size();

@@ -19,8 +19,13 @@
 
 namespace engine {
 
+class Log;
+
 class MainThreadQueue {
 public:
+    // log, when given, must outlive the queue; a completion that throws is reported there.
+    explicit MainThreadQueue(Log* log = nullptr) : log_(log) {}
+
     // Any thread. Counts one operation in flight until its completion has run.
     void beginOperation();
     // Any thread. Queues fn for the frame-loop thread and, once it has run, ends one operation
@@ -29,7 +34,8 @@ public:
     // Any thread. Queues fn without touching the in-flight count.
     void post(std::function<void()> fn);
 
-    // Frame-loop thread. Runs everything queued so far, in order; returns how many ran.
+    // Frame-loop thread. Runs everything queued so far, in order; returns how many ran. A
+    // completion that throws is logged and ends its operation; the ones after it still run.
     size_t drain();
     // Frame-loop thread. Blocks until something is queued or the timeout passes.
     bool waitForWork(std::chrono::milliseconds timeout);
@@ -44,6 +50,7 @@ private:
         std::function<void()> fn;
         bool endsOperation;
     };
+    Log* log_;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Item> items_;

@@ -66,11 +66,16 @@ fs::path temporarySibling(const fs::path& target) {
 }
 
 Result<void> commitTemporary(const fs::path& tmp, const fs::path& target) {
+    // The bytes must be on disk before the name points at them, or a crash could leave the
+    // target empty with the old copy already gone.
     const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        Error e = ioError("cannot write", tmp);
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        return e;
     }
+    ::close(fd);
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         Error e = ioError("cannot replace", target);
         ::unlink(tmp.c_str());

@@ -11,7 +11,7 @@ namespace engine {
 Engine::Engine(Log& log, const ScreenRegistry& screens, EngineConfig config, std::unique_ptr<Clock> clock,
                std::unique_ptr<Renderer> renderer)
     : log_(log), screens_(screens), config_(std::move(config)), clock_(std::move(clock)),
-      renderer_(std::move(renderer)) {
+      renderer_(std::move(renderer)), queue_(&log) {
     if (!config_.dataDir.empty())
         if (auto r = files::createDirectories(config_.dataDir); !r) log_.error(r.error().message);
 }

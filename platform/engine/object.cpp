@@ -61,7 +61,9 @@ ObjectTable& table() {
     return *t;
 }
 
-CopyContext* g_copy = nullptr;  // frame-loop thread only, set for the duration of cloneTree
+// Set on the frame-loop thread for the duration of cloneTree. Thread-local, so that a handle copied
+// on another thread meanwhile (inside a closure on its way to the frame loop) is never remapped.
+thread_local CopyContext* g_copy = nullptr;
 
 uint64_t key(ObjectId id) { return (uint64_t{id.index} << 32) | id.generation; }
 

@@ -214,8 +214,23 @@ void Scene::runPointer(GameObject& target, const PointerEvent& e, int kind) {
 
 // ---- frame tasks and scheduled calls ----
 
+void Scene::logTaskError(const Component& owner, std::exception_ptr error) {
+    if (!error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        engine_.log().error(std::string("Frame task of '") + owner.typeName() + "' failed: " + e.what());
+    } catch (...) {
+        engine_.log().error(std::string("Frame task of '") + owner.typeName() + "' failed");
+    }
+}
+
 bool Scene::startTask(Component& owner, Task task) {
-    if (!task.valid() || task.done()) return true;  // ran to completion at once
+    if (!task.valid()) return true;
+    if (task.done()) {  // ran to completion at once
+        logTaskError(owner, task.error());
+        return true;
+    }
     if (!owner.owner_->activeInHierarchy() || owner.destroyPending_) {
         engine_.log().warning("Frame task couldn't be started because the object '" + owner.owner_->name() +
                               "' is inactive");
@@ -296,17 +311,7 @@ void Scene::runTasks(TaskPhase phase) {
         auto h = tasks_[i].handle;
         Component* c = tasks_[i].owner.get();
         if (!h || !c || !c->owner_->activeInHierarchy() || h.done()) continue;
-        if (detail::stepTask(h, clock)) {
-            if (auto err = h.promise().error) {
-                try {
-                    std::rethrow_exception(err);
-                } catch (const std::exception& e) {
-                    engine_.log().error(std::string("Frame task of '") + c->typeName() + "' failed: " + e.what());
-                } catch (...) {
-                    engine_.log().error(std::string("Frame task of '") + c->typeName() + "' failed");
-                }
-            }
-        }
+        if (detail::stepTask(h, clock)) logTaskError(*c, h.promise().error);
     }
     --taskDepth_;
     if (taskDepth_ == 0) reapTasks();
@@ -315,8 +320,16 @@ void Scene::runTasks(TaskPhase phase) {
 // ---- destroys ----
 
 void Scene::callDestroyHooks(GameObject& g) {
-    for (auto& ch : g.children_) callDestroyHooks(*ch);
-    for (auto& c : g.components_) {
+    // Hooks may add children, components or roots: walk what was there, by handle, not the lists.
+    std::vector<Handle<GameObject>> children;
+    for (auto& ch : g.children_) children.emplace_back(ch.get());
+    for (auto& h : children)
+        if (GameObject* ch = h.get()) callDestroyHooks(*ch);
+    std::vector<Handle<Component>> components;
+    for (auto& c : g.components_) components.emplace_back(c.get());
+    for (auto& h : components) {
+        Component* c = h.get();
+        if (!c) continue;
         switchOff(*c);
         if (c->awoken_) c->onDestroy();
     }
@@ -349,13 +362,22 @@ void Scene::runDestroys() {
     std::erase_if(ticking_, [](const Handle<Component>& h) { return !h.alive(); });
 }
 
-void Scene::destroyAll() {
-    for (auto& t : tasks_)
+void Scene::destroyTasks() {
+    std::vector<TaskEntry> tasks;
+    tasks.swap(tasks_);
+    for (auto& t : tasks)
         if (t.handle) detail::destroyTask(std::exchange(t.handle, {}));
-    tasks_.clear();
+}
+
+void Scene::destroyAll() {
+    destroyTasks();
     invokes_.clear();
-    for (auto& r : roots_) callDestroyHooks(*r);
-    tasks_.clear();
+    std::vector<Handle<GameObject>> roots;
+    for (auto& r : roots_) roots.emplace_back(r.get());
+    for (auto& h : roots)
+        if (GameObject* r = h.get()) callDestroyHooks(*r);
+    destroyTasks();  // the ones the hooks started
+    invokes_.clear();
     roots_.clear();
     ticking_.clear();
     pendingStart_.clear();

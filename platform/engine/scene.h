@@ -103,6 +103,8 @@ private:
     void wake(Component& c);
     void enableIfActive(Component& c);
     void callDestroyHooks(GameObject& g);
+    void destroyTasks();
+    void logTaskError(const Component& owner, std::exception_ptr error);
     // Stops the component's tasks and calls onDisable if it is enabled.
     void switchOff(Component& c);
     template <class Fn>

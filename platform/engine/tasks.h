@@ -159,7 +159,10 @@ struct TaskPromise {
             promise->wait.kind = Wait::Kind::Child;
             promise->wait.child = child;
         }
-        void await_resume() const noexcept {}
+        // A child that failed fails its parent, so the error reaches the log with the top task.
+        void await_resume() const {
+            if (child && child.promise().error) std::rethrow_exception(child.promise().error);
+        }
         ~ChildAwaiter();
     };
     ChildAwaiter await_transform(Task child);
@@ -189,6 +192,8 @@ public:
 
     bool valid() const { return static_cast<bool>(h_); }
     bool done() const { return !h_ || h_.done(); }
+    // What the task threw, once it is done; null when it finished normally.
+    std::exception_ptr error() const { return h_ ? h_.promise().error : nullptr; }
     Handle release() { return std::exchange(h_, {}); }
     void reset();
 

@@ -13,7 +13,40 @@ public:
     static inline int destroyed = 0;
 };
 
+// Does in its destroy hook what teardown must survive: new roots (the root list grows and moves),
+// a new child and component on its own dying object, and a frame task.
+class BusyOnDestroy : public Component {
+public:
+    void onDestroy() override {
+        ++destroyed;
+        for (int i = 0; i < 64; ++i) scene().createObject("made on destroy");
+        scene().createObject("late child").setParent(&gameObject());
+        gameObject().addComponent<Marker>();
+        startTask(spin());
+    }
+    Task spin() {
+        for (;;) co_await NextFrame{};
+    }
+    static inline int destroyed = 0;
+};
+
 }  // namespace
+
+TEST(Screens, DestroyHooksThatCreateObjectsAndStartTasksDuringASwitchAreSafe) {
+    EngineFixture fx;
+    fx.screens.add("first", [](Scene& s) {
+        for (int i = 0; i < 3; ++i) s.createObject("busy").addComponent<BusyOnDestroy>();
+    });
+    fx.screens.add("second", [](Scene& s) { s.createObject("two"); });
+    Engine& e = fx.start("first");
+    BusyOnDestroy::destroyed = 0;
+    EXPECT_TRUE(e.loadScreen("second"));
+    e.step();  // under the sanitizers, a walk over a moved list or a leaked task frame fails here
+    EXPECT_EQ(BusyOnDestroy::destroyed, 3);
+    EXPECT_EQ(fx.scene().name(), "second");
+    EXPECT_EQ(fx.scene().find("made on destroy"), nullptr);
+    EXPECT_EQ(fx.scene().runningTaskCount(), 0u);
+}
 
 TEST(Screens, SwitchHappensAtTheEndOfTheFrameAndTimeScaleSurvives) {
     EngineFixture fx;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 
 class Runner : public Component {
 public:
+    const char* typeName() const override { return "Runner"; }
     std::vector<std::string> events;
 
     Task waits(double scaled, double unscaled) {
@@ -43,6 +45,14 @@ public:
     Task parent() {
         co_await child("child-done");
         events.push_back("parent-done");
+    }
+    Task failingChild(bool before) {
+        if (!before) co_await NextFrame{};
+        throw std::runtime_error("child broke");
+    }
+    Task parentOfFailing(bool before) {
+        co_await failingChild(before);
+        events.push_back("parent went on");
     }
     Task waitOp(AsyncOperation<int> op) {
         const int v = co_await op;
@@ -137,6 +147,34 @@ TEST(FrameTasks, NestedTaskResumesItsParentAndAsyncOperationDeliversItsValue) {
     fx.engine->mainThread().complete([&] { promise.complete(42); });
     fx.frames(1);
     EXPECT_EQ(r.events.back(), "op=42");
+}
+
+TEST(FrameTasks, AFailingChildFailsItsParentAndIsLogged) {
+    for (bool failsAtOnce : {true, false}) {
+        SCOPED_TRACE(failsAtOnce ? "fails in its first step" : "fails after a wait");
+        EngineFixture fx;
+        Runner& r = setup(fx);
+        r.startTask(r.parentOfFailing(failsAtOnce));
+        fx.frames(3);
+        EXPECT_TRUE(r.events.empty());
+        EXPECT_TRUE(fx.capture.contains(LogLevel::Error, "Frame task of 'Runner' failed: child broke"));
+    }
+}
+
+TEST(FrameTasks, AThrowingCompletionIsLoggedAndTheOthersStillRun) {
+    EngineFixture fx;
+    Runner& r = setup(fx);
+    AsyncPromise<int> promise;
+    r.startTask(r.waitOp(promise.operation()));
+    MainThreadQueue& queue = fx.engine->mainThread();
+    queue.beginOperation();
+    queue.complete([] { throw std::runtime_error("bad continuation"); });
+    queue.beginOperation();
+    queue.complete([&] { promise.complete(7); });
+    fx.frames(2);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"op=7"}));
+    EXPECT_EQ(queue.inFlight(), 0);
+    EXPECT_TRUE(fx.capture.contains(LogLevel::Error, "A completion failed: bad continuation"));
 }
 
 TEST(FrameTasks, InvokeAndInvokeRepeatingUseScaledTime) {

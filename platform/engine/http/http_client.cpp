@@ -365,8 +365,8 @@ struct HttpClient::Impl {
             return;
         }
         if (t->downloadFile) {
-            const bool flushed = std::fflush(t->downloadFile.get()) == 0;
-            t->downloadFile.reset();
+            bool flushed = std::fflush(t->downloadFile.get()) == 0;
+            if (std::fclose(t->downloadFile.release()) != 0) flushed = false;
             if (!flushed || !files::commitTemporary(t->downloadTemp, *t->request.downloadTo)) {
                 (void)files::removeFile(t->downloadTemp);
                 fail(std::move(t), HttpOutcome::DataProcessingFailure, http_errors::kCannotWriteFile);
