@@ -13,6 +13,20 @@ using platform::cloud::TransferCallbacks;
 using platform::cloud::TransferProgress;
 using platform::cloud::TransferResult;
 
+// Registers sceneName in "SavedLevels" without waiting for the database. Needs no component, so an
+// upload that ends after its screen is gone still registers its level.
+void registerLevelName(engine::Log& log, const platform::cloud::DatabaseReference& database,
+                       const std::string& sceneName) {
+    log.info("trying to save scene on db" + sceneName);
+    // A key with "/" would write below another level's record, an empty one over the whole node.
+    if (!level::isSafeGameName(sceneName)) {
+        log.warning("not a usable scene name: " + sceneName);
+        return;
+    }
+    (void)database.child("SavedLevels").child(sceneName).setString(sceneName + "_CustomLevel.json");
+    StorageManager::sceneNameToLoad = sceneName;
+}
+
 // Progress lines run on the transfer thread; the log is thread-safe, nothing else is touched.
 std::function<void(const TransferProgress&)> progressLine(engine::Log& log, std::string unit) {
     return [&log, unit = std::move(unit)](const TransferProgress& p) {
@@ -32,6 +46,11 @@ void StorageManager::start() {
     SetUpDataBase();
 }
 
+void StorageManager::takeRefsIfUnset() {
+    if (!storage_ref.valid()) SetStorageRefs();
+    if (!databaseReference.valid()) SetUpDataBase();
+}
+
 void StorageManager::SetStorageRefs() {
     storage = cloud;
     storage_ref = cloud ? cloud->rootA() : platform::cloud::StorageReference();
@@ -42,16 +61,13 @@ void StorageManager::SetUpDataBase() {
 }
 
 std::string StorageManager::GetJsonFromStorage(const std::string& sceneName) {
+    takeRefsIfUnset();
     const auto local = folder().downloadedLevel(sceneName);
     if (!local) {
         log().warning("not a usable scene name: " + sceneName);
         return std::string();
     }
     if (auto r = engine::files::createDirectories(folder().downloadedLevelsFolder()); !r) log().error(r.error().message);
-    if (!storage_ref.valid()) {
-        log().warning("no cloud store is wired; " + sceneName + "_CustomLevel.json is not refreshed");
-        return local->string();
-    }
     engine::Log& lg = log();
     TransferCallbacks cb;
     cb.onProgress = progressLine(lg, "bytes");
@@ -61,6 +77,7 @@ std::string StorageManager::GetJsonFromStorage(const std::string& sceneName) {
 }
 
 void StorageManager::GetScreenShotFromStorage(const std::string& sceneName) {
+    takeRefsIfUnset();
     const auto local = folder().thumbnail(sceneName);
     if (!local) {
         log().warning("not a usable scene name: " + sceneName);
@@ -75,6 +92,7 @@ void StorageManager::GetScreenShotFromStorage(const std::string& sceneName) {
 }
 
 void StorageManager::UploadJsonToStorage(const std::string& sceneName) {
+    takeRefsIfUnset();
     log().info("trying to upload scene");
     const auto staged = folder().stagedLevel(sceneName);
     if (!staged) {
@@ -87,27 +105,21 @@ void StorageManager::UploadJsonToStorage(const std::string& sceneName) {
     TransferCallbacks cb;
     cb.onProgress = progressLine(lg, "bytes");
     // Registered even when the upload failed: the database only names the level.
-    cb.onMainThread = [self = engine::Handle<StorageManager>(this), sceneName](const TransferResult&) {
-        if (!self) return;
-        self->log().info("Json upload completed to storage..." + sceneName);
-        self->AddCustomLevelNametoDatabase(sceneName);
+    cb.onMainThread = [&lg, database = databaseReference, sceneName](const TransferResult&) {
+        lg.info("Json upload completed to storage..." + sceneName);
+        registerLevelName(lg, database, sceneName);
     };
     (void)storage_ref.child("LevelsData/" + sceneName + "_CustomLevel.json")
         .uploadFile(*staged, "Data/json", std::move(cb));
 }
 
 void StorageManager::AddCustomLevelNametoDatabase(const std::string& sceneName) {
-    log().info("trying to save scene on db" + sceneName);
-    // A key with "/" would write below another level's record, an empty one over the whole node.
-    if (!level::isSafeGameName(sceneName)) {
-        log().warning("not a usable scene name: " + sceneName);
-        return;
-    }
-    (void)databaseReference.child("SavedLevels").child(sceneName).setString(sceneName + "_CustomLevel.json");
-    sceneNameToLoad = sceneName;
+    takeRefsIfUnset();
+    registerLevelName(log(), databaseReference, sceneName);
 }
 
 engine::Task StorageManager::captureAndUpload(std::string sceneName, bool toThumbnail, double waitSeconds) {
+    takeRefsIfUnset();
     const auto staged = folder().stagedScreenshot(sceneName);
     if (!staged) {
         log().warning("not a usable scene name: " + sceneName);
@@ -138,27 +150,29 @@ void StorageManager::upload(const std::string& scenename) {
         log().warning("not a usable scene name: " + scenename);
         return;
     }
+    engine::Log& lg = log();
     TransferCallbacks cb;
-    cb.onMainThread = [self = engine::Handle<StorageManager>(this)](const TransferResult& r) {
-        if (!self) return;
+    cb.onMainThread = [&lg](const TransferResult& r) {
         if (!r.ok) {
-            self->log().info(r.error);
+            lg.info(r.error);
             return;
         }
-        self->log().info("Finished uploading...");
-        self->log().info("md5 hash = " + r.metadata.md5Hash);
+        lg.info("Finished uploading...");
+        lg.info("md5 hash = " + r.metadata.md5Hash);
     };
     (void)storage_ref.child("images/" + scenename + ".png").uploadFile(*staged, "image/png", std::move(cb));
 }
 
 void StorageManager::getListOfAllScenesNames(std::function<void(const std::vector<std::string>&)> success) {
+    takeRefsIfUnset();
+    engine::Log& lg = log();
     DatabaseCallbacks cb;
-    cb.onMainThread = [self = engine::Handle<StorageManager>(this), success = std::move(success)](
-                          const DatabaseResult& r) {
-        if (!self || !r.ok) return;  // a failed read calls nobody
+    // The caller's callback guards its own lifetime (it usually holds a handle of its component).
+    cb.onMainThread = [&lg, success = std::move(success)](const DatabaseResult& r) {
+        if (!r.ok) return;  // a failed read calls nobody
         std::vector<std::string> names;
         for (const auto& child : r.snapshot.children) {
-            self->log().info(child.key);
+            lg.info(child.key);
             names.push_back(child.key);
         }
         if (success) success(names);
@@ -167,6 +181,7 @@ void StorageManager::getListOfAllScenesNames(std::function<void(const std::vecto
 }
 
 void StorageManager::DeleteCurrentScene() {
+    takeRefsIfUnset();
     UIManager* ui = UIManager::_instance.get();
     const std::string name = ui ? ui->getloadedSceneName() : std::string();
     // An empty name would address the whole "SavedLevels" node, one with "/" another record.

@@ -53,6 +53,9 @@ public:
     void DeleteCurrentScene();
 
 private:
+    // A component that starts before this one may already call it (`_instance` is set at wake):
+    // the references are then taken on first use instead of at start.
+    void takeRefsIfUnset();
     level::DataFolder folder() const;
     engine::Task captureAndUpload(std::string sceneName, bool toThumbnail, double waitSeconds);
 };

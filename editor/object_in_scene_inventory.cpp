@@ -9,7 +9,8 @@ void ObjectInSceneInventory::SetupObjectButton(engine::GameObject& obj) {
         return;
     }
     engine::GameObject& row = scene().instantiate(*InSceneObjectTemplate, &gameObject());
-    if (auto* label = row.getComponentInChildren<engine::Text>()) label->text = obj.name();
+    // The list may be hidden when a row is added; its label is named all the same.
+    if (auto* label = row.getComponentInChildren<engine::Text>(true)) label->text = obj.name();
     if (level::isFixedSceneName(obj.name())) return;
     if (auto* button = row.getComponent<InSceneObjectButton>()) button->SetupDestroyedObject(obj);
 }

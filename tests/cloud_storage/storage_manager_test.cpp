@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "cloud/check_if_uploaded.h"
@@ -137,6 +138,48 @@ TEST_F(StorageManagerTest, NameIsRegisteredEvenWhenTheUploadFails) {
     sm().UploadJsonToStorage("lost");
     ASSERT_TRUE(fx.runUntil([&] { return logged("Json upload completed to storage...lost"); }));
     EXPECT_EQ(listNames(), (std::vector<std::string>{"lost"}));
+}
+
+// Uses the storage manager from its own start, which runs before the manager's when it stands
+// earlier in the screen.
+class EarlyCaller : public Component {
+public:
+    void start() override {
+        StorageManager* sm = StorageManager::_instance.get();
+        ASSERT_NE(sm, nullptr);
+        sm->GetJsonFromStorage("early");
+        sm->getListOfAllScenesNames([this](const std::vector<std::string>& n) { names = n; });
+    }
+    std::optional<std::vector<std::string>> names;
+};
+
+TEST_F(StorageManagerTest, AComponentThatStartsFirstCanUseTheManagerFromItsStart) {
+    Engine& e = fx.create();
+    cloud = std::make_unique<CloudStore>(config(), e.mainThread(), fx.log);
+    fx.screens.add("early", [this](Scene& s) {
+        s.createObject("Early").addComponent<EarlyCaller>();
+        s.createObject("StorageManager").addComponent<StorageManager>().cloud = cloud.get();
+    });
+    e.loadScreenNow("early");
+    screen = e.activeScene();
+    auto* early = screen->find("Early")->getComponent<EarlyCaller>();
+    ASSERT_TRUE(fx.runUntil([&] { return early->names.has_value() && logged("early_CustomLevel.jsonIS DOWNLOADED"); }));
+    EXPECT_EQ(*early->names, std::vector<std::string>{});
+}
+
+TEST_F(StorageManagerTest, AnUploadThatEndsAfterItsScreenIsGoneStillRegistersTheName) {
+    fx.screens.add("elsewhere", [](Scene& s) { s.createObject("Nothing"); });
+    startScreen(config());
+    sm().UploadJsonToStorage("late");
+    fx.engine->loadScreenNow("elsewhere");  // the storage manager is gone before the reply
+    screen = fx.engine->activeScene();
+    ASSERT_TRUE(fx.runUntil([&] { return logged("trying to save scene on db" + std::string("late")); }));
+    auto read = cloud->database().child("SavedLevels").getValueOnce();
+    ASSERT_TRUE(fx.runUntil([&] { return read.isDone(); }));
+    ASSERT_TRUE(read.result().ok);
+    ASSERT_EQ(read.result().snapshot.children.size(), 1u);
+    EXPECT_EQ(read.result().snapshot.children[0].key, "late");
+    EXPECT_EQ(StorageManager::sceneNameToLoad, "late");
 }
 
 TEST_F(StorageManagerTest, NamesThatCouldEscapeStartNothing) {

@@ -70,6 +70,14 @@ TEST_F(InventoryTest, AnObjectAddedTwiceHasTwoRows) {
     EXPECT_EQ(labels(), (std::vector<std::string>{"A", "A"}));
 }
 
+TEST_F(InventoryTest, RowsAddedWhileTheListIsHiddenAreLabelledAllTheSame) {
+    GameObject& canvas = *fx.scene().find("Canvas");
+    canvas.setActive(false);
+    add("Hidden");
+    canvas.setActive(true);
+    EXPECT_EQ(labels(), std::vector<std::string>{"Hidden"});
+}
+
 struct NullCase {
     const char* name;
     bool deleteFirst;
