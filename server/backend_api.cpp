@@ -193,6 +193,8 @@ public:
             bytes = request.body;
         }
         if (auto reason = checkName(fileName)) return bad(400, "file name: " + *reason);
+        // Names with a leading dot are the writer's temporaries, which are never served.
+        if (fileName.front() == '.') return bad(400, "file name: starts with \".\"");
         std::string error;
         if (auto refused = claimRefusal(deps_.database->claimUpload(fileName, who.identity.email, error), error))
             return *refused;
@@ -208,6 +210,7 @@ public:
         if (!name) return bad(400, "malformed path");
         if (auto reason = checkName(*name)) return bad(400, "file name: " + *reason);
         if (!suffix.empty() && !endsWith(*name, suffix)) return bad(404, "not found");
+        if (name->front() == '.') return bad(404, "not found");  // a temporary, perhaps half written
         auto bytes = storage::readWholeFile(deps_.dataDir / folder / *name);
         if (!bytes) return bad(404, "not found");
         Response r;
@@ -291,6 +294,13 @@ bool prepareBackendFolders(const fs::path& dataDir, std::string& error) {
         fs::create_directories(dataDir / folder, ec);
         if (ec) {
             error = "cannot make folder \"" + std::string(folder) + "\": " + ec.message();
+            return false;
+        }
+        // What writes interrupted by a crash left behind.
+        for (fs::directory_iterator it(dataDir / folder, ec), end; !ec && it != end; it.increment(ec))
+            if (storage::isTemporaryFileName(it->path().filename().string())) fs::remove(it->path(), ec);
+        if (ec) {
+            error = "cannot sweep folder \"" + std::string(folder) + "\": " + ec.message();
             return false;
         }
     }

@@ -53,6 +53,9 @@ struct HttpListener::Impl {
     std::uint64_t nextSessionId = 0;
 
     asio::io_context io;
+    // Keeps the worker threads in io.run() until stop() has waited for the sessions: without it
+    // they could leave as soon as no I/O is pending, and a session's posted close would never run.
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     tcp::acceptor acceptor;
 
     Impl(const Router& r, HttpListenerOptions o)
@@ -78,7 +81,10 @@ std::string logPath(std::string_view target) {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HttpListener::Impl& owner, tcp::socket socket)
-        : owner_(owner), stream_(std::move(socket)), idleTimer_(stream_.get_executor()) {
+        : owner_(owner),
+          stream_(std::move(socket)),
+          idleTimer_(stream_.get_executor()),
+          buffer_(owner.options.maxHeaderBytes + 2 * kBodyReadBytes) {
         beast::error_code ec;
         stream_.socket().set_option(tcp::no_delay(true), ec);  // answers are written whole; do not hold them back
         const auto remote = stream_.socket().remote_endpoint(ec);
@@ -97,8 +103,9 @@ public:
     // Any thread: closes the connection, on its strand, if it is between requests. A request in
     // flight finishes and its answer carries "Connection: close".
     void postStop() {
-        asio::post(stream_.get_executor(), [self = shared_from_this()] {
-            if (self->idle_) self->close();
+        // Weak: a queued close must not be what keeps a finished session alive.
+        asio::post(stream_.get_executor(), [weak = weak_from_this()] {
+            if (auto self = weak.lock(); self && self->idle_) self->close();
         });
     }
 
@@ -134,7 +141,8 @@ private:
     }
 
     void onHeader(beast::error_code ec) {
-        if (ec == http::error::header_limit) return fail(431, "request headers too large");
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+            return fail(431, "request headers too large");
         if (ec == beast::error::timeout) return cutOff();
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
             ec == asio::error::operation_aborted)
@@ -179,7 +187,8 @@ private:
     }
 
     void onBody(beast::error_code ec) {
-        if (ec == http::error::body_limit) return fail(413, "request body too large");
+        if (ec == http::error::body_limit || ec == http::error::buffer_overflow)
+            return fail(413, "request body too large");
         if (ec == beast::error::timeout) return cutOff();
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset)
             return close();
@@ -311,6 +320,8 @@ private:
     HttpListener::Impl& owner_;
     beast::tcp_stream stream_;
     asio::steady_timer idleTimer_;
+    // Bounded: Beast limits chunk data but not a chunk-size line or trailers, which would
+    // otherwise collect here without end. A request that overflows it is refused.
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     const Route* route_ = nullptr;
@@ -383,6 +394,7 @@ std::unique_ptr<HttpListener> HttpListener::start(const Router& router, HttpList
     const auto local = impl->acceptor.local_endpoint(ec);
     impl->boundAddress = local.address().to_string();
     impl->boundPort = local.port();
+    impl->work.emplace(impl->io.get_executor());
     impl->accept();
     for (unsigned i = 0; i < impl->options.threads; ++i)
         impl->threads.emplace_back([io = &impl->io] { io->run(); });
@@ -413,6 +425,7 @@ void HttpListener::stop() {
         std::unique_lock lock(s.sessionsMutex);
         s.sessionsGone.wait_for(lock, s.options.stopGrace, [&s] { return s.sessions.empty(); });
     }
+    s.work.reset();
     s.io.stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();

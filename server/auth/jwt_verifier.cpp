@@ -6,6 +6,7 @@
 #include <openssl/param_build.h>
 
 #include <chrono>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "server/auth/base64url.h"
@@ -61,11 +62,27 @@ std::optional<nlohmann::json> decodeJsonPart(std::string_view part) {
     return json;
 }
 
+// A member of a JSON object read as text: "" when it is missing or not a string, so that a token
+// or key set of the wrong shape is refused instead of throwing.
+std::string stringMember(const nlohmann::json& object, const char* name) {
+    auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 std::optional<std::int64_t> numericClaim(const nlohmann::json& claims, const char* name) {
     auto it = claims.find(name);
     if (it == claims.end()) return std::nullopt;
+    if (it->is_number_unsigned()) {
+        const auto v = it->get<std::uint64_t>();
+        return v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v);
+    }
     if (it->is_number_integer()) return it->get<std::int64_t>();
-    if (it->is_number_float()) return static_cast<std::int64_t>(it->get<double>());
+    if (it->is_number_float()) {
+        const double v = it->get<double>();  // clamped: a cast of an out-of-range double is undefined
+        if (v >= 9.2e18) return INT64_MAX;
+        if (v <= -9.2e18) return INT64_MIN;
+        return static_cast<std::int64_t>(v);
+    }
     return std::nullopt;
 }
 
@@ -89,7 +106,7 @@ bool JwtVerifier::addJwks(std::string_view jwksJson, std::string& error) {
     }
     std::size_t added = 0;
     for (const auto& k : doc["keys"]) {
-        if (!k.is_object() || k.value("kty", "") != "RSA") continue;
+        if (!k.is_object() || stringMember(k, "kty") != "RSA") continue;
         if (k.contains("alg") && k["alg"] != "RS256") continue;
         if (k.contains("use") && k["use"] != "sig") continue;
         if (!k.contains("n") || !k["n"].is_string() || !k.contains("e") || !k["e"].is_string()) continue;
@@ -99,7 +116,7 @@ bool JwtVerifier::addJwks(std::string_view jwksJson, std::string& error) {
         PkeyPtr pkey = rsaPublicKey(*n, *e);
         if (!pkey) continue;
         auto key = std::make_unique<Key>();
-        key->kid = k.contains("kid") && k["kid"].is_string() ? k["kid"].get<std::string>() : std::string();
+        key->kid = stringMember(k, "kid");
         key->pkey = std::move(pkey);
         keys_.push_back(std::move(key));
         ++added;
@@ -138,9 +155,9 @@ AuthResult JwtVerifier::verifyToken(std::string_view token) const {
     auto claims = decodeJsonPart(token.substr(dot1 + 1, dot2 - dot1 - 1));
     auto signature = base64UrlDecode(token.substr(dot2 + 1));
     if (!header || !claims || !signature) return fail("ID token is not a JWT");
-    if (header->value("alg", "") != "RS256") return fail("ID token is not signed with RS256");
+    if (stringMember(*header, "alg") != "RS256") return fail("ID token is not signed with RS256");
 
-    const std::string kid = header->contains("kid") && (*header)["kid"].is_string() ? (*header)["kid"].get<std::string>() : "";
+    const std::string kid = stringMember(*header, "kid");
     const std::string_view signedPart = token.substr(0, dot2);
     bool signatureOk = false;
     for (const auto& key : keys_) {
@@ -153,7 +170,7 @@ AuthResult JwtVerifier::verifyToken(std::string_view token) const {
     if (!signatureOk) return fail("ID token signature does not verify");
 
     const auto& c = *claims;
-    const std::string iss = c.contains("iss") && c["iss"].is_string() ? c["iss"].get<std::string>() : "";
+    const std::string iss = stringMember(c, "iss");
     bool issuerOk = false;
     for (const auto& trusted : options_.issuers) issuerOk = issuerOk || trusted == iss;
     if (!issuerOk) return fail("ID token issuer is not trusted");

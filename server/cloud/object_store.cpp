@@ -85,7 +85,7 @@ bool ObjectStore::sweep(std::string& error) {
         const std::string file = it->path().filename().string();
         // Temporaries of interrupted writes: ".<file>.tmp.<pid>.<n>", and ".<id>.part" of older stores.
         const bool part = (file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix)) ||
-                          (file.starts_with(".") && file.find(".tmp.") != std::string::npos);
+                          storage::isTemporaryFileName(file);
         const bool orphan = file.ends_with(kObjectSuffix) && !referenced.count(file);
         if (part || orphan) fs::remove(it->path(), ec);
     }

@@ -24,6 +24,10 @@ std::string temporaryName(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool isTemporaryFileName(std::string_view fileName) {
+    return fileName.starts_with('.') && fileName.find(".tmp.") != std::string_view::npos;
+}
+
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                                unsigned mode) {
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();

@@ -14,6 +14,10 @@ namespace server::storage {
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                                unsigned mode = 0644);
 
+// True for the names writeFileAtomically gives its temporary files (".<name>.tmp.<pid>.<n>"). One
+// left by an interrupted write holds part of a file: never serve it, and sweep it at start.
+bool isTemporaryFileName(std::string_view fileName);
+
 // The whole content of a regular file, or nullopt when it is missing or unreadable.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 

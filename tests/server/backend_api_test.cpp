@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "net/url_encoding.h"
@@ -214,6 +216,24 @@ TEST_F(BackendApiTest, LevelFileUploadIsServedUnderLevels) {
     std::string path = raw.body.substr(raw.body.find("/Levels/"));
     path.pop_back();  // line end
     EXPECT_EQ(client().request("GET", path).body, std::string("\x01\x02raw\x00", 6));
+}
+
+class BackendStartTest : public ServerTest {};  // starts the server itself
+
+TEST_F(BackendStartTest, TemporariesOfInterruptedWritesAreSweptAtStartAndNeverServed) {
+    namespace fs = std::filesystem;
+    const fs::path uploads = dir_ / "uploads";
+    fs::create_directories(uploads);
+    std::ofstream(uploads / ".left.xml.tmp.999.0") << "half";
+    std::ofstream(uploads / "kept.xml") << "<whole/>";
+    startServer();
+    EXPECT_FALSE(fs::exists(uploads / ".left.xml.tmp.999.0"));
+    EXPECT_EQ(client().request("GET", "/Levels/kept.xml").body, "<whole/>");
+    // A write in progress looks like this; its part is never served, nor can such a name be stored.
+    std::ofstream(uploads / ".live.xml.tmp.999.1") << "half";
+    EXPECT_EQ(client().request("GET", "/Levels/.live.xml.tmp.999.1").status, 404);
+    EXPECT_EQ(client().request("POST", "/uploadfile.php?name=.live.xml.tmp.999.1", "x", bearer(tokenFor("a@b.org"))).status,
+              400);
 }
 
 TEST_F(BackendApiTest, DevTokenNeedsAnEmailAndNeverReachesTheLog) {

@@ -97,6 +97,11 @@ TEST_F(JwtVerifierTest, RefusesBadTokens) {
         {"no email", issuer_->signClaims(claims({{"email", nullptr}})), "no e-mail"},
         {"unverified email", issuer_->signClaims(claims({{"email_verified", false}})), "not verified"},
         {"bad base64", "!!!." + base64UrlEncode(claims({})) + "." + signature, "not a JWT"},
+        {"alg not a string", base64UrlEncode(R"({"alg":5,"kid":[1]})") + "." + base64UrlEncode(claims({})) + "." + signature,
+         "RS256"},
+        {"header not an object", base64UrlEncode("[1]") + "." + base64UrlEncode(claims({})) + "." + signature,
+         "not a JWT"},
+        {"issuer not a string", issuer_->signClaims(claims({{"iss", 7}})), "issuer"},
     };
     for (const auto& c : cases) {
         auto r = v.verifyToken(c.token);
@@ -118,6 +123,7 @@ TEST_F(JwtVerifierTest, JwksMustHoldAnRsaKey) {
     EXPECT_FALSE(v.addJwks("not json", error));
     EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":"EC","crv":"P-256"}]})", error));
     EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":"RSA","n":"!!","e":"AQAB"}]})", error));
+    EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":5},{"kty":"RSA","kid":3,"n":1,"e":"AQAB"}]})", error));
     EXPECT_EQ(v.keyCount(), 0u);
     EXPECT_FALSE(v.verifyToken(issuer_->signClaims(claims({}))).ok);
 }

@@ -93,6 +93,12 @@ TEST_F(LimitsTest, OversizedBodiesGet413) {
     for (std::size_t sent = 0; sent <= kFormLimit; sent += chunk.size()) pieces.push_back("10000\r\n" + chunk + "\r\n");
     pieces.push_back("0\r\n\r\n");
     EXPECT_EQ(statusOf(raw(pieces)), 413);
+    // Chunked text that is not chunk data: an endless chunk-size line (an extension) or endless
+    // trailers. The parser's body limit does not see them; the connection's buffer bound does.
+    const std::string head = "POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string flood(2 * kFormLimit, 'e');
+    EXPECT_EQ(statusOf(raw({head, "1;", flood})), 413) << "chunk extension";
+    EXPECT_EQ(statusOf(raw({head, "0\r\nX-Trailer: ", flood})), 413) << "trailer";
     EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=G").body, R"({"gamename":"G","played":"0"})");
     // A small gzip body that expands past the limit.
     HeaderList form = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Content-Encoding", "gzip"}};
