@@ -109,6 +109,8 @@ public:
     engine::Vec4 selectedColor{0, 1, 0, 1};
     void onSelected() override;
     void onDeselected() override;
+    // Removed while its object is selected: the colours it changed come back.
+    void onDestroy() override { onDeselected(); }
 
 private:
     struct Saved {

@@ -17,7 +17,9 @@ std::optional<float> sphereEntry(const Vec3& o, const Vec3& d, const Vec3& c, fl
     const float a = glm::dot(d, d);
     const float b = 2.0f * glm::dot(d, w);
     const float k = glm::dot(w, w) - r * r;
-    if (a < kEpsilon) return std::nullopt;
+    // d is the world ray in local units, so a shrinks with the object's scale: only a zero
+    // direction has no answer.
+    if (a <= 0.0f) return std::nullopt;
     const float disc = b * b - 4.0f * a * k;
     if (disc < 0) return std::nullopt;
     const float t = (-b - std::sqrt(disc)) / (2.0f * a);
@@ -117,7 +119,7 @@ std::optional<Collider::LocalHit> CapsuleCollider::raycastLocal(const Vec3& o, c
     const Vec3 dPerp = d - axis * glm::dot(d, axis);
     const Vec3 wPerp = w - axis * glm::dot(w, axis);
     const float a = glm::dot(dPerp, dPerp);
-    if (a > kEpsilon) {
+    if (a > kEpsilon * glm::dot(d, d)) {  // not parallel to the axis, whatever the scale
         const float b = 2.0f * glm::dot(dPerp, wPerp);
         const float k = glm::dot(wPerp, wPerp) - radius * radius;
         const float disc = b * b - 4.0f * a * k;

@@ -129,9 +129,10 @@ public:
     }
 
 private:
-    // SDL counts window rows from the top; the engine's screen origin is the bottom left.
+    // SDL counts window rows from the top; the engine's screen origin is the bottom left. Row y
+    // is engine row height - 1 - y; the point is that pixel's centre, where GL drew it.
     engine::Vec2 toScreen(int x, int y) const {
-        return engine::Vec2(static_cast<float>(x), static_cast<float>(c_->drawer->height() - y));
+        return engine::Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(c_->drawer->height() - 1 - y) + 0.5f);
     }
 
     engine::Button* buttonUnder(engine::Engine& engine, engine::Vec2 p) const {
@@ -146,9 +147,10 @@ private:
         const engine::Vec2 p = toScreen(b.x, b.y);
         if (button == 0) {
             if (engine::Button* hit = buttonUnder(engine, p)) {
+                // The press belongs to the widget: the mouse button stays up for the 3D side, so
+                // touch selection and dragging never see a click on the UI.
                 pressedButton_ = hit;
                 engine.input().moveMouseTo(p);
-                engine.input().setMouseButton(0, true);
                 return;
             }
         }
@@ -164,7 +166,6 @@ private:
             engine::Button* pressed = pressedButton_.get();
             pressedButton_.reset();
             engine.input().moveMouseTo(p);
-            engine.input().setMouseButton(0, false);
             if (pressed && buttonUnder(engine, p) == pressed) pressed->press();
             return;
         }

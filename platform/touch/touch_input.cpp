@@ -23,10 +23,17 @@ void TouchInput::refresh() {
 
     const engine::Input& in = input();
     const bool held = in.getMouseButton(0);
-    const bool lifted = wasHeld_ && !held;
+    // Edges the held state alone misses, when both happen between two frames (a quick tap, a
+    // double click, one batch of window events): pressed and released again is a finger that
+    // goes down and up in this frame; released and pressed again ends the finger here, and the
+    // next frame starts a new one.
+    const bool pressedAndReleased = !held && !wasHeld_ && in.getMouseButtonDown(0) && in.getMouseButtonUp(0);
+    const bool releasedAndPressed = held && wasHeld_ && in.getMouseButtonUp(0) && in.getMouseButtonDown(0);
+    const bool down = (held && !wasHeld_) || pressedAndReleased;
+    const bool lifted = (wasHeld_ && !held) || pressedAndReleased || releasedAndPressed;
     const engine::Vec2 pos = in.mousePosition();
     const double now = time().unscaledTime();
-    if (held && !wasHeld_) {
+    if (down) {
         start_ = pos;
         last_ = pos;
         downAt_ = now;
@@ -38,7 +45,7 @@ void TouchInput::refresh() {
         f.lastScreenPosition = last_;
         f.startScreenPosition = start_;
         f.age = now - downAt_;
-        f.down = held && !wasHeld_;
+        f.down = down;
         f.up = lifted;
         f.tap = lifted && f.age <= kTapSeconds && glm::length(pos - start_) <= kTapPixels;
         fingers_.push_back(f);
@@ -59,12 +66,12 @@ void TouchInput::refresh() {
             if (!twistWasOn_) fingers_[0].lastScreenPosition = pos;
             fingers_.push_back(g);
         }
-        twistWasOn_ = twist && held;
+        twistWasOn_ = twist && held && !lifted;
     } else {
         twistWasOn_ = false;
     }
     last_ = pos;
-    wasHeld_ = held;
+    wasHeld_ = held && !releasedAndPressed;
 }
 
 }  // namespace platform::touch

@@ -73,6 +73,20 @@ TEST_F(RaycastTest, FollowsTheObjectsScaleRotationAndPosition) {
     EXPECT_EQ(&hit->gameObject(), &g);
 }
 
+TEST_F(RaycastTest, HugeRoundShapesAreStillHit) {
+    // The ray's direction in the object's own units shrinks with its scale.
+    for (PrimitiveType type : {PrimitiveType::Sphere, PrimitiveType::Capsule}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        GameObject& g = createPrimitive(scene(), type);
+        g.transform().setLocalScale({5000, 5000, 5000});
+        auto hit = Physics::raycast(scene(), Ray{{-20000, 0, 0}, {1, 0, 0}}, 1e6f);
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->distance, 17500.0f, 1.0f);  // radius 0.5 x 5000
+        fx.scene().destroy(g);
+        fx.frames(1);
+    }
+}
+
 TEST_F(RaycastTest, ReportsTheNearestOfSeveral) {
     GameObject& far = createPrimitive(scene(), PrimitiveType::Sphere);
     far.transform().setPosition({0, 0, 8});

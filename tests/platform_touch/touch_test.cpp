@@ -102,6 +102,30 @@ TEST_F(TouchTest, ALongPressOrAMovedPressIsNoTap) {
     EXPECT_FALSE(a.getComponent<Selectable>()->isSelected());
 }
 
+TEST_F(TouchTest, APressAndReleaseBetweenTwoFramesIsStillATap) {
+    GameObject& a = object({-3, 0, 0}, {1, 0, 0, 1});
+    GameObject& b = object({3, 0, 0}, {0, 0, 1, 1});
+    router->press(screenOf(a));
+    router->release(screenOf(a));
+    fx.frames(1);
+    EXPECT_TRUE(a.getComponent<Selectable>()->isSelected());
+    router->press(screenOf(b));
+    router->release(screenOf(b));
+    fx.frames(1);
+    EXPECT_TRUE(b.getComponent<Selectable>()->isSelected());
+    EXPECT_FALSE(a.getComponent<Selectable>()->isSelected());
+}
+
+TEST_F(TouchTest, TheTintComesBackWhenTheColourBehaviourIsRemovedWhileSelected) {
+    GameObject& a = object({0, 0, 0}, {1, 0, 0, 1});
+    const auto before = colours(a);
+    tap(screenOf(a));
+    ASSERT_NE(colours(a), before);
+    fx.scene().destroy(*a.getComponent<RendererSelectedColor>());
+    fx.frames(1);
+    EXPECT_EQ(colours(a), before);
+}
+
 TEST_F(TouchTest, DraggingMovesOnlyTheSelectedObjectAtItsDepth) {
     GameObject& a = object({-3, 0, 0}, {1, 0, 0, 1});
     GameObject& b = object({3, 0, 0}, {0, 0, 1, 1});
