@@ -117,9 +117,14 @@ void AutomationScript::afterFrame(engine::Engine& engine) {
         const ScriptStep& step = steps_[next_];
         if (!run(step, engine)) return;
         if (failed_) return;
+        if (step.verb == "quit") {  // the run ends here, whatever steps follow
+            next_ = steps_.size();
+            return;
+        }
         ++next_;
-        // A pressed key must be seen by one frame before the next step runs.
-        if (releaseKey_ != engine::Key::None) return;
+        // What a step changes is seen by one frame (drawn, and its updates run) before the next
+        // step looks: a screenshot after a tap shows the tap's effect.
+        if (step.verb == "tap" || step.verb == "type" || step.verb == "choose" || step.verb == "key") return;
     }
 }
 
@@ -196,7 +201,16 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
         }
         waiting_ = false;
     } else if (step.verb == "screen") {
-        if (!engine.loadScreen(a[0])) return fail(engine, step, "no screen named '" + a[0] + "'");
+        // The switch happens at the end of the next frame; the step ends once the screen runs.
+        if (!waiting_) {
+            if (!engine.loadScreen(a[0])) return fail(engine, step, "no screen named '" + a[0] + "'");
+            waiting_ = true;
+            switchFrame_ = engine.time().frameCount();
+            return false;
+        }
+        engine::Scene* now = engine.activeScene();
+        if (engine.time().frameCount() <= switchFrame_ || !now || now->name() != a[0]) return false;
+        waiting_ = false;
     } else if (step.verb == "quit") {
         engine.quit();
     }

@@ -65,6 +65,7 @@ private:
     bool failed_ = false;
     bool waiting_ = false;
     double waitUntil_ = 0;
+    std::uint64_t switchFrame_ = 0;  // the frame in which a screen step asked for its switch
     engine::Key releaseKey_ = engine::Key::None;
     engine::Log* log_ = nullptr;
     std::unique_ptr<engine::LogCapture> capture_;

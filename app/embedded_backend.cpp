@@ -5,8 +5,13 @@
 namespace app {
 
 std::filesystem::path EmbeddedBackend::dataDirFor(const std::filesystem::path& appDataDir) {
-    std::filesystem::path p = appDataDir;
-    if (!p.has_filename()) p = p.parent_path();  // "dir/" names the same folder as "dir"
+    // Absolute and normalised first: ".", "x/.." or "dir/" must not put the backend inside the
+    // app's folder (".-backend") or name another one.
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(appDataDir, ec);
+    if (ec) p = appDataDir;
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();  // "dir/" is "dir"
     return p.parent_path() / (p.filename().string() + "-backend");
 }
 
@@ -19,7 +24,10 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::start(const std::filesystem::p
     opts.devIssuer = true;
     opts.log = [](std::string_view) {};  // the embedded backend's request lines would flood the app log
     auto server = server::Server::start(opts, error);
-    if (!server) return nullptr;
+    if (!server) {
+        error = opts.dataDir.string() + ": " + error;
+        return nullptr;
+    }
     std::unique_ptr<EmbeddedBackend> b(new EmbeddedBackend());
     b->baseUrl_ = server->baseUrl();
     b->server_ = std::move(server);

@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     auto screen = platform::render_gl::openScreen(options->headless, 576, 1024, log);
 
     const auto dataDir = options->dataDir.empty() ? level::defaultDataFolder() : options->dataDir;
+    if (auto made = engine::files::createDirectories(dataDir); !made) {
+        std::fprintf(stderr, "plovik: cannot use the data folder: %s\n", made.error().message.c_str());
+        return 1;
+    }
     engine::Settings settings = engine::Settings::fromEnvironment();
     if (!options->backend.empty()) settings.backendHost = options->backend;
     std::unique_ptr<app::EmbeddedBackend> backend;

@@ -45,6 +45,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if (!value(o.backend)) return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(v)) return std::nullopt;
+            if (v.empty()) {  // an unset shell variable must not mean the player's real folder
+                error = "--data-dir needs a folder";
+                return std::nullopt;
+            }
             o.dataDir = v;
         } else if (a == "--script") {
             if (!value(v)) return std::nullopt;

@@ -177,6 +177,31 @@ bool isFloatMidpoint(double wide, float narrow) {
     return (near + static_cast<double>(other)) / 2.0 == wide;
 }
 
+// Where the first value of [begin, end) ends when it is an object or array whose brackets close,
+// else nullptr. Brackets inside strings do not count. Only used to explain an error.
+const char* endOfRootContainer(const char* begin, const char* end) {
+    const char* p = begin;
+    while (p < end && isJsonSpace(*p)) ++p;
+    if (p == end || (*p != '{' && *p != '[')) return nullptr;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return p + 1;
+        }
+    }
+    return nullptr;
+}
+
 // Walks one document. Every read function returns false after recording the first error.
 class Walker {
   public:
@@ -505,6 +530,15 @@ class Walker {
                 break;
             case simdjson::INCOMPLETE_ARRAY_OR_OBJECT:
             case simdjson::TAPE_ERROR:
+                // The document may be whole, with something after it.
+                if (atEnd) {
+                    const char* end = base_ + size_;
+                    if (const char* rootEnd = endOfRootContainer(base_ + skip_, end)) {
+                        while (rootEnd < end && isJsonSpace(*rootEnd)) ++rootEnd;
+                        if (rootEnd < end)
+                            return fail("unexpected content after the end of the document", rootEnd, nullptr);
+                    }
+                }
                 what = atEnd ? "the document ends too early (an array or object is not closed)"
                              : "malformed JSON (a comma, colon or bracket is missing or misplaced)";
                 break;

@@ -42,6 +42,8 @@ void syncFolder(const fs::path& dir) {
 }  // namespace
 
 Result<std::string> readFile(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return Error{"cannot read " + path.string() + ": it is a folder"};
     std::ifstream in(path, std::ios::binary);
     if (!in) return ioError("cannot open", path);
     std::ostringstream ss;

@@ -20,9 +20,11 @@ struct Outcome {
     std::string output;  // stdout and stderr together
 };
 
-Outcome run(const std::string& args) {
+// Runs the binary with args (shell words), in folder cwd when given.
+Outcome run(const std::string& args, const std::filesystem::path& cwd = {}) {
     Outcome r;
-    const std::string cmd = std::string(PLOVIK_BINARY) + " " + args + " 2>&1";
+    const std::string cd = cwd.empty() ? std::string() : "cd '" + cwd.string() + "' && ";
+    const std::string cmd = cd + std::string(PLOVIK_BINARY) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -89,13 +91,40 @@ TEST(AppBinary, WithoutBackendTheEmbeddedOneAnswersWithItsDataBesideTheAppData) 
     std::filesystem::remove_all(dir);
 }
 
+TEST(AppBinary, TheBackendFolderIsBesideTheDataFolderHoweverItIsWritten) {
+    const auto dir = testing_support::freshTempDir("app");
+    std::filesystem::create_directories(dir / "data" / "sub");
+    for (const char* written : {".", "./", "sub/..", "../data"}) {
+        SCOPED_TRACE(written);
+        const Outcome r = run("--headless --manual-clock --seconds 0.1 --data-dir " + std::string(written), dir / "data");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "data-backend"));
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+            EXPECT_EQ(entry.path().filename().string().find("-backend"), std::string::npos) << entry.path();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppBinary, UnusableDataFoldersAndScriptsAreRefused) {
+    const auto dir = testing_support::freshTempDir("app");
+    ASSERT_TRUE(engine::files::writeFileAtomic(dir / "afile", "x"));
+    const Outcome notAFolder = run("--headless --manual-clock --seconds 1 --data-dir " + (dir / "afile" / "sub").string());
+    EXPECT_EQ(notAFolder.exitCode, 1);
+    EXPECT_NE(notAFolder.output.find("cannot use the data folder"), std::string::npos) << notAFolder.output;
+    EXPECT_EQ(run("--headless --data-dir ''").exitCode, 2);
+    const Outcome folderScript = run("--headless --manual-clock --data-dir " + (dir / "data").string() +
+                                     " --script " + dir.string());
+    EXPECT_EQ(folderScript.exitCode, 2) << folderScript.output;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(AppBinary, AutomationScriptDrivesTheEditorAndItsOutcomeIsTheExitCode) {
     const auto dir = testing_support::freshTempDir("app");
     const auto shot = dir / "editor.png";
     const auto script = dir / "steps.txt";
     ASSERT_TRUE(engine::files::writeFileAtomic(
         script, "expect-log \"backend check failed: Cannot connect to destination host\"\n"
-                "screen Editor\nwait 0.1\ntap CubeButton\ntype SceneName town\nscreenshot " +
+                "screen Editor\ntap CubeButton\ntype SceneName town\nscreenshot " +
                     shot.string() + "\n"));
     const std::string common = "--headless --manual-clock --backend http://127.0.0.1:1 --data-dir " +
                                (dir / "data").string() + " --script ";

@@ -69,6 +69,24 @@ TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
     EXPECT_GE(e.time().frameCount(), 60u) << "wait 1 lets a simulated second pass";
 }
 
+TEST(AutomationScript, AScreenStepEndsOnceTheScreenRunsAndQuitEndsTheScript) {
+    testing_support::EngineFixture fx;
+    fx.screens.add("first", [](Scene& s) { s.createObject("Here").addComponent<Button>(); });
+    int taps = 0;
+    fx.screens.add("second", [&taps](Scene& s) {
+        s.createObject("There").addComponent<Button>().onClick.addListener([&taps] { ++taps; });
+    });
+    Engine& e = fx.start("first");
+    auto script = app::AutomationScript::parse("screen second\ntap There\nquit\ntap Nowhere\n");
+    ASSERT_TRUE(script);
+    script->attach(fx.log);
+    e.setAfterFrame([&](Engine& en) { script->afterFrame(en); });
+    ASSERT_TRUE(fx.runUntil([&] { return script->finished(); }, 100));
+    EXPECT_FALSE(script->failed()) << "the step after quit never runs";
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(e.quitRequested());
+}
+
 TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
     testing_support::EngineFixture fx;
     fx.screens.add("ui", [](Scene& s) { s.createObject("Go").addComponent<Button>(); });
