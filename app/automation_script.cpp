@@ -186,7 +186,7 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
         if (engine.time().unscaledTime() + 1e-9 < waitUntil_) return false;
         waiting_ = false;
     } else if (step.verb == "screenshot") {
-        auto png = engine::encodePng(engine.renderer().readScreen());
+        auto png = engine::encodePng(engine.readScreen());
         if (!png) return fail(engine, step, png.error().message);
         if (auto r = engine::files::writeFileAtomic(a[0], *png); !r) return fail(engine, step, r.error().message);
     } else if (step.verb == "expect-log") {

@@ -3,7 +3,7 @@
 namespace cloud {
 
 bool captureScreenTo(engine::Engine& engine, const std::filesystem::path& path) {
-    auto png = engine::encodePng(engine.renderer().readScreen());
+    auto png = engine::encodePng(engine.readScreen());
     if (!png) {
         engine.log().error(png.error().message);
         return false;

@@ -56,6 +56,7 @@ bool Engine::loadScreenNow(std::string_view name) {
 void Engine::switchTo(const ScreenRegistry::Entry& entry) {
     if (scene_) scene_->destroyAll();
     scene_.reset();
+    frameDrawn_ = false;
     scene_ = std::make_unique<Scene>(*this, entry.name, entry.buildIndex);
     if (entry.build) entry.build(*scene_);
     scene_->finishLoading();
@@ -94,7 +95,8 @@ void Engine::step() {
         s.runLateUpdate();
         gui_.clear();
         s.runOnGui(gui_);
-        renderer_->render(s, gui_);
+        frameDrawn_ = !renderer_->drawsOnDemand();
+        if (frameDrawn_) renderer_->render(s, gui_);
         phase_ = TaskPhase::EndOfFrame;
         s.runTasks(TaskPhase::EndOfFrame);
         phase_ = TaskPhase::Update;
@@ -107,6 +109,14 @@ void Engine::step() {
         pending_ = nullptr;
         switchTo(*e);
     }
+}
+
+Image Engine::readScreen() {
+    if (!frameDrawn_ && scene_) {
+        renderer_->render(*scene_, gui_);
+        frameDrawn_ = true;
+    }
+    return renderer_->readScreen();
 }
 
 void Engine::runFor(double seconds) {

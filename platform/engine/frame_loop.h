@@ -54,6 +54,9 @@ public:
     const Settings& settings() const { return config_.settings; }
     const std::filesystem::path& dataDir() const { return config_.dataDir; }
     Renderer& renderer() { return *renderer_; }
+    // The pixels of the current frame. An on-demand renderer draws the active screen now if it
+    // has not drawn this frame; others read what they drew. Frame-loop thread only.
+    Image readScreen();
     const Gui& gui() const { return gui_; }
     bool isManualClock() const { return clock_->isManual(); }
     // The phase of the frame that is running: EndOfFrame during end-of-frame tasks, else Update.
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<Scene> scene_;
     const ScreenRegistry::Entry* pending_ = nullptr;
     bool quitRequested_ = false;
+    bool frameDrawn_ = false;  // this frame's pixels are in the renderer
     TaskPhase phase_ = TaskPhase::Update;
     std::chrono::steady_clock::time_point nextFrameAt_{};
     std::function<void(Engine&)> afterFrame_;

@@ -36,6 +36,9 @@ public:
     virtual void render(Scene& scene, const Gui& gui) = 0;
     // The pixels of the last rendered frame, width() × height().
     virtual Image readScreen() = 0;
+    // True for a renderer nobody looks at (offscreen): the engine then draws a frame only when
+    // the screen is read (Engine::readScreen), not every frame.
+    virtual bool drawsOnDemand() const { return false; }
 };
 
 // Draws nothing; the screen reads back as a blank (opaque black) image of its size.

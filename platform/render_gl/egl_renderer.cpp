@@ -72,6 +72,7 @@ public:
         makeCurrent();
         return drawer_->read();
     }
+    bool drawsOnDemand() const override { return true; }  // offscreen: nobody sees a frame unread
 
 private:
     // Several renderers may live on one thread (tests); each draws in its own context.

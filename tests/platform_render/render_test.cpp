@@ -42,7 +42,7 @@ struct RenderFixture {
         engine->step();
         return true;
     }
-    Image shot() { return engine->renderer().readScreen(); }
+    Image shot() { return engine->readScreen(); }
     Scene& scene() { return *engine->activeScene(); }
 };
 
@@ -262,7 +262,7 @@ TEST(HeadlessRender, GuiLabelsDrawFromTheTopLeft) {
     Gui gui;
     gui.label(Vec4(0, 0, 64, 20), "Label");
     fx.engine->renderer().render(fx.scene(), gui);
-    const Image img = fx.shot();
+    const Image img = fx.engine->renderer().readScreen();  // this frame, drawn with the test's own labels
     int top = 0, bottom = 0;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
