@@ -28,11 +28,13 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::start(const std::filesystem::p
         error = opts.dataDir.string() + ": " + error;
         return nullptr;
     }
-    std::unique_ptr<EmbeddedBackend> b(new EmbeddedBackend());
+    auto b = std::make_unique<EmbeddedBackend>(Key{});
     b->baseUrl_ = server->baseUrl();
     b->server_ = std::move(server);
     return b;
 }
+
+EmbeddedBackend::EmbeddedBackend(Key) {}
 
 EmbeddedBackend::~EmbeddedBackend() {
     if (server_) server_->stop();

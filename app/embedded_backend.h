@@ -21,8 +21,14 @@ public:
     // "<data folder>-backend": beside the app's data folder, never inside it.
     static std::filesystem::path dataDirFor(const std::filesystem::path& appDataDir);
 
+    // Only EmbeddedBackend can make a Key, so only start() constructs one (through make_unique).
+    class Key {
+        friend class EmbeddedBackend;
+        Key() = default;
+    };
+    explicit EmbeddedBackend(Key);
+
 private:
-    EmbeddedBackend() = default;
     std::unique_ptr<server::Server> server_;
     std::string baseUrl_;
 };

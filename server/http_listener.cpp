@@ -366,7 +366,7 @@ void HttpListener::Impl::unregisterSession(std::uint64_t id) {
     if (sessions.empty()) sessionsGone.notify_all();
 }
 
-HttpListener::HttpListener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpListener::HttpListener(Key, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 HttpListener::~HttpListener() { stop(); }
 
@@ -398,7 +398,7 @@ std::unique_ptr<HttpListener> HttpListener::start(const Router& router, HttpList
     impl->accept();
     for (unsigned i = 0; i < impl->options.threads; ++i)
         impl->threads.emplace_back([io = &impl->io] { io->run(); });
-    return std::unique_ptr<HttpListener>(new HttpListener(std::move(impl)));
+    return std::make_unique<HttpListener>(Key{}, std::move(impl));
 }
 
 std::uint16_t HttpListener::port() const { return impl_->boundPort; }

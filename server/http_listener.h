@@ -52,8 +52,14 @@ public:
 
     struct Impl;  // opaque; public only so that the connection code in the .cpp can name it
 
+    // Only HttpListener can make a Key, so only start() constructs one (through make_unique).
+    class Key {
+        friend class HttpListener;
+        Key() = default;
+    };
+    HttpListener(Key, std::unique_ptr<Impl> impl);
+
 private:
-    explicit HttpListener(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

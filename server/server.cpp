@@ -30,7 +30,7 @@ struct Server::Impl {
     std::unique_ptr<HttpListener> listener;
 };
 
-Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Server::Server(Key, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Server::~Server() { stop(); }
 
 std::unique_ptr<Server> Server::create(const ServerOptions& options, std::string& error) {
@@ -98,7 +98,7 @@ std::unique_ptr<Server> Server::create(const ServerOptions& options, std::string
         return nullptr;
     }
 #endif
-    return std::unique_ptr<Server>(new Server(std::move(impl)));
+    return std::make_unique<Server>(Key{}, std::move(impl));
 }
 
 std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string& error) {

@@ -62,7 +62,16 @@ public:
 
 private:
     struct Impl;
-    explicit Server(std::unique_ptr<Impl> impl);
+
+public:
+    // Only Server can make a Key, so only start() constructs one (through make_unique).
+    class Key {
+        friend class Server;
+        Key() = default;
+    };
+    Server(Key, std::unique_ptr<Impl> impl);
+
+private:
     std::unique_ptr<Impl> impl_;
 };
 

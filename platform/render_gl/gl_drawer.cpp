@@ -411,7 +411,7 @@ struct GlDrawer::State {
     }
 };
 
-GlDrawer::GlDrawer(std::unique_ptr<State> state) : s_(std::move(state)) {}
+GlDrawer::GlDrawer(Key, std::unique_ptr<State> state) : s_(std::move(state)) {}
 GlDrawer::~GlDrawer() = default;
 
 std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& error) {
@@ -485,7 +485,7 @@ std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& e
         error = "OpenGL reported an error while setting up";
         return nullptr;
     }
-    return std::unique_ptr<GlDrawer>(new GlDrawer(std::move(s)));
+    return std::make_unique<GlDrawer>(Key{}, std::move(s));
 }
 
 int GlDrawer::width() const { return s_->width; }

@@ -34,7 +34,16 @@ public:
 
 private:
     struct State;
-    explicit GlDrawer(std::unique_ptr<State> state);
+
+public:
+    // Only GlDrawer can make a Key, so only create() constructs one (through make_unique).
+    class Key {
+        friend class GlDrawer;
+        Key() = default;
+    };
+    GlDrawer(Key, std::unique_ptr<State> state);
+
+private:
     std::unique_ptr<State> s_;
 };
 

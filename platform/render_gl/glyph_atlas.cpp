@@ -45,7 +45,7 @@ std::unique_ptr<GlyphAtlas> GlyphAtlas::load(const std::string& fontPath, std::s
         error = "cannot size the font " + fontPath;
         return nullptr;
     }
-    auto atlas = std::unique_ptr<GlyphAtlas>(new GlyphAtlas());
+    auto atlas = std::make_unique<GlyphAtlas>();
     atlas->ascender_ = static_cast<float>(f.face->size->metrics.ascender) / 64.0f;
     atlas->lineHeight_ = static_cast<float>(f.face->size->metrics.height) / 64.0f;
 

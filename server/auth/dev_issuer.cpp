@@ -66,7 +66,7 @@ struct DevIssuer::Impl {
     std::string e;
 };
 
-DevIssuer::DevIssuer(std::unique_ptr<Impl> impl, std::string issuer, std::string audience)
+DevIssuer::DevIssuer(Key, std::unique_ptr<Impl> impl, std::string issuer, std::string audience)
     : impl_(std::move(impl)), issuer_(std::move(issuer)), audience_(std::move(audience)) {}
 DevIssuer::~DevIssuer() = default;
 
@@ -106,7 +106,7 @@ std::unique_ptr<DevIssuer> DevIssuer::openOrCreate(const std::filesystem::path& 
         return nullptr;
     }
     impl->kid = base64UrlEncode(sha256(impl->n).substr(0, 12));
-    return std::unique_ptr<DevIssuer>(new DevIssuer(std::move(impl), std::move(issuer), std::move(audience)));
+    return std::make_unique<DevIssuer>(Key{}, std::move(impl), std::move(issuer), std::move(audience));
 }
 
 std::string DevIssuer::publicJwks() const {

@@ -34,7 +34,16 @@ public:
 
 private:
     struct Impl;
-    explicit DevIssuer(std::unique_ptr<Impl> impl, std::string issuer, std::string audience);
+
+public:
+    // Only DevIssuer can make a Key, so only openOrCreate() constructs one (through make_unique).
+    class Key {
+        friend class DevIssuer;
+        Key() = default;
+    };
+    DevIssuer(Key, std::unique_ptr<Impl> impl, std::string issuer, std::string audience);
+
+private:
     std::unique_ptr<Impl> impl_;
     std::string issuer_;
     std::string audience_;

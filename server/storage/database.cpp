@@ -70,7 +70,7 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-Database::Database(sqlite3* db) : db_(db) {}
+Database::Database(Key, sqlite3* db) : db_(db) {}
 
 Database::~Database() { sqlite3_close(db_); }
 
@@ -85,7 +85,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, std:
         sqlite3_close(raw);
         return nullptr;
     }
-    std::unique_ptr<Database> db(new Database(raw));
+    auto db = std::make_unique<Database>(Key{}, raw);
     sqlite3_busy_timeout(raw, 5000);
     if (!db->exec("PRAGMA journal_mode=WAL;", error) || !db->exec("PRAGMA synchronous=NORMAL;", error) ||
         !db->exec("PRAGMA foreign_keys=ON;", error))

@@ -59,8 +59,14 @@ public:
     bool addLike(const std::string& name, std::string& error);
     std::optional<Counts> counts(const std::string& name, std::string& error);
 
+    // Only Database can make a Key, so only open() constructs one (through make_unique).
+    class Key {
+        friend class Database;
+        Key() = default;
+    };
+    Database(Key, sqlite3* db);
+
 private:
-    explicit Database(sqlite3* db);
     class Statement;
     ClaimResult claimLocked(const char* table, const std::string& name, const std::string& email,
                             std::string& error);
