@@ -2,7 +2,8 @@
 // The built-in shapes, at the sizes common engines use: a unit cube, a sphere of diameter 1, a
 // capsule and a cylinder of height 2 and diameter 1 (both along y), and a 10 x 10 plane in the xz
 // plane facing up. Each comes with a mesh filter, a white mesh renderer and a matching collider
-// (the cylinder's collider is a capsule, as usual).
+// (the cylinder's collider is a capsule, as usual: a ray through the rim of a flat end, outside
+// the rounded cap, misses it; the capsule stays usable by the physics of the play modes).
 //
 // Threads: the meshes are built once, on first use, and are immutable afterwards (any thread may
 // read them); creating objects is frame-loop work.
