@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "level/json_writer.h"
+#include "net/json_depth.h"
 
 namespace LevelData {
 namespace {
@@ -175,31 +176,6 @@ bool isFloatMidpoint(double wide, float narrow) {
     const float other = std::nextafter(narrow, wide > near ? std::numeric_limits<float>::infinity()
                                                            : -std::numeric_limits<float>::infinity());
     return (near + static_cast<double>(other)) / 2.0 == wide;
-}
-
-// Where the first value of [begin, end) ends when it is an object or array whose brackets close,
-// else nullptr. Brackets inside strings do not count. Only used to explain an error.
-const char* endOfRootContainer(const char* begin, const char* end) {
-    const char* p = begin;
-    while (p < end && isJsonSpace(*p)) ++p;
-    if (p == end || (*p != '{' && *p != '[')) return nullptr;
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && --depth == 0) {
-            return p + 1;
-        }
-    }
-    return nullptr;
 }
 
 // Walks one document. Every read function returns false after recording the first error.
@@ -533,10 +509,11 @@ class Walker {
                 // The document may be whole, with something after it.
                 if (atEnd) {
                     const char* end = base_ + size_;
-                    if (const char* rootEnd = endOfRootContainer(base_ + skip_, end)) {
-                        while (rootEnd < end && isJsonSpace(*rootEnd)) ++rootEnd;
-                        if (rootEnd < end)
-                            return fail("unexpected content after the end of the document", rootEnd, nullptr);
+                    const std::string_view json(base_ + skip_, size_ - skip_);
+                    if (const std::size_t close = net::jsonRootContainerEnd(json); close != std::string_view::npos) {
+                        const char* rest = base_ + skip_ + close;
+                        while (rest < end && isJsonSpace(*rest)) ++rest;
+                        if (rest < end) return fail("unexpected content after the end of the document", rest, nullptr);
                     }
                 }
                 what = atEnd ? "the document ends too early (an array or object is not closed)"

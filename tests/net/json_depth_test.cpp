@@ -25,4 +25,21 @@ TEST(JsonNestingDepth, CountsOnlyBracketsOutsideStrings) {
     for (const auto& c : cases) EXPECT_EQ(net::jsonNestingDepth(c.text), c.depth) << c.text.substr(0, 40);
 }
 
+TEST(JsonRootContainerEnd, FindsTheCloseOfTheFirstObjectOrArray) {
+    constexpr auto npos = std::string_view::npos;
+    const struct {
+        std::string text;
+        std::size_t end;
+    } cases[] = {
+        {"{}", 2},
+        {"  [1,[2]] tail", 9},
+        {R"({"a":"}"} x)", 9},  // a bracket inside a string is not the close
+        {R"({"a":"\"}"})", 11},
+        {"{[}", npos},  // never back to depth 0
+        {"\"s\"", npos},
+        {"", npos},
+    };
+    for (const auto& c : cases) EXPECT_EQ(net::jsonRootContainerEnd(c.text), c.end) << c.text;
+}
+
 }  // namespace
