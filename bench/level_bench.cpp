@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <string>
 
 #include "level/level_document_reader.h"
@@ -145,7 +146,7 @@ void BM_WriteLevelNlohmann(benchmark::State& state) {
                               {"rotation", vec(object.transform.rotation)},
                               {"localScale", vec(object.transform.localScale)}}}});
         }
-        const nlohmann::json json = {{"LevelName", level.LevelName}, {"ObjectsInScene", {{"objects", list}}}};
+        const nlohmann::json json = {{"LevelName", level.LevelName}, {"ObjectsInScene", {{"objects", std::move(list)}}}};
         std::string text = json.dump();
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());

@@ -36,11 +36,21 @@ public:
         HttpClient c("127.0.0.1", port());
         auto tokenReply = c.request("POST", "/dev/token", "name=Bench&email=bench%40example.org",
                                     {{"Content-Type", "application/x-www-form-urlencoded"}});
-        const std::string token = nlohmann::json::parse(tokenReply.body)["idToken"].get<std::string>();
+        const auto tokenJson = nlohmann::json::parse(tokenReply.body, nullptr, false);
+        if (tokenReply.status != 200 || !tokenJson.contains("idToken")) fail("no dev token: " + tokenReply.body);
+        const std::string token = tokenJson["idToken"].get<std::string>();
         for (int i = 0; i < 50; ++i) {
-            c.request("POST", "/api/addgame?username=bench%40example.org&gamename=Game" + std::to_string(i), "",
-                      {{"Authorization", "Bearer " + token}});
+            const auto r = c.request("POST", "/api/addgame?username=bench%40example.org&gamename=Game" +
+                                                 std::to_string(i), "", {{"Authorization", "Bearer " + token}});
+            if (r.status != 200) fail("publishing failed: " + r.body);
         }
+        // The list benchmark must time a list of 50 games, not an empty one.
+        const auto list = nlohmann::json::parse(c.request("GET", "/api/checkgames").body, nullptr, false);
+        if (!list.is_array() || list.size() != 50) fail("the game list does not hold the 50 games");
+    }
+    [[noreturn]] static void fail(const std::string& why) {
+        std::fprintf(stderr, "server_bench: %s\n", why.c_str());
+        std::exit(1);
     }
     ~BenchServer() {
         server_->stop();

@@ -24,7 +24,9 @@ struct Outcome {
 Outcome run(const std::string& args, const std::filesystem::path& cwd = {}) {
     Outcome r;
     const std::string cd = cwd.empty() ? std::string() : "cd '" + cwd.string() + "' && ";
-    const std::string cmd = cd + std::string(PLOVIK_BINARY) + " " + args + " 2>&1";
+    // The machine's own backend settings must not send a test to another host.
+    const std::string cmd = cd + "env -u PLOVIK_BACKEND_HOST -u PLOVIK_CLOUD_HOST -u PLOVIK_LEVEL_FILE_HOST " +
+                            std::string(PLOVIK_BINARY) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -66,7 +68,8 @@ TEST(AppBinary, HelpListsEveryOptionAndBadOptionsExitTwo) {
 }
 
 TEST(AppBinary, HeadlessRunOfHundredSimulatedSecondsWithUnreachableBackend) {
-    const auto dir = testing_support::freshTempDir("app");
+    testsupport::TempDir temp("app");
+    const auto& dir = temp.path();
     const Outcome r = run("--headless --manual-clock --seconds 100 --backend http://127.0.0.1:1 --data-dir " +
                       (dir / "data").string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -79,20 +82,20 @@ TEST(AppBinary, HeadlessRunOfHundredSimulatedSecondsWithUnreachableBackend) {
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.output.find("Screen 'Nowhere' couldn't be loaded because it is not registered"),
               std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(AppBinary, WithoutBackendTheEmbeddedOneAnswersWithItsDataBesideTheAppData) {
-    const auto dir = testing_support::freshTempDir("app");
+    testsupport::TempDir temp("app");
+    const auto& dir = temp.path();
     const Outcome r = run("--headless --manual-clock --seconds 2 --data-dir " + (dir / "data").string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("backend reachable at http://127.0.0.1:"), std::string::npos) << r.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "data-backend"));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(AppBinary, TheBackendFolderIsBesideTheDataFolderHoweverItIsWritten) {
-    const auto dir = testing_support::freshTempDir("app");
+    testsupport::TempDir temp("app");
+    const auto& dir = temp.path();
     std::filesystem::create_directories(dir / "data" / "sub");
     for (const char* written : {".", "./", "sub/..", "../data"}) {
         SCOPED_TRACE(written);
@@ -101,12 +104,13 @@ TEST(AppBinary, TheBackendFolderIsBesideTheDataFolderHoweverItIsWritten) {
         EXPECT_TRUE(std::filesystem::is_directory(dir / "data-backend"));
         for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
             EXPECT_EQ(entry.path().filename().string().find("-backend"), std::string::npos) << entry.path();
+        std::filesystem::remove_all(dir / "data-backend");  // each spelling must make it anew
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(AppBinary, UnusableDataFoldersAndScriptsAreRefused) {
-    const auto dir = testing_support::freshTempDir("app");
+    testsupport::TempDir temp("app");
+    const auto& dir = temp.path();
     ASSERT_TRUE(engine::files::writeFileAtomic(dir / "afile", "x"));
     const Outcome notAFolder = run("--headless --manual-clock --seconds 1 --data-dir " + (dir / "afile" / "sub").string());
     EXPECT_EQ(notAFolder.exitCode, 1);
@@ -115,11 +119,11 @@ TEST(AppBinary, UnusableDataFoldersAndScriptsAreRefused) {
     const Outcome folderScript = run("--headless --manual-clock --data-dir " + (dir / "data").string() +
                                      " --script " + dir.string());
     EXPECT_EQ(folderScript.exitCode, 2) << folderScript.output;
-    std::filesystem::remove_all(dir);
 }
 
 TEST(AppBinary, AutomationScriptDrivesTheEditorAndItsOutcomeIsTheExitCode) {
-    const auto dir = testing_support::freshTempDir("app");
+    testsupport::TempDir temp("app");
+    const auto& dir = temp.path();
     const auto shot = dir / "editor.png";
     const auto script = dir / "steps.txt";
     ASSERT_TRUE(engine::files::writeFileAtomic(
@@ -141,5 +145,4 @@ TEST(AppBinary, AutomationScriptDrivesTheEditorAndItsOutcomeIsTheExitCode) {
         << failed.output;
     ASSERT_TRUE(engine::files::writeFileAtomic(script, "fly away\n"));
     EXPECT_EQ(run(common + script.string()).exitCode, 2);
-    std::filesystem::remove_all(dir);
 }

@@ -88,14 +88,14 @@ TEST(AutomationScript, AScreenStepEndsOnceTheScreenRunsAndQuitEndsTheScript) {
 }
 
 TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
-    testing_support::EngineFixture fx;
-    fx.screens.add("ui", [](Scene& s) { s.createObject("Go").addComponent<Button>(); });
-    Engine& e = fx.start("ui");
     for (const auto& [text, error] : std::vector<std::pair<std::string, std::string>>{
              {"tap Gone", "script line 1: no active object named 'Gone'"},
              {"\ntype Go x", "script line 2: 'Go' has no text field"},
              {"expect-log never", "script line 1: expected log line not seen: never"},
              {"screen Nowhere", "script line 1: no screen named 'Nowhere'"}}) {
+        testing_support::EngineFixture fx;  // each case its own engine: the quit request is not left over
+        fx.screens.add("ui", [](Scene& s) { s.createObject("Go").addComponent<Button>(); });
+        Engine& e = fx.start("ui");
         auto script = app::AutomationScript::parse(text + "\ntap Go\n");
         ASSERT_TRUE(script);
         script->attach(fx.log);

@@ -129,6 +129,7 @@ TEST_F(PlacementTest, WithoutASpawnerTheInstanceStaysUnregistered) {
 TEST_F(PlacementTest, ARebuiltObjectIsSelectedByATapAndTurnsGreen) {
     auto outcome = place(entry("Obstacle", {0, 0, 0}), *catalogue);
     ASSERT_TRUE(fx.runUntil([&] { return outcome->finished; }, 20));
+    ASSERT_EQ(roots("Obstacle").size(), 1u);
     GameObject& g = *roots("Obstacle")[0];
     auto* cam = Camera::main(fx.scene());
     ASSERT_NE(cam, nullptr);
@@ -139,7 +140,9 @@ TEST_F(PlacementTest, ARebuiltObjectIsSelectedByATapAndTurnsGreen) {
     router.release(p);
     fx.frames(1);
     EXPECT_TRUE(g.getComponent<platform::touch::Selectable>()->isSelected());
-    for (auto* r : g.getComponentsInChildren<MeshRenderer>()) EXPECT_EQ(r->color(), Vec4(0, 1, 0, 1));
+    const auto renderers = g.getComponentsInChildren<MeshRenderer>();
+    ASSERT_FALSE(renderers.empty());
+    for (auto* r : renderers) EXPECT_EQ(r->color(), Vec4(0, 1, 0, 1));
 }
 
 }  // namespace

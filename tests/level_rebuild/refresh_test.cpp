@@ -1,9 +1,11 @@
-// A level that was never downloaded, against a real plovik-server: the first load finds no local
-// copy and rebuilds nothing while the storage manager fetches it; the next load rebuilds it.
+// A level that was never downloaded: the first load finds no local copy and rebuilds nothing while
+// the storage manager fetches it; the next load rebuilds it. The object store here holds its reply
+// half sent until the test opens a gate, so what each load reads does not depend on how fast the
+// transfer thread is.
 #include "tests/level_rebuild/rebuild_fixture.h"
 
 #include "platform/cloud.h"
-#include "tests/support/test_server.h"
+#include "tests/platform_http/loopback_server.h"
 
 using namespace engine;
 using namespace rebuild_test;
@@ -13,37 +15,36 @@ namespace {
 class RefreshTest : public RebuildTest {
 protected:
     void beforeScreen() override {
-        srv = std::make_unique<testsupport::TestServer>();
-        ASSERT_TRUE(srv->running());
+        store = std::make_unique<test_http::LoopbackServer>([this](const test_http::RecordedRequest& r) {
+            if (r.target.find("LevelsData%2Fhill_CustomLevel.json") == std::string::npos)
+                return test_http::ServerAction::reply(404, "Not Found", "{}");
+            return test_http::ServerAction::partial(cloudCopy);
+        });
         cloud = std::make_unique<platform::cloud::CloudStore>(
-            platform::cloud::CloudConfig{srv->baseUrl(), "gs://bucket-a", "gs://bucket-b", "gs://bucket-c"},
+            platform::cloud::CloudConfig{"http://127.0.0.1:" + std::to_string(store->port()), "gs://bucket-a",
+                                         "gs://bucket-b", "gs://bucket-c"},
             fx.engine->mainThread(), fx.log);
         services->cloud = cloud.get();
     }
     void TearDown() override {
         RebuildTest::TearDown();
         cloud.reset();
-        srv.reset();
-    }
-    void upload(const std::string& name, const LevelData::CustomLevel& l) {
-        const auto source = fx.dataDir / "upload-source.json";
-        ASSERT_TRUE(files::writeFileAtomic(source, LevelData::writeLevelDocument(l)));
-        auto op = cloud->rootA().child("LevelsData/" + name + "_CustomLevel.json").uploadFile(source, "application/json");
-        ASSERT_TRUE(fx.runUntil([&] { return op.isDone(); }, 100));
-        ASSERT_TRUE(op.result().ok) << op.result().error;
+        store.reset();
     }
 
-    std::unique_ptr<testsupport::TestServer> srv;
+    std::string cloudCopy;  // what the store sends for "hill", set before the first load
+    std::unique_ptr<test_http::LoopbackServer> store;
     std::unique_ptr<platform::cloud::CloudStore> cloud;
 };
 
 TEST_F(RefreshTest, TheFirstLoadFindsNothingAndTheLoadAfterTheRefreshRebuilds) {
-    upload("hill", levelOf({entry("House", {2, 0, 2}), entry("Ramp", {0, 0, 6}, {0, 45, 0})}));
+    cloudCopy = LevelData::writeLevelDocument(levelOf({entry("House", {2, 0, 2}), entry("Ramp", {0, 0, 6}, {0, 45, 0})}));
     const auto local = *level::DataFolder(fx.dataDir).downloadedLevel("hill");
     ASSERT_FALSE(files::exists(local));
 
     spawner().spawnLevel("hill");
     EXPECT_TRUE(logged("JSON FILE OF SCENE : hill CANNOT BE FOUND"));
+    store->openGate();
     settle();
     EXPECT_TRUE(deleteList().empty());
     ASSERT_TRUE(fx.runUntil([&] { return files::exists(local); }, 100));
@@ -60,9 +61,10 @@ TEST_F(RefreshTest, TheFirstLoadFindsNothingAndTheLoadAfterTheRefreshRebuilds) {
 
 TEST_F(RefreshTest, AReloadWhileTheRefreshRunsReadsTheCompleteOldCopy) {
     writeLevel("hill", levelOf({entry("Rock")}));
-    upload("hill", levelOf({entry("Tree"), entry("Fence")}));
+    cloudCopy = LevelData::writeLevelDocument(levelOf({entry("Tree"), entry("Fence")}));
     spawner().spawnLevel("hill");  // reads the old copy, starts the refresh
-    spawner().spawnLevel("hill");  // the refresh is still running: the old copy again, whole
+    spawner().spawnLevel("hill");  // the refresh is half way: the old copy again, whole
+    store->openGate();
     settle();
     EXPECT_FALSE(logged("JSON FILE OF SCENE : hill CANNOT BE FOUND"));
     // Both loads read the whole old document; the second one's clearing came before any rock

@@ -10,7 +10,8 @@
 using namespace engine;
 
 TEST(Files, ConcurrentReaderNeverSeesAHalfReplacedFile) {
-    const auto dir = testing_support::freshTempDir("files");
+    testsupport::TempDir temp("files");
+    const auto& dir = temp.path();
     const auto path = dir / "sub" / "level.json";
     // Two contents of different sizes, each uniform, so a mix or a part is easy to spot.
     const std::string a(300000, 'a');
@@ -25,7 +26,10 @@ TEST(Files, ConcurrentReaderNeverSeesAHalfReplacedFile) {
             ++reads;
         }
     });
-    for (int i = 0; i < 60; ++i) ASSERT_TRUE(files::writeFileAtomic(path, i % 2 ? a : b));
+    int failedWrites = 0;  // no ASSERT here: returning would leave the reader thread running
+    for (int i = 0; i < 60; ++i)
+        if (!files::writeFileAtomic(path, i % 2 ? a : b)) ++failedWrites;
+    EXPECT_EQ(failedWrites, 0);
     while (reads.load() < 50) std::this_thread::yield();
     stop = true;
     reader.join();
@@ -37,11 +41,11 @@ TEST(Files, ConcurrentReaderNeverSeesAHalfReplacedFile) {
         ++entries;
     }
     EXPECT_EQ(entries, 1u);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Files, AppendCreatesAndExtendsAndErrorsAreResults) {
-    const auto dir = testing_support::freshTempDir("files");
+    testsupport::TempDir temp("files");
+    const auto& dir = temp.path();
     const auto path = dir / "mygames.txt";
     ASSERT_TRUE(files::appendFile(path, "a;x\n"));
     ASSERT_TRUE(files::appendFile(path, "b;y\n"));
@@ -53,5 +57,6 @@ TEST(Files, AppendCreatesAndExtendsAndErrorsAreResults) {
     std::filesystem::create_directories(dir / "blocked");
     std::filesystem::create_directories(dir / "blocked" / "inner");
     EXPECT_FALSE(files::writeFileAtomic(dir / "blocked", "x"));
-    std::filesystem::remove_all(dir);
+    // A folder is not a file to read either.
+    EXPECT_FALSE(files::readFile(dir / "blocked"));
 }

@@ -291,7 +291,8 @@ TEST_F(DownloadFixture, AnyFailureKeepsTheOldFile) {
         auto rq = HttpRequest::get(c.url);
         rq.downloadTo = target();
         rq.maxResponseBytes = 128 * 1024;
-        rq.totalTimeout = std::chrono::milliseconds(200);
+        // Only the stalled reply needs a short limit; the others must not race one on a busy machine.
+        if (c.url == server.url("/stall")) rq.totalTimeout = std::chrono::milliseconds(200);
         const auto r = run(rq);
         EXPECT_EQ(r.outcome, c.outcome) << c.url;
         EXPECT_EQ(r.text(), c.body) << c.url;

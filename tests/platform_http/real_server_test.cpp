@@ -31,8 +31,8 @@ protected:
     }
 
     void TearDown() override {
+        backend.reset();  // before its data folder goes with the fixture
         HttpFixture::TearDown();
-        backend.reset();
     }
 
     std::string devToken(const std::string& email) {

@@ -153,7 +153,8 @@ TEST_F(JwtVerifierTest, DevIssuerKeepsItsKeyPrivateAndStable) {
 }
 
 TEST(Base64Url, RoundTripsAndRefusesForeignCharacters) {
-    for (std::string s : {"", "f", "fo", "foo", "foob", "fooba", "foobar", "\xff\xfe\x00"}) {
+    for (std::string s : {std::string(), std::string("f"), std::string("fo"), std::string("foo"), std::string("foob"),
+                          std::string("fooba"), std::string("foobar"), std::string("\xff\xfe\x00", 3)}) {
         EXPECT_EQ(base64UrlDecode(base64UrlEncode(s)), s);
     }
     EXPECT_EQ(base64UrlEncode("\xfb\xff"), "-_8");

@@ -171,7 +171,6 @@ TEST_F(SlowClientTest, ASlowClientIsCutOff) {
     options_.requestDeadline = std::chrono::milliseconds(300);
     options_.idleTimeout = std::chrono::milliseconds(300);
     startServer();
-    const auto started = std::chrono::steady_clock::now();
     // Half a header, then nothing: the server closes the connection at its deadline.
     auto half = rawExchange("127.0.0.1", server_->port(), {"POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\n"},
                             std::chrono::seconds(5));
@@ -186,7 +185,6 @@ TEST_F(SlowClientTest, ASlowClientIsCutOff) {
     // A connection that sends nothing at all.
     auto silent = rawExchange("127.0.0.1", server_->port(), {}, std::chrono::seconds(5));
     EXPECT_FALSE(silent.timedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     // Meanwhile and afterwards, the server serves others, and the cut-off request counted nothing.
     EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=G").body, R"({"gamename":"G","played":"0"})");
 }

@@ -81,7 +81,7 @@ TEST(Multipart, RefusesMalformedBodies) {
 // Mutated and truncated forms must never crash or read outside the body (run under ASan).
 TEST(Multipart, SurvivesMutatedInput) {
     std::mt19937 rng(12345);
-    const std::string alphabet = "-\r\n\"\\;=:bXyZ \x00\xff";
+    const std::string alphabet("-\r\n\"\\;=:bXyZ \x00\xff", 15);  // with its NUL
     for (int round = 0; round < 3000; ++round) {
         std::string body = kForm;
         const int edits = 1 + static_cast<int>(rng() % 8);

@@ -40,7 +40,15 @@ TEST_F(LifecycleTest, StopFinishesRequestsInFlightAndRefusesNewOnes) {
     });
     entered.get_future().wait();
     auto stopped = std::async(std::launch::async, [this] { server_->stop(); });
-    // The stop waits for the handler; the idle connection is closed meanwhile.
+    // Once the stop is under way new connections are refused (bounded wait for it to begin)...
+    bool refused = false;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!refused && std::chrono::steady_clock::now() < guard) {
+        HttpClient probe("127.0.0.1", port);
+        refused = !probe.request("GET", "/healthz").error.empty();
+    }
+    EXPECT_TRUE(refused);
+    // ...while the stop still waits for the handler in flight.
     EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     release.set_value();
     const HttpReply reply = inFlight.get();
@@ -60,10 +68,31 @@ TEST_F(LifecycleTest, BadDataFolderIsReported) {
     EXPECT_FALSE(error.empty());
 }
 
-// Runs the real binary; returns its pid and a stream of its stdout.
+// The real binary, running; its stdout is readable from `out`. A child not waited for is killed
+// and reaped when the Child goes, so a failed assertion leaves no server behind.
 struct Child {
     pid_t pid = -1;
     FILE* out = nullptr;
+
+    Child() = default;
+    Child(pid_t p, FILE* o) : pid(p), out(o) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (out) std::fclose(out);
+    }
+    // Waits for the exit; the exit code, or 128 + the signal.
+    int wait() {
+        int status = 0;
+        const pid_t waited = ::waitpid(pid, &status, 0);
+        pid = -1;
+        if (waited <= 0) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
 };
 
 Child spawnServer(const std::vector<std::string>& args) {
@@ -87,12 +116,6 @@ Child spawnServer(const std::vector<std::string>& args) {
     return {pid, ::fdopen(fds[0], "r")};
 }
 
-int waitExit(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(LifecycleTest, BinaryPrintsItsPortAndExitsCleanlyOnSigterm) {
     placeTestKey(dir_ / "bin", 0);
     Child child = spawnServer({"--listen", "127.0.0.1:0", "--data", (dir_ / "bin").string(), "--dev-issuer"});
@@ -110,8 +133,7 @@ TEST_F(LifecycleTest, BinaryPrintsItsPortAndExitsCleanlyOnSigterm) {
                   .status,
               200);
     ::kill(child.pid, SIGTERM);
-    EXPECT_EQ(waitExit(child.pid), 0);
-    std::fclose(child.out);
+    EXPECT_EQ(child.wait(), 0);
 }
 
 TEST_F(LifecycleTest, BinaryHelpAndBadArguments) {
@@ -120,15 +142,13 @@ TEST_F(LifecycleTest, BinaryHelpAndBadArguments) {
     char line[256] = {};
     ASSERT_NE(std::fgets(line, sizeof line, help.out), nullptr);
     EXPECT_EQ(std::string(line).rfind("usage: plovik-server", 0), 0u);
-    EXPECT_EQ(waitExit(help.pid), 0);
-    std::fclose(help.out);
+    EXPECT_EQ(help.wait(), 0);
     for (const std::vector<std::string>& bad : {std::vector<std::string>{"--listen", "nonsense"},
                                                 std::vector<std::string>{"--listen", "127.0.0.1:0"},
                                                 std::vector<std::string>{"--bogus"}}) {
         Child c = spawnServer(bad);
         ASSERT_GT(c.pid, 0);
-        EXPECT_EQ(waitExit(c.pid), 2);
-        std::fclose(c.out);
+        EXPECT_EQ(c.wait(), 2);
     }
 }
 

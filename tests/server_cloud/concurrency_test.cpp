@@ -39,10 +39,11 @@ TEST(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
 
     constexpr int kWriters = 4, kUploads = 12, kReaders = 3;
     std::atomic<int> writersLeft{kWriters};
-    std::atomic<int> badReads{0}, reads{0}, failedWrites{0};
+    std::atomic<int> badReads{0}, reads{0}, failedWrites{0}, readersReady{0};
     std::vector<std::thread> threads;
     for (int w = 0; w < kWriters; ++w)
         threads.emplace_back([&, w] {
+            while (readersReady < kReaders) std::this_thread::yield();  // the reads overlap the writes
             for (int k = 0; k < kUploads; ++k)
                 if (send(router, "POST", "/v0/b/b/o?name=LevelsData%2Fx.json", contentOf(w, k)).status != 200)
                     ++failedWrites;
@@ -50,8 +51,9 @@ TEST(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
         });
     for (int r = 0; r < kReaders; ++r)
         threads.emplace_back([&] {
-            // Bounded: at most this many reads, and no more once every writer is done.
-            for (int i = 0; i < 2000 && writersLeft > 0; ++i) {
+            ++readersReady;
+            // Bounded: at least one read, at most this many, and no more once every writer is done.
+            for (int i = 0; i < 2000 && (i == 0 || writersLeft > 0); ++i) {
                 const auto res = send(router, "GET", "/v0/b/b/o/LevelsData%2Fx.json?alt=media");
                 ++reads;
                 if (res.status != 200 || !isWholeUpload(res.body)) ++badReads;
