@@ -1,5 +1,7 @@
 #include "server/cloud/object_routes.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -7,6 +9,7 @@
 #include <string_view>
 
 #include "net/url_encoding.h"
+#include "server/auth/base64url.h"
 #include "server/cloud/cloud_errors.h"
 #include "server/cloud/cloud_names.h"
 #include "server/cloud/cloud_service.h"
@@ -141,7 +144,7 @@ server::Response ObjectRoutes::upload(const server::Request& request) {
 server::Response ObjectRoutes::get(const server::Request& request) {
     Parsed parsed = parseTarget(request.path);
     if (!parsed.target) return parsed.failure;
-    if (!parsed.target->object) return errorResponse(404, "Not Found.");  // listing is not offered
+    if (!parsed.target->object) return list(parsed.target->bucket, request);
     const Target& t = *parsed.target;
     ObjectMeta meta;
     if (request.queryValue("alt") == std::optional<std::string>("media")) {
@@ -156,6 +159,36 @@ server::Response ObjectRoutes::get(const server::Request& request) {
     const StoreOutcome outcome = store_.stat(t.bucket, *t.object, meta);
     if (!outcome.ok()) return storeFailure(outcome);
     return server::Response::json(200, metadataJson(meta));
+}
+
+// GET .../o?prefix=P&delimiter=/&maxResults=N&pageToken=T: the names of a bucket, as the object
+// store REST shape lists them (items with name and bucket; folders as prefixes; no tokens).
+server::Response ObjectRoutes::list(const std::string& bucket, const server::Request& request) {
+    const std::string prefix = request.queryValue("prefix").value_or("");
+    if (prefix.size() > 1024) return errorResponse(400, "prefix is too long");
+    const std::string delimiter = request.queryValue("delimiter").value_or("");
+    if (!delimiter.empty() && delimiter != "/") return errorResponse(400, "only \"/\" is supported as delimiter");
+    std::size_t maxResults = 1000;
+    if (auto m = request.queryValue("maxResults")) {
+        std::size_t v = 0;
+        const auto [end, ec] = std::from_chars(m->data(), m->data() + m->size(), v);
+        if (ec != std::errc() || end != m->data() + m->size() || v == 0) return errorResponse(400, "bad maxResults");
+        maxResults = std::min<std::size_t>(v, 1000);
+    }
+    std::string after;
+    if (auto token = request.queryValue("pageToken"); token && !token->empty()) {
+        auto decoded = auth::base64UrlDecode(*token);
+        if (!decoded) return errorResponse(400, "bad pageToken");
+        after = std::move(*decoded);
+    }
+    ObjectStore::Listing listing;
+    const StoreOutcome outcome = store_.list(bucket, prefix, !delimiter.empty(), after, maxResults, listing);
+    if (!outcome.ok()) return storeFailure(outcome);
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const auto& name : listing.names) items.push_back({{"name", name}, {"bucket", bucket}});
+    nlohmann::ordered_json j = {{"prefixes", listing.folders}, {"items", std::move(items)}};
+    if (!listing.next.empty()) j["nextPageToken"] = auth::base64UrlEncode(listing.next);
+    return server::Response::json(200, j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 server::Response ObjectRoutes::remove(const server::Request& request) {

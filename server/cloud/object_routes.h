@@ -26,6 +26,7 @@ public:
     server::Response upload(const server::Request& request);
     server::Response get(const server::Request& request);
     server::Response remove(const server::Request& request);
+    server::Response list(const std::string& bucket, const server::Request& request);
 
 private:
     ObjectStore& store_;

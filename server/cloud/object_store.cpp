@@ -180,6 +180,38 @@ StoreOutcome ObjectStore::put(const std::string& bucket, const std::string& name
     return {};
 }
 
+StoreOutcome ObjectStore::list(const std::string& bucket, const std::string& prefix, bool byDirectory,
+                               const std::string& after, std::size_t maxResults, Listing& out) {
+    out = Listing{};
+    std::lock_guard lock(db_.mutex());
+    // Byte comparisons (BLOB), so that the prefix test and the order agree with the names' bytes.
+    StatementRef st = db_.statement(
+        "SELECT name FROM objects WHERE bucket = ?1 AND CAST(name AS BLOB) > CAST(?2 AS BLOB) "
+        "AND substr(CAST(name AS BLOB), 1, ?3) = CAST(?4 AS BLOB) ORDER BY CAST(name AS BLOB)");
+    st->bind(1, bucket);
+    st->bind(2, after);
+    st->bind(3, static_cast<std::int64_t>(prefix.size()));
+    st->bind(4, prefix);
+    int rc;
+    std::string last;
+    while ((rc = st->step()) == SQLITE_ROW) {
+        std::string name = st->columnText(0);
+        const std::size_t slash = byDirectory ? name.find('/', prefix.size()) : std::string::npos;
+        std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+        if (!folder.empty() && !out.folders.empty() && out.folders.back() == folder) continue;
+        if (out.names.size() + out.folders.size() == maxResults) {
+            out.next = last;
+            break;
+        }
+        // A folder's page mark sorts after every name in it: no UTF-8 byte is 0xFF.
+        last = folder.empty() ? name : folder + "\xff";
+        if (folder.empty()) out.names.push_back(std::move(name));
+        else out.folders.push_back(std::move(folder));
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return {StoreStatus::Failed, "cannot list objects: " + db_.errorMessage()};
+    return {};
+}
+
 StoreOutcome ObjectStore::stat(const std::string& bucket, const std::string& name, ObjectMeta& meta) {
     std::lock_guard lock(db_.mutex());
     std::string file, error;

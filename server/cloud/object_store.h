@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/cloud/sqlite_db.h"
 
@@ -56,6 +57,18 @@ public:
     StoreOutcome read(const std::string& bucket, const std::string& name, const std::optional<std::string>& token,
                       ObjectMeta& meta, std::string& bytes);
     StoreOutcome remove(const std::string& bucket, const std::string& name);
+
+    // One page of the object names of a bucket that start with prefix, in byte order, after
+    // `after` (exclusive). With byDirectory, a name that has a "/" after the prefix counts once,
+    // as its folder (the prefix up to and including that "/"), in `folders`. At most maxResults
+    // entries (names and folders together); `next` is where the next page starts, empty at the end.
+    struct Listing {
+        std::vector<std::string> names;
+        std::vector<std::string> folders;
+        std::string next;
+    };
+    StoreOutcome list(const std::string& bucket, const std::string& prefix, bool byDirectory,
+                      const std::string& after, std::size_t maxResults, Listing& out);
 
     struct OpenKey {
     private:

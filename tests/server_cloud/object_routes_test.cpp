@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "net/url_encoding.h"
 #include "server/cloud/cloud_service.h"
 #include "tests/server_cloud/cloud_test_support.h"
 
@@ -39,6 +40,48 @@ protected:
     std::unique_ptr<server::cloud::CloudService> service_;
     server::Router router_;
 };
+
+TEST_F(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
+    for (const char* name : {"LevelsData/b.json", "LevelsData/a.json", "LevelsData/sub/x.json", "LevelsData/sub/y.json",
+                             "LevelsData0", "images/a.png"})
+        ASSERT_EQ(upload("bkt", net::percentEncode(name), "x").status, 200) << name;
+    ASSERT_EQ(upload("other", "LevelsData%2Fz.json", "x").status, 200);
+    auto list = [&](const std::string& query) {
+        const auto r = send(router_, "GET", "/v0/b/bkt/o" + query);
+        EXPECT_EQ(r.status, 200) << query << ": " << r.body;
+        return json::parse(r.body, nullptr, false);
+    };
+    auto names = [](const json& j) {
+        std::vector<std::string> out;
+        for (const auto& item : j["items"]) out.push_back(item["name"]);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    // Byte order, one bucket only, no download tokens in a listing.
+    const json all = list("");
+    EXPECT_EQ(names(all), (V{"LevelsData/a.json", "LevelsData/b.json", "LevelsData/sub/x.json", "LevelsData/sub/y.json",
+                              "LevelsData0", "images/a.png"}));
+    EXPECT_EQ(all.dump().find("downloadTokens"), std::string::npos);
+    EXPECT_FALSE(all.contains("nextPageToken"));
+    // A prefix, and folders collapsed by the delimiter.
+    const json folder = list("?prefix=LevelsData%2F&delimiter=%2F");
+    EXPECT_EQ(names(folder), (V{"LevelsData/a.json", "LevelsData/b.json"}));
+    EXPECT_EQ(folder["prefixes"], json::array({"LevelsData/sub/"}));
+    // Pages of one: the folder counts once, and the next page starts after all its names.
+    V paged;
+    std::string token;
+    for (int page = 0; page < 10; ++page) {
+        const json j = list("?prefix=LevelsData&delimiter=%2F&maxResults=1" + (token.empty() ? "" : "&pageToken=" + token));
+        for (const auto& n : names(j)) paged.push_back(n);
+        for (const auto& f : j["prefixes"]) paged.push_back(f);
+        if (!j.contains("nextPageToken")) break;
+        token = j["nextPageToken"];
+    }
+    EXPECT_EQ(paged, (V{"LevelsData/", "LevelsData0"}));
+    EXPECT_EQ(send(router_, "GET", "/v0/b/bkt/o?delimiter=x").status, 400);
+    EXPECT_EQ(send(router_, "GET", "/v0/b/bkt/o?maxResults=0").status, 400);
+    EXPECT_EQ(names(list("?prefix=nothing")), V{});
+}
 
 TEST_F(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
     const std::vector<std::string> buckets = {"plovik-a", "plovik-b", "plovik-c"};
@@ -170,7 +213,7 @@ TEST_F(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
 }
 
 TEST_F(ObjectRoutesTest, UnknownShapesAnswer404) {
-    for (const std::string target : {"/v0/b/", "/v0/b/b", "/v0/b/b/x", "/v0/b/b/o", "/v0/b/b/ox/name"})
+    for (const std::string target : {"/v0/b/", "/v0/b/b", "/v0/b/b/x", "/v0/b/b/ox/name"})  // ".../o" lists
         EXPECT_EQ(send(router_, "GET", target).status, 404) << target;
     EXPECT_EQ(send(router_, "POST", "/v0/b/b/o/name", "x").status, 404);
     EXPECT_EQ(send(router_, "POST", "/v0/b/b/o", "x").status, 400);  // no name
