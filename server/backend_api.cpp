@@ -193,8 +193,6 @@ public:
             bytes = request.body;
         }
         if (auto reason = checkName(fileName)) return bad(400, "file name: " + *reason);
-        // Names with a leading dot are the writer's temporaries, which are never served.
-        if (fileName.front() == '.') return bad(400, "file name: starts with \".\"");
         std::string error;
         if (auto refused = claimRefusal(deps_.database->claimUpload(fileName, who.identity.email, error), error))
             return *refused;
@@ -210,7 +208,6 @@ public:
         if (!name) return bad(400, "malformed path");
         if (auto reason = checkName(*name)) return bad(400, "file name: " + *reason);
         if (!suffix.empty() && !endsWith(*name, suffix)) return bad(404, "not found");
-        if (name->front() == '.') return bad(404, "not found");  // a temporary, perhaps half written
         auto bytes = storage::readWholeFile(deps_.dataDir / folder / *name);
         if (!bytes) return bad(404, "not found");
         Response r;

@@ -25,6 +25,16 @@ struct OperationHooks {
 
 namespace detail {
 
+// A log-only callback that throws must not keep the result from the frame loop.
+template <class Result>
+void runTransferEnd(const std::function<void(const Result&)>& onTransferEnd, const Result& result) {
+    if (!onTransferEnd) return;
+    try {
+        onTransferEnd(result);
+    } catch (...) {
+    }
+}
+
 template <class Result>
 void handOver(engine::MainThreadQueue& queue, engine::AsyncPromise<Result> promise, Result result,
               std::function<void(const Result&)> onMainThread) {
@@ -66,7 +76,7 @@ engine::AsyncOperation<Result> launch(TransferRunner& runner, engine::MainThread
                                       onMainThread = std::move(hooks.onMainThread)](
                                          const engine::HttpResponse& r) mutable {
         Result result = toResult(r);
-        if (onTransferEnd) onTransferEnd(result);
+        detail::runTransferEnd(onTransferEnd, result);
         detail::handOver(queue, promise, std::move(result), std::move(onMainThread));
     });
     return op;
@@ -81,7 +91,7 @@ engine::AsyncOperation<Result> failAtOnce(TransferRunner& runner, engine::MainTh
     queue.beginOperation();
     runner.post([&queue, promise, result = std::move(result), onTransferEnd = std::move(hooks.onTransferEnd),
                  onMainThread = std::move(hooks.onMainThread)]() mutable {
-        if (onTransferEnd) onTransferEnd(result);
+        detail::runTransferEnd(onTransferEnd, result);
         detail::handOver(queue, promise, std::move(result), std::move(onMainThread));
     });
     return op;

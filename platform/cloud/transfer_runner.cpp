@@ -5,7 +5,7 @@
 namespace platform::cloud {
 
 TransferRunner::TransferRunner(engine::Log& log)
-    : http_(std::make_unique<engine::HttpClient>(queue_, log)), thread_([this] { run(); }) {}
+    : queue_(&log), http_(std::make_unique<engine::HttpClient>(queue_, log)), thread_([this] { run(); }) {}
 
 TransferRunner::~TransferRunner() {
     // The HTTP client's destructor cancels what is in flight and queues those completions here.

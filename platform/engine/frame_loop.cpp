@@ -57,6 +57,7 @@ void Engine::switchTo(const ScreenRegistry::Entry& entry) {
     if (scene_) scene_->destroyAll();
     scene_.reset();
     frameDrawn_ = false;
+    gui_.clear();  // the labels were the old screen's
     scene_ = std::make_unique<Scene>(*this, entry.name, entry.buildIndex);
     if (entry.build) entry.build(*scene_);
     scene_->finishLoading();

@@ -83,7 +83,7 @@ bool ObjectStore::sweep(std::string& error) {
     std::error_code ec;
     for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().filename().string();
-        // Temporaries of interrupted writes: ".<file>.tmp.<pid>.<n>", and ".<id>.part" of older stores.
+        // Temporaries of interrupted writes (storage::isTemporaryFileName), and ".<id>.part" of older stores.
         const bool part = (file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix)) ||
                           storage::isTemporaryFileName(file);
         const bool orphan = file.ends_with(kObjectSuffix) && !referenced.count(file);
@@ -184,14 +184,14 @@ StoreOutcome ObjectStore::list(const std::string& bucket, const std::string& pre
                                const std::string& after, std::size_t maxResults, Listing& out) {
     out = Listing{};
     std::lock_guard lock(db_.mutex());
-    // Byte comparisons (BLOB), so that the prefix test and the order agree with the names' bytes.
+    // TEXT compares bytes (BINARY collation), so the primary key gives byte order; the range on
+    // the prefix ("\xff" follows every UTF-8 byte) keeps the scan to the prefix's names.
     StatementRef st = db_.statement(
-        "SELECT name FROM objects WHERE bucket = ?1 AND CAST(name AS BLOB) > CAST(?2 AS BLOB) "
-        "AND substr(CAST(name AS BLOB), 1, ?3) = CAST(?4 AS BLOB) ORDER BY CAST(name AS BLOB)");
+        "SELECT name FROM objects WHERE bucket = ?1 AND name > ?2 AND name >= ?3 AND name < ?4 ORDER BY name");
     st->bind(1, bucket);
     st->bind(2, after);
-    st->bind(3, static_cast<std::int64_t>(prefix.size()));
-    st->bind(4, prefix);
+    st->bind(3, prefix);
+    st->bind(4, prefix + "\xff");
     int rc;
     std::string last;
     while ((rc = st->step()) == SQLITE_ROW) {

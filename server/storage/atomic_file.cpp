@@ -18,14 +18,16 @@ std::string errnoText(const char* what) { return std::string(what) + ": " + std:
 std::string temporaryName(const std::filesystem::path& path) {
     static std::atomic<unsigned long> counter{0};
     std::ostringstream s;
-    s << '.' << path.filename().string() << ".tmp." << ::getpid() << '.' << counter.fetch_add(1);
+    // "..": no stored name can hold it (names with ".." are refused), so a temporary is never
+    // taken for a stored file, nor served as one.
+    s << ".." << path.filename().string() << ".tmp." << ::getpid() << '.' << counter.fetch_add(1);
     return s.str();
 }
 
 }  // namespace
 
 bool isTemporaryFileName(std::string_view fileName) {
-    return fileName.starts_with('.') && fileName.find(".tmp.") != std::string_view::npos;
+    return fileName.starts_with("..") && fileName.find(".tmp.") != std::string_view::npos;
 }
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,

@@ -14,8 +14,9 @@ namespace server::storage {
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                                unsigned mode = 0644);
 
-// True for the names writeFileAtomically gives its temporary files (".<name>.tmp.<pid>.<n>"). One
-// left by an interrupted write holds part of a file: never serve it, and sweep it at start.
+// True for the names writeFileAtomically gives its temporary files ("..<name>.tmp.<pid>.<n>"; no
+// accepted name holds ".."). One left by an interrupted write holds part of a file: it is swept
+// at start, and the name check keeps it from being served.
 bool isTemporaryFileName(std::string_view fileName);
 
 // The whole content of a regular file, or nullopt when it is missing or unreadable.

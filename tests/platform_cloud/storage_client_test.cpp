@@ -2,6 +2,7 @@
 // downloads that replace a file in one piece.
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/platform_cloud/cloud_client_fixture.h"
@@ -199,6 +200,21 @@ TEST_F(StorageClientTest, InvalidReferencesFailWithoutARequest) {
     const auto none = StorageReference().child("x").remove();
     EXPECT_TRUE(none.isDone());
     EXPECT_FALSE(none.result().ok);
+}
+
+TEST_F(StorageClientTest, AThrowingTransferCallbackStillHandsTheResultOver) {
+    for (bool realRequest : {true, false}) {  // a request, and an operation that fails before one
+        SCOPED_TRACE(realRequest ? "request" : "no request");
+        bool mainCalled = false;
+        TransferCallbacks cb;
+        cb.onTransferEnd = [](const TransferResult&) { throw std::runtime_error("log sink broke"); };
+        cb.onMainThread = [&](const TransferResult&) { mainCalled = true; };
+        const StorageReference ref =
+            realRequest ? store_->rootA().child("missing.json") : store_->rootOf("not-a-bucket").child("x.json");
+        const TransferResult& r = await(ref.downloadToFile(appFile("dl"), cb));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(mainCalled);
+    }
 }
 
 TEST_F(StorageClientTest, DestroyingTheStoreCompletesWhatIsInFlight) {

@@ -224,16 +224,26 @@ TEST_F(BackendStartTest, TemporariesOfInterruptedWritesAreSweptAtStartAndNeverSe
     namespace fs = std::filesystem;
     const fs::path uploads = dir_ / "uploads";
     fs::create_directories(uploads);
-    std::ofstream(uploads / ".left.xml.tmp.999.0") << "half";
+    std::ofstream(uploads / "..left.xml.tmp.999.0") << "half";
     std::ofstream(uploads / "kept.xml") << "<whole/>";
+    std::ofstream(uploads / ".a.tmp.b") << "a stored name that only looks like a temporary";
     startServer();
-    EXPECT_FALSE(fs::exists(uploads / ".left.xml.tmp.999.0"));
+    EXPECT_FALSE(fs::exists(uploads / "..left.xml.tmp.999.0"));
     EXPECT_EQ(client().request("GET", "/Levels/kept.xml").body, "<whole/>");
+    EXPECT_EQ(client().request("GET", "/Levels/.a.tmp.b").status, 200);
     // A write in progress looks like this; its part is never served, nor can such a name be stored.
-    std::ofstream(uploads / ".live.xml.tmp.999.1") << "half";
-    EXPECT_EQ(client().request("GET", "/Levels/.live.xml.tmp.999.1").status, 404);
-    EXPECT_EQ(client().request("POST", "/uploadfile.php?name=.live.xml.tmp.999.1", "x", bearer(tokenFor("a@b.org"))).status,
+    std::ofstream(uploads / "..live.xml.tmp.999.1") << "half";
+    const int served = client().request("GET", "/Levels/..live.xml.tmp.999.1").status;
+    EXPECT_TRUE(served == 400 || served == 404) << served;
+    EXPECT_EQ(client().request("POST", "/uploadfile.php?name=..live.xml.tmp.999.1", "x", bearer(tokenFor("a@b.org"))).status,
               400);
+}
+
+TEST_F(BackendApiTest, AGameWhoseNameStartsWithADotIsPublishedAndServed) {
+    const std::string token = tokenFor("ann@example.org");
+    ASSERT_EQ(publish(".hidden", "ann@example.org", token, pngBytes('h'), "dotted"), (std::vector<int>{200, 200, 200}));
+    EXPECT_EQ(client().request("GET", "/levels/.hidden_CustomLevel.txt").body, "dotted");
+    EXPECT_EQ(client().request("GET", "/images/.hidden.png").body, pngBytes('h'));
 }
 
 TEST_F(BackendApiTest, DevTokenNeedsAnEmailAndNeverReachesTheLog) {

@@ -247,7 +247,7 @@ TEST(ObjectStoreReopen, ObjectsSurviveAndLeftoversAreSwept) {
     ASSERT_EQ(before.size(), 1u);
     // What an interrupted upload leaves: a partial temporary, or a file no row points at.
     std::ofstream(objects / ".deadbeef.part") << "half";
-    std::ofstream(objects / ".fedcba9876543210fedcba9876543210.obj.tmp.4242.0") << "half";
+    std::ofstream(objects / "..fedcba9876543210fedcba9876543210.obj.tmp.4242.0") << "half";
     std::ofstream(objects / "0123456789abcdef0123456789abcdef.obj") << "orphan";
 
     auto cloud = cloudtest::openRouted({dir.path(), false, nullptr});
