@@ -31,6 +31,7 @@ protected:
     }
 
     void TearDown() override {
+        client.reset();   // its kept-alive connections close first, so the stop has nothing to wait for
         backend.reset();  // before its data folder goes with the fixture
         HttpFixture::TearDown();
     }
