@@ -111,6 +111,9 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable has run and onDisable has not run since
     bool destroyPending_ = false;
+    bool ended_ = false;          // its destroy hooks have run; freed when the destroy pass ends
+    uint32_t taskEpoch_ = 0;      // moves on when its tasks are stopped (see Scene::TaskEntry)
+    uint32_t invokeEpoch_ = 0;    // moves on when its scheduled calls are cancelled
 };
 
 namespace detail {

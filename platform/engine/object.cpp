@@ -275,8 +275,12 @@ void GameObject::attachComponent(std::unique_ptr<Component> component) {
     if (scene_) scene_->componentAttached(c);
 }
 
-void GameObject::detachComponent(Component& component) {
-    std::erase_if(components_, [&](auto& c) { return c.get() == &component; });
+std::unique_ptr<Component> GameObject::detachComponent(Component& component) {
+    auto it = std::find_if(components_.begin(), components_.end(), [&](auto& c) { return c.get() == &component; });
+    if (it == components_.end()) return nullptr;
+    auto owned = std::move(*it);
+    components_.erase(it);
+    return owned;
 }
 
 std::unique_ptr<GameObject> GameObject::cloneTree() const {

@@ -212,7 +212,7 @@ private:
     GameObject(const GameObject& src, CloneTag);
 
     void attachComponent(std::unique_ptr<Component> component);
-    void detachComponent(Component& component);  // end of frame only
+    std::unique_ptr<Component> detachComponent(Component& component);  // end of frame only
     void adoptChild(std::unique_ptr<GameObject> child);
     std::unique_ptr<GameObject> releaseChild(GameObject& child);
     void setSceneRecursive(Scene* scene);
@@ -222,6 +222,9 @@ private:
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
     bool destroyPending_ = false;
+    bool ended_ = false;          // its destroy hooks have run; freed when the destroy pass ends
+    bool sweepChildren_ = false;  // during a destroy pass: some children are to be taken out
+    size_t freeSlot_ = 0;         // during a destroy pass: 1 + its place in the pass's list, or 0
     Transform transform_{*this};
     Scene* scene_ = nullptr;
     GameObject* parent_ = nullptr;
