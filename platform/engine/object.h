@@ -61,9 +61,14 @@ public:
     Handle(std::nullptr_t) {}
     Handle(const T* target) : id_(target ? target->objectId() : ObjectId{}) {}
     Handle(const T& target) : id_(target.objectId()) {}
-    // Inside an instantiate, a handle to an object of the copied hierarchy is remapped to its copy.
+    // Inside an instantiate, a handle to an object of the copied hierarchy is remapped to its copy,
+    // whether a component's copy constructor copies it in its initialiser list or assigns it in its
+    // body. (Remapping is idempotent: an id of a copy maps to itself.)
     Handle(const Handle& other) : id_(detail::remapForCopy(other.id_)) {}
-    Handle& operator=(const Handle& other) = default;
+    Handle& operator=(const Handle& other) {
+        id_ = detail::remapForCopy(other.id_);
+        return *this;
+    }
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
     Handle(const Handle<U>& other) : id_(detail::remapForCopy(other.id())) {}
 
