@@ -7,7 +7,9 @@
 //   onEnable   after awake, and whenever it becomes active and enabled again
 //   start      once, before its first update (in the start phase of the next frame)
 //   fixedUpdate / update / lateUpdate / onGui   per physics step / per frame
-//   onCollisionEnter / onTriggerEnter           after the physics step
+//   onCollisionEnter / onTriggerEnter           NOT CALLED YET: declared for the contact and
+//              trigger events that the rigid-body physics will deliver after each physics step;
+//              until it comes, nothing calls them and Collision has no definition
 //   onPointerDown / onPointerDrag / onPointerUp / onPointerClick   pointer events routed to it
 //   onDisable  when it stops being active and enabled
 //   onDestroy  when it (or its object) is destroyed, at the end of the frame
@@ -34,7 +36,7 @@ class Time;
 class Input;
 class Gui;
 struct PointerEvent;
-struct Collision;
+struct Collision;  // declared only: defined with the rigid-body physics that reports contacts
 class Collider;
 
 enum Hook : uint32_t {
@@ -85,6 +87,7 @@ public:
     virtual void update() {}
     virtual void lateUpdate() {}
     virtual void onGui(Gui&) {}
+    // Not called yet (see the lifecycle above): no physics step reports contacts or triggers.
     virtual void onCollisionEnter(const Collision&) {}
     virtual void onTriggerEnter(Collider&) {}
     virtual void onPointerDown(const PointerEvent&) {}
