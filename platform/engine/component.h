@@ -180,22 +180,34 @@ std::vector<T*> GameObject::getComponents() const {
 }
 
 template <class T>
-T* GameObject::getComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && scene_ && !activeInHierarchy()) return nullptr;
+T* GameObject::findInSubtree(bool includeInactive) const {
     if (!includeInactive && !activeSelf_) return nullptr;
     if (T* t = getComponent<T>()) return t;
     for (auto& ch : children_)
-        if (T* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+        if (T* t = ch->findInSubtree<T>(includeInactive)) return t;
     return nullptr;
+}
+
+template <class T>
+void GameObject::collectInSubtree(bool includeInactive, std::vector<T*>& out) const {
+    if (!includeInactive && !activeSelf_) return;
+    for (auto& c : components_)
+        if (!c->destroyPending_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& ch : children_) ch->collectInSubtree<T>(includeInactive, out);
+}
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInTree()) return nullptr;
+    return findInSubtree<T>(includeInactive);
 }
 
 template <class T>
 std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !activeSelf_) return out;
-    for (T* t : getComponents<T>()) out.push_back(t);
-    for (auto& ch : children_)
-        for (T* t : ch->getComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    if (!includeInactive && !activeInTree()) return out;
+    collectInSubtree<T>(includeInactive, out);
     return out;
 }
 

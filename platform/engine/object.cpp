@@ -164,11 +164,13 @@ std::unique_ptr<GameObject> GameObject::create(std::string name) {
     return std::unique_ptr<GameObject>(new GameObject(std::move(name)));
 }
 
-bool GameObject::activeInHierarchy() const {
+bool GameObject::activeInTree() const {
     for (const GameObject* g = this; g; g = g->parent_)
         if (!g->activeSelf_) return false;
-    return scene_ != nullptr;
+    return true;
 }
+
+bool GameObject::activeInHierarchy() const { return scene_ != nullptr && activeInTree(); }
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;

@@ -192,8 +192,10 @@ public:
     T* getComponent() const;
     template <class T>
     std::vector<T*> getComponents() const;
-    // This object first, then its descendants depth-first in child order. Inactive objects are
-    // skipped unless includeInactive.
+    // This object first, then its descendants depth-first in child order. Unless includeInactive,
+    // only objects active in the hierarchy count: an object switched off hides its descendants,
+    // and an object under a switched-off ancestor finds nothing. (For a detached hierarchy, a
+    // template, "active in the hierarchy" means its own flag and its ancestors' flags are on.)
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const;
     template <class T>
@@ -222,6 +224,13 @@ private:
     std::unique_ptr<GameObject> releaseChild(GameObject& child);
     void setSceneRecursive(Scene* scene);
     void propagateActivation(bool wasActive);
+    // Its own flag and every ancestor's are on (activeInHierarchy without the screen condition).
+    bool activeInTree() const;
+    // The searches below this object once it is known to be active (or inactive ones count).
+    template <class T>
+    T* findInSubtree(bool includeInactive) const;
+    template <class T>
+    void collectInSubtree(bool includeInactive, std::vector<T*>& out) const;
 
     std::string name_;
     std::string tag_ = "Untagged";

@@ -162,3 +162,48 @@ TEST_F(LifecycleTest, TransformsComposeThroughParents) {
     EXPECT_NEAR(c->transform().lossyScale().x, 2, 1e-4);
     EXPECT_EQ(fx.scene().rootObjects().back(), c);
 }
+
+// Both searches count only objects active in the hierarchy (unless includeInactive), whichever
+// object they start from; a detached template counts its own flags.
+TEST_F(LifecycleTest, ComponentInChildrenAndComponentsInChildrenAgreeOnInactiveObjects) {
+    fx.screens.add("main", [](Scene& s) {
+        auto& off = s.createObject("off");  // switched off, with an active child that has a label
+        s.createObject("under off", &off).addComponent<Text>();
+        off.setActive(false);
+        auto& on = s.createObject("on");
+        auto& hidden = s.createObject("hidden", &on);  // a switched-off child of an active object
+        hidden.addComponent<Text>();
+        hidden.setActive(false);
+        s.createObject("shown", &on).addComponent<Text>();
+    });
+    fx.start("main");
+    GameObject* off = fx.scene().rootObjects().at(0);
+    GameObject* on = fx.scene().find("on");
+    auto proto = GameObject::create("template");
+    auto& protoChild = proto->addChild(GameObject::create("part"));
+    protoChild.addComponent<Text>();
+    auto& protoOff = proto->addChild(GameObject::create("part off"));
+    protoOff.addComponent<Text>();
+    protoOff.setActive(false);
+
+    const struct {
+        const char* name;
+        const GameObject* from;
+        size_t activeCount;  // what both see without includeInactive
+        size_t allCount;
+    } cases[] = {
+        {"switched-off object", off, 0, 1},
+        {"active child of a switched-off object", &off->child(0), 0, 1},
+        {"active object with a switched-off child", on, 1, 2},
+        {"switched-off child itself", &on->child(0), 0, 1},
+        {"detached template", proto.get(), 1, 2},
+        {"switched-off part of a template", &protoOff, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.from->getComponentsInChildren<Text>().size(), c.activeCount);
+        EXPECT_EQ(c.from->getComponentInChildren<Text>() != nullptr, c.activeCount > 0);
+        EXPECT_EQ(c.from->getComponentsInChildren<Text>(true).size(), c.allCount);
+        EXPECT_EQ(c.from->getComponentInChildren<Text>(true) != nullptr, c.allCount > 0);
+    }
+}
