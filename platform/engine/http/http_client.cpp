@@ -3,7 +3,6 @@
 // frame loop through MainThreadQueue::complete. Everything curl touches is worker-only.
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/ascii.h"
 #include "platform/engine/files.h"
 #include "platform/engine/http.h"
 
@@ -102,9 +102,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return n;
-    std::string name = trim(line.substr(0, colon));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string name = base::asciiLowered(trim(line.substr(0, colon)));
     t->response.headers.emplace_back(std::move(name), trim(line.substr(colon + 1)));
     return n;
 }
