@@ -6,8 +6,8 @@
 #include <cctype>
 #include <set>
 
-#include "cloud/get_data_url.h"
-#include "cloud/upload_scenes.h"
+#include "cloud/components/get_data_url.h"
+#include "cloud/components/upload_scenes.h"
 #include "tests/platform_engine/engine_fixture.h"
 #include "tests/platform_http/loopback_server.h"
 

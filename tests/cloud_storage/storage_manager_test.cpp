@@ -6,10 +6,10 @@
 #include <optional>
 #include <thread>
 
-#include "cloud/check_if_uploaded.h"
-#include "cloud/storage_manager.h"
-#include "cloud/upload_download.h"
-#include "editor/ui_manager.h"
+#include "cloud/components/check_if_uploaded.h"
+#include "cloud/components/storage_manager.h"
+#include "cloud/components/upload_download.h"
+#include "editor/components/ui_manager.h"
 #include "level/level_document_reader.h"
 #include "level/serializer_manager.h"
 #include "tests/platform_engine/engine_fixture.h"

@@ -2,7 +2,7 @@
 // pressed object turns instead.
 #include <gtest/gtest.h>
 
-#include "editor/in_drag_object.h"
+#include "editor/components/in_drag_object.h"
 #include "platform/engine/pointer_router.h"
 #include "platform/engine/primitives.h"
 #include "platform/engine/render_components.h"

@@ -1,8 +1,8 @@
 // The object inventory: one row per object, labels, which object a row deletes, clearing.
 #include <gtest/gtest.h>
 
-#include "editor/in_scene_object_button.h"
-#include "editor/object_in_scene_inventory.h"
+#include "editor/components/in_scene_object_button.h"
+#include "editor/components/object_in_scene_inventory.h"
 #include "tests/platform_engine/engine_fixture.h"
 
 using namespace engine;

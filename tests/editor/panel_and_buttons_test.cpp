@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/button_extension.h"
-#include "editor/template_panel_loader.h"
+#include "editor/components/template_panel_loader.h"
 #include "tests/platform_engine/engine_fixture.h"
 
 using namespace engine;

@@ -2,7 +2,7 @@
 // touch components, and what a failing step leaves behind.
 #include "tests/level_rebuild/rebuild_fixture.h"
 
-#include "level/placeable_manager.h"
+#include "level/components/placeable_manager.h"
 #include "platform/engine/pointer_router.h"
 #include "platform/engine/render_components.h"
 #include "platform/touch.h"

@@ -1,7 +1,7 @@
-#include "level/create_placeables.h"
+#include "level/components/create_placeables.h"
 
-#include "editor/object_in_scene_inventory.h"
-#include "level/spawn_manager.h"
+#include "editor/components/object_in_scene_inventory.h"
+#include "level/components/spawn_manager.h"
 #include "platform/touch.h"
 
 engine::Task CreatePlaceables::InitAssets(LevelData::InSceneObject _asset,

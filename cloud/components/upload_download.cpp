@@ -1,4 +1,4 @@
-#include "cloud/upload_download.h"
+#include "cloud/components/upload_download.h"
 
 #include "cloud/screen_capture.h"
 #include "level/data_folder.h"

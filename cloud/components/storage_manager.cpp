@@ -1,8 +1,8 @@
-#include "cloud/storage_manager.h"
+#include "cloud/components/storage_manager.h"
 
-#include "catalogue/demo.h"
+#include "catalogue/components/demo.h"
 #include "cloud/screen_capture.h"
-#include "editor/ui_manager.h"
+#include "editor/components/ui_manager.h"
 #include "level/serializer_manager.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "cloud/check_if_uploaded.h"
+#include "cloud/components/check_if_uploaded.h"
 
-#include "cloud/storage_manager.h"
+#include "cloud/components/storage_manager.h"
 #include "level/data_folder.h"
 
 void CheckIfUploaded::callsec() { mirror(false); }

@@ -1,4 +1,4 @@
-#include "level/placeable_manager.h"
+#include "level/components/placeable_manager.h"
 
 engine::Task PlaceableManager::CreateObjectAndWaitUntilCompleted(LevelData::InSceneObject obj,
                                                                  platform::assets::AssetCatalogue& catalogue,
