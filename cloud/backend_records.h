@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/result.h"
+#include "base/result.h"
 
 namespace cloud {
 
@@ -65,9 +65,10 @@ std::string fixJson(std::string_view json);
 namespace detail {
 // Untyped halves of JsonHelper, so the JSON library stays out of this header. Each entry holds the
 // values of keys, in the order of keys.
-engine::Result<std::vector<std::vector<std::string>>> readItems(std::string_view json,
-                                                                const std::vector<std::string_view>& keys);
-engine::Result<std::vector<std::string>> readObject(std::string_view json, const std::vector<std::string_view>& keys);
+base::Result<std::vector<std::vector<std::string>>> readItems(std::string_view json,
+                                                              const std::vector<std::string_view>& keys);
+base::Result<std::vector<std::string>> readObject(std::string_view json,
+                                                  const std::vector<std::string_view>& keys);
 std::string writeItems(const std::vector<std::vector<std::string>>& items, const std::vector<std::string_view>& keys,
                        bool prettyPrint);
 
@@ -92,7 +93,7 @@ struct JsonHelper {
     // Reads json as an object whose member "Items" is an array of Record. A missing "Items" gives
     // an empty array; text that is not such an object fails.
     template <class Record>
-    static engine::Result<std::vector<Record>> FromJson(std::string_view json) {
+    static base::Result<std::vector<Record>> FromJson(std::string_view json) {
         auto items = detail::readItems(json, detail::keysOf<Record>());
         if (!items) return items.error();
         std::vector<Record> out;
@@ -118,7 +119,7 @@ struct JsonHelper {
 
 // Reads json as one Record (the count replies). Text that is not a JSON object fails.
 template <class Record>
-engine::Result<Record> readRecord(std::string_view json) {
+base::Result<Record> readRecord(std::string_view json) {
     auto values = detail::readObject(json, detail::keysOf<Record>());
     if (!values) return values.error();
     return detail::recordFrom<Record>(*values);

@@ -27,7 +27,8 @@ void CheckIfUploaded::mirror(bool thumbnails) {
                     thumbnails ? "images/" + name + ".png" : "LevelsData/" + name + "_CustomLevel.json";
                 platform::cloud::TransferCallbacks cb;
                 cb.onMainThread = [self, thumbnails](const platform::cloud::TransferResult& r) {
-                    if (self && r.ok) self->log().info(thumbnails ? "image File downloaded." : "File downloaded.");
+                    if (self && r)
+                        self->log().info(thumbnails ? "image File downloaded." : "File downloaded.");
                 };
                 (void)bucketB.child(object).downloadToFile(*local, std::move(cb));
             }

@@ -50,7 +50,7 @@ bool SpawnManager::rebuild(const std::string& sceneName) {
         log().info(notFound);
         return false;
     }
-    for (const auto& entry : doc.level->ObjectsInScene.objects)
+    for (const auto& entry : doc->ObjectsInScene.objects)
         startTask(PlaceableManager::CreateObjectAndWaitUntilCompleted(entry, *assets));
     return true;
 }

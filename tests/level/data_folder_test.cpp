@@ -20,8 +20,12 @@ TEST(DataFolder, GameNamesThatCouldEscapeNeverBuildAPath) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(level::isSafeGameName(c.name), c.safe) << c.name;
-        EXPECT_EQ(folder.thumbnail(c.name).has_value(), c.safe) << c.name;
-        EXPECT_EQ(folder.downloadedLevel(c.name).has_value(), c.safe) << c.name;
+        EXPECT_EQ(folder.thumbnail(c.name).ok(), c.safe) << c.name;
+        EXPECT_EQ(folder.downloadedLevel(c.name).ok(), c.safe) << c.name;
+        if (!c.safe) {
+            EXPECT_EQ(folder.stagedLevel(c.name).error().message,
+                      std::string("not a usable scene name: ") + c.name);
+        }
     }
     EXPECT_FALSE(level::isSafeGameName(std::string_view("nul\0x", 5)));
     EXPECT_EQ(*folder.thumbnail("town"), "/data/images/town.png");

@@ -22,9 +22,9 @@ TEST(SerializerManager, WritesEveryRootObjectInRootOrderWithWorldTransforms) {
     fx.start("editor");
     const std::string text = SerializerManager::SerializeScene(fx.scene());
     auto read = LevelData::readLevelDocument(text);
-    ASSERT_TRUE(read) << read.error.describe();
-    const auto& objs = read.level->ObjectsInScene.objects;
-    EXPECT_EQ(read.level->LevelName, "editor");
+    ASSERT_TRUE(read) << read.error().describe();
+    const auto& objs = read->ObjectsInScene.objects;
+    EXPECT_EQ(read->LevelName, "editor");
     ASSERT_EQ(objs.size(), 3u);
     EXPECT_EQ(objs[0].name, "Main Camera");
     EXPECT_EQ(objs[1].name, "House");

@@ -71,7 +71,7 @@ protected:
         EXPECT_TRUE(queue_.settle(std::chrono::seconds(10)));
         if (!op.isDone()) {
             ADD_FAILURE() << "operation did not complete";
-            return T{};
+            return T(base::Error{"operation did not complete"});
         }
         return op.result();
     }
