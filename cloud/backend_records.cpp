@@ -71,7 +71,7 @@ base::Result<std::vector<std::string>> readObject(std::string_view json,
 }
 
 std::string writeItems(const std::vector<std::vector<std::string>>& items, const std::vector<std::string_view>& keys,
-                       bool prettyPrint) {
+                       JsonLayout layout) {
     Json array = Json::array();
     for (const auto& values : items) {
         Json object = Json::object();
@@ -81,7 +81,8 @@ std::string writeItems(const std::vector<std::vector<std::string>>& items, const
     Json wrapper = Json::object();
     wrapper["Items"] = std::move(array);
     // Replacement keeps invalid UTF-8 in a value from throwing out of dump().
-    return wrapper.dump(prettyPrint ? 4 : -1, ' ', false, Json::error_handler_t::replace);
+    return wrapper.dump(layout == JsonLayout::Indented ? 4 : -1, ' ', /*ensure_ascii=*/false,
+                        Json::error_handler_t::replace);
 }
 
 }  // namespace detail

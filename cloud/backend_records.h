@@ -59,6 +59,9 @@ struct GamePlays {
 };
 }  // namespace likelabel
 
+// How ToJson lays out its text: on one line, or indented by four spaces per level.
+enum class JsonLayout { Compact, Indented };
+
 // "{\"Items\":" + json + "}": turns a bare JSON array into a Wrapper that FromJson reads.
 std::string fixJson(std::string_view json);
 
@@ -70,7 +73,7 @@ base::Result<std::vector<std::vector<std::string>>> readItems(std::string_view j
 base::Result<std::vector<std::string>> readObject(std::string_view json,
                                                   const std::vector<std::string_view>& keys);
 std::string writeItems(const std::vector<std::vector<std::string>>& items, const std::vector<std::string_view>& keys,
-                       bool prettyPrint);
+                       JsonLayout layout);
 
 template <class Record>
 std::vector<std::string_view> keysOf() {
@@ -102,10 +105,9 @@ struct JsonHelper {
         return out;
     }
 
-    // {"Items":[...]} with each record's members in declaration order; indented by four spaces
-    // when prettyPrint is true, compact otherwise.
+    // {"Items":[...]} with each record's members in declaration order, laid out as layout says.
     template <class Record>
-    static std::string ToJson(const std::vector<Record>& array, bool prettyPrint = false) {
+    static std::string ToJson(const std::vector<Record>& array, JsonLayout layout = JsonLayout::Compact) {
         std::vector<std::vector<std::string>> items;
         items.reserve(array.size());
         for (const auto& r : array) {
@@ -113,7 +115,7 @@ struct JsonHelper {
             for (const auto& m : Record::members()) values.push_back(r.*(m.field));
             items.push_back(std::move(values));
         }
-        return detail::writeItems(items, detail::keysOf<Record>(), prettyPrint);
+        return detail::writeItems(items, detail::keysOf<Record>(), layout);
     }
 };
 

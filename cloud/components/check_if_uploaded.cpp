@@ -3,10 +3,11 @@
 #include "cloud/components/storage_manager.h"
 #include "level/data_folder.h"
 
-void CheckIfUploaded::callsec() { mirror(false); }
-void CheckIfUploaded::callsec2() { mirror(true); }
+void CheckIfUploaded::callsec() { mirror(Mirrored::LevelDocuments); }
+void CheckIfUploaded::callsec2() { mirror(Mirrored::Thumbnails); }
 
-void CheckIfUploaded::mirror(bool thumbnails) {
+void CheckIfUploaded::mirror(Mirrored what) {
+    const bool thumbnails = what == Mirrored::Thumbnails;
     StorageManager* storage = StorageManager::_instance.get();
     if (!storage || !cloud) {
         log().warning("CheckIfUploaded needs a storage manager and a cloud store");

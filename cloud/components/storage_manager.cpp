@@ -118,7 +118,8 @@ void StorageManager::AddCustomLevelNametoDatabase(const std::string& sceneName) 
     registerLevelName(log(), databaseReference, sceneName);
 }
 
-engine::Task StorageManager::captureAndUpload(std::string sceneName, bool toThumbnail, double waitSeconds) {
+engine::Task StorageManager::captureAndUpload(std::string sceneName, CaptureUpload destination,
+                                              double waitSeconds) {
     takeRefsIfUnset();
     const auto staged = folder().stagedScreenshot(sceneName);
     if (!staged) {
@@ -127,7 +128,7 @@ engine::Task StorageManager::captureAndUpload(std::string sceneName, bool toThum
     }
     co_await engine::EndOfFrame{};  // the frame is drawn: the screen can be read
     if (!::cloud::captureScreenTo(engine(), *staged)) co_return;
-    if (toThumbnail) {
+    if (destination == CaptureUpload::ToThumbnails) {
         if (waitSeconds > 0) co_await engine::WaitForSeconds{waitSeconds};
         upload(sceneName);
         co_return;
@@ -139,9 +140,13 @@ engine::Task StorageManager::captureAndUpload(std::string sceneName, bool toThum
     (void)storage_ref.child("LevelsData/" + sceneName + ".png").uploadFile(*staged, "image/png", std::move(cb));
 }
 
-void StorageManager::uploadscreen(const std::string& sceneName) { startTask(captureAndUpload(sceneName, false, 0)); }
+void StorageManager::uploadscreen(const std::string& sceneName) {
+    startTask(captureAndUpload(sceneName, CaptureUpload::ToLevelsData, 0));
+}
 
-void StorageManager::AutoCapture(const std::string& sceneName) { startTask(captureAndUpload(sceneName, true, 3)); }
+void StorageManager::AutoCapture(const std::string& sceneName) {
+    startTask(captureAndUpload(sceneName, CaptureUpload::ToThumbnails, kAutoCaptureWaitSeconds));
+}
 
 void StorageManager::upload(const std::string& scenename) {
     SetStorageRefs();
