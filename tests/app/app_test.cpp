@@ -11,7 +11,7 @@
 #include "app/options.h"
 #include "platform/engine/files.h"
 #include "platform/engine/image.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "editor/components/ui_manager.h"
 #include "level/level_document_reader.h"
 #include "level/serializer_manager.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/test_server.h"
 
 using namespace engine;
@@ -69,7 +69,7 @@ protected:
     }
 
     testsupport::TestServer srv;
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     std::unique_ptr<CloudStore> cloud;
     Scene* screen = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/files.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using level::DataFolder;
 
@@ -37,7 +37,8 @@ TEST(DataFolder, GameNamesThatCouldEscapeNeverBuildAPath) {
 }
 
 TEST(DataFolder, AccountFileFieldTwoIsTheEmail) {
-    const auto dir = testing_support::freshTempDir("account");
+    const testsupport::TempDir temp("account");
+    const auto& dir = temp.path();
     const DataFolder folder(dir);
     EXPECT_FALSE(folder.readAccount()) << "missing file: not signed in";
     ASSERT_TRUE(engine::files::writeFileAtomic(folder.accountFile(), "no separator"));
@@ -54,5 +55,4 @@ TEST(DataFolder, AccountFileFieldTwoIsTheEmail) {
     ASSERT_TRUE(folder.createFolders());
     EXPECT_TRUE(std::filesystem::is_directory(dir / "images"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "DownloadedLevels"));
-    std::filesystem::remove_all(dir);
 }

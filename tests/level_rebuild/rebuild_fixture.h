@@ -19,7 +19,7 @@
 #include "level/level_document_writer.h"
 #include "platform/asset_catalogue.h"
 #include "platform/engine/files.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace rebuild_test {
 
@@ -102,7 +102,7 @@ protected:
     }
     bool logged(const std::string& line) { return fx.capture.contains(line); }
 
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
     std::unique_ptr<content::AppServices> services;
 };

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/asset_catalogue.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 using platform::assets::InstantiateResult;
@@ -64,7 +64,7 @@ protected:
         a.key = key;
         return a;
     }
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     std::unique_ptr<TemplateCatalogue> catalogue;
 };
 

@@ -73,7 +73,7 @@ TEST_F(SignedInWritesTest, TheIdTokenIsSentWhenGivenAndNeverLogged) {
     EXPECT_EQ(refusedUpload.error().code, 401);
     EXPECT_EQ(await(record.setString("town_CustomLevel.json")).error().code, 401);
 
-    server::testing::HttpClient http("127.0.0.1", server_->port());
+    server::testing::HttpClient http("127.0.0.1", server_->server().port());
     const auto reply = http.request("POST", "/dev/token",
                                     net::formEncode({{"name", "Ann"}, {"email", "ann@example.com"}}),
                                     {{"Content-Type", "application/x-www-form-urlencoded"}});
