@@ -204,7 +204,7 @@ TEST_F(PlovikLevelTest, UsageErrorsExitTwo) {
 TEST_F(PlovikLevelTest, HelpDescribesTheCommands) {
     const ToolRun result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out.rfind("usage: plovik-level", 0), 0u) << result.out;
+    EXPECT_TRUE(result.out.starts_with("usage: plovik-level")) << result.out;
     for (const char* word : {"validate FILE", "format FILE", "stats FILE", "--max-bytes", "--max-depth"}) {
         EXPECT_NE(result.out.find(word), std::string::npos) << word;
     }
