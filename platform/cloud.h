@@ -204,7 +204,7 @@ public:
     CloudStore& operator=(const CloudStore&) = delete;
 
     // The root of a bucket given by its address "gs://name" (a trailing "/" is allowed). Any other
-    // form gives an invalid reference, and the log says why once per call (without the address).
+    // form gives an invalid reference, and the log says so once per call (without the address).
     StorageReference rootOf(const std::string& bucketAddress);
     StorageReference rootA() { return rootOf(config_.bucketA); }
     StorageReference rootB() { return rootOf(config_.bucketB); }
