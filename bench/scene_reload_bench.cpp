@@ -68,9 +68,13 @@ public:
 private:
     engine::Task place(Piece piece) {
         const auto found = co_await catalogue_->loadResourceLocations(piece.name);
-        for (const auto& location : found.locations) {
+        if (!found) {
+            --pending_;
+            co_return;
+        }
+        for (const auto& location : *found) {
             const auto made = co_await catalogue_->instantiateAsync(location);
-            engine::GameObject* g = made.instance.get();
+            engine::GameObject* g = made ? made->get() : nullptr;
             if (!g) continue;
             g->setName(piece.name);
             g->transform().setPosition(piece.position);
