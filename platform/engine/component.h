@@ -7,9 +7,8 @@
 //   onEnable   after awake, and whenever it becomes active and enabled again
 //   start      once, before its first update (in the start phase of the next frame)
 //   fixedUpdate / update / lateUpdate / onGui   per physics step / per frame
-//   onCollisionEnter / onTriggerEnter           NOT CALLED YET: declared for the contact and
-//              trigger events that the rigid-body physics will deliver after each physics step;
-//              until it comes, nothing calls them and Collision has no definition
+//   onCollisionEnter / onCollisionExit / onTriggerEnter / onTriggerExit   contact events, after
+//              each physics step (see platform/engine/physics.h for who gets which)
 //   onPointerDown / onPointerDrag / onPointerUp / onPointerClick   pointer events routed to it
 //   onDisable  when it stops being active and enabled
 //   onDestroy  when it (or its object) is destroyed, at the end of the frame
@@ -36,7 +35,7 @@ class Time;
 class Input;
 class Gui;
 struct PointerEvent;
-struct Collision;  // declared only: defined with the rigid-body physics that reports contacts
+struct Collision;  // platform/engine/physics.h
 class Collider;
 
 enum Hook : uint32_t {
@@ -87,9 +86,11 @@ public:
     virtual void update() {}
     virtual void lateUpdate() {}
     virtual void onGui(Gui&) {}
-    // Not called yet (see the lifecycle above): no physics step reports contacts or triggers.
+    // The other side of the contact; `other` is the other collider (see platform/engine/physics.h).
     virtual void onCollisionEnter(const Collision&) {}
-    virtual void onTriggerEnter(Collider&) {}
+    virtual void onCollisionExit(const Collision&) {}
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onTriggerExit(Collider& /*other*/) {}
     virtual void onPointerDown(const PointerEvent&) {}
     virtual void onPointerDrag(const PointerEvent&) {}
     virtual void onPointerUp(const PointerEvent&) {}
@@ -130,8 +131,12 @@ constexpr uint32_t hookMaskOf() {
     if (!std::is_same_v<decltype(&T::update), void (Component::*)()>) m |= kHookUpdate;
     if (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) m |= kHookLateUpdate;
     if (!std::is_same_v<decltype(&T::onGui), void (Component::*)(Gui&)>) m |= kHookOnGui;
-    if (!std::is_same_v<decltype(&T::onCollisionEnter), void (Component::*)(const Collision&)>) m |= kHookCollision;
-    if (!std::is_same_v<decltype(&T::onTriggerEnter), void (Component::*)(Collider&)>) m |= kHookTrigger;
+    using C = void (Component::*)(const Collision&);
+    if (!std::is_same_v<decltype(&T::onCollisionEnter), C> || !std::is_same_v<decltype(&T::onCollisionExit), C>)
+        m |= kHookCollision;
+    using G = void (Component::*)(Collider&);
+    if (!std::is_same_v<decltype(&T::onTriggerEnter), G> || !std::is_same_v<decltype(&T::onTriggerExit), G>)
+        m |= kHookTrigger;
     using P = void (Component::*)(const PointerEvent&);
     if (!std::is_same_v<decltype(&T::onPointerDown), P> || !std::is_same_v<decltype(&T::onPointerDrag), P> ||
         !std::is_same_v<decltype(&T::onPointerUp), P> || !std::is_same_v<decltype(&T::onPointerClick), P>)

@@ -100,8 +100,10 @@ void Engine::step() {
         for (int i = 0; i < fixedSteps; ++i) {
             time_.beginFixedStep();
             s.runFixedUpdate();
+            s.runPhysicsStep(Time::kFixedDeltaTime);
             time_.endFixedStep();
         }
+        s.runPhysicsPoses(time_.fixedStepFraction());
         s.runStarts();
         s.runUpdate();
         s.runTasks(TaskPhase::Update);

@@ -1,6 +1,7 @@
 #pragma once
 // The frame loop: owns the active screen and runs it frame by frame in this order:
-//   input → fixed steps (fixedUpdate) → start new components → update → scheduled calls and
+//   input → fixed steps (fixedUpdate, physics step, contact events) → rendered poses of the
+//   bodies → start new components → update → scheduled calls and
 //   frame tasks → lateUpdate → render and onGui → end-of-frame tasks (the screen can be read
 //   here) → deferred destroys → pending screen switch.
 // Everything here runs on the thread that calls step(): the frame-loop thread. Worker threads

@@ -18,6 +18,9 @@ namespace engine {
 
 class Engine;
 class Gui;
+namespace detail {
+class PhysicsWorld;
+}
 
 class Scene {
 public:
@@ -85,12 +88,18 @@ public:
     };
     const WorkCounters& workCounters() const { return work_; }
 
+    // The screen's physics world, made on first use; physicsIfAny() does not make one. Its type is
+    // the engine's own (platform/engine/physics/): app code goes through platform/engine/physics.h.
+    detail::PhysicsWorld& physics();
+    detail::PhysicsWorld* physicsIfAny() const { return physics_.get(); }
+
 private:
     // The frame loop drives the phases; objects and components report attachments, activation and
     // task requests. Nothing else may call these.
     friend class Engine;
     friend class GameObject;
     friend class Component;
+    friend class Transform;
 
     // Frame phases, called by the Engine in frame order.
     void finishLoading();  // wakes every component in hierarchy order, once
@@ -102,7 +111,13 @@ private:
     void runOnGui(Gui& gui);
     void runDestroys();
     void runPointer(GameObject& target, const PointerEvent& e, int kind);
+    // One simulation step and its contact events; then, once per frame, the rendered poses.
+    void runPhysicsStep(float dt);
+    void runPhysicsPoses(float stepFraction);
     void destroyAll();  // the screen ends: every object is destroyed
+
+    // From Transform: the object (and so its descendants) moved.
+    void transformChanged(GameObject& g);
 
     // Task bookkeeping, for Component.
     bool startTask(Component& owner, Task task);
@@ -156,6 +171,8 @@ private:
     std::string name_;
     int buildIndex_;
     bool loaded_ = false;
+    // Declared before the objects: it outlives every collider and body that links to it.
+    std::unique_ptr<detail::PhysicsWorld> physics_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Handle<Component>> ticking_;      // every component with a tick hook, creation order
     std::vector<Handle<Component>> pendingStart_;

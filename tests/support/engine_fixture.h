@@ -1,6 +1,6 @@
 #pragma once
-// A tiny engine for tests: manual clock at 60 frames a second, null renderer, captured log, a
-// fresh temporary data folder (removed after the engine), and screens registered by the test.
+// A tiny engine for tests: manual clock at 60 frames a second (or frameSeconds), null renderer,
+// captured log, a fresh temporary data folder (removed after the engine), and screens registered by the test.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +17,7 @@ struct EngineFixture {
     TempDir dataFolder{"engine"};  // outlives the engine: declared before it
     std::filesystem::path dataDir = dataFolder.path();
     std::unique_ptr<engine::Engine> engine;
+    double frameSeconds = 1.0 / 60.0;  // the manual clock's frame, set before create()
 
     // Creates the engine (services that need its queue can be made next); screens may still be
     // registered until the first load.
@@ -24,7 +25,8 @@ struct EngineFixture {
         engine::EngineConfig cfg;
         cfg.dataDir = dataDir;
         cfg.settings = std::move(settings);
-        engine = std::make_unique<engine::Engine>(log, screens, cfg, std::make_unique<engine::ManualClock>(),
+        engine = std::make_unique<engine::Engine>(log, screens, cfg,
+                                                  std::make_unique<engine::ManualClock>(frameSeconds),
                                                   std::make_unique<engine::NullRenderer>(64, 32));
         return *engine;
     }
