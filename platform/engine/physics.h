@@ -12,7 +12,7 @@
 // Moving, turning or scaling an object (directly or through a parent) keeps its colliders in
 // step with the world at once; a ray cast right after the move sees the new place. Changing a
 // collider's own fields (center, size, radius, height, direction, mesh, isTrigger) while it is in
-// a world needs refresh() before the simulation sees it (ray casts read the fields directly).
+// a world needs refresh() before the world sees it.
 //
 // Round shapes are simulated at their object's largest scale (a sphere scaled (2, 1, 1) collides as
 // a sphere of radius 2 * radius); ray casts hit the exact shape the scaling makes (an ellipsoid).
@@ -30,7 +30,8 @@
 //                                       one of them on a body (a static trigger sees kinematic
 //                                       bodies too)
 // Each pair enters once and exits once. A pair whose collider is disabled or destroyed ends
-// without an exit.
+// without an exit. A step's enters come before its exits, pair by pair in the order the sides
+// joined the world, the side that joined first hearing first.
 //
 // Threads: frame-loop thread only. Ownership: the screen owns its world; colliders and bodies hold
 // only an opaque link to their entry, which the world drops when they leave it. A collider borrows
