@@ -380,14 +380,20 @@ void WorldState::followOthersMove(BodyEntry& b) {
     const Vec3 p = b.object->transform().position();
     const Quat q = b.object->transform().rotation();
     if (p == b.shownPosition && q == b.shownRotation) return;
-    // The same move as the object made, applied to the simulated pose: shown -> now.
-    const btTransform shown(toBt(b.shownRotation), toBt(b.shownPosition));
-    const btTransform now(toBt(q), toBt(p));
-    const btTransform move = now * shown.inverse();
-    b.current = move * b.current;
-    b.previous = move * b.previous;
-    b.rb->setWorldTransform(move * b.rb->getWorldTransform());
-    b.rb->setInterpolationWorldTransform(b.rb->getWorldTransform());
+    // The same move as the object made, applied to the simulated pose: the same shift, and the
+    // same turn about the body's own origin.
+    const btVector3 shift = toBt(p - b.shownPosition);
+    const btQuaternion turn = toBt(glm::normalize(q * glm::inverse(b.shownRotation)));
+    auto apply = [&](btTransform& t) {
+        t.setOrigin(t.getOrigin() + shift);
+        t.setRotation((turn * t.getRotation()).normalized());
+    };
+    apply(b.current);
+    apply(b.previous);
+    btTransform w = b.rb->getWorldTransform();
+    apply(w);
+    b.rb->setWorldTransform(w);
+    b.rb->setInterpolationWorldTransform(w);
     b.shownPosition = p;
     b.shownRotation = q;
     if (b.inWorld) {
