@@ -47,7 +47,8 @@ const std::string& Collision::tag() const { return collider->gameObject().tag();
 Collider::~Collider() {
     // Leaving the world happens in onDisable; this only covers a collider freed without its
     // destroy hooks.
-    if (entry_ && gameObject().scene()) gameObject().scene()->physics().remove(*this);
+    if (entry_)
+        if (Scene* s = gameObject().scene(); s && s->physicsIfAny()) s->physicsIfAny()->remove(*this);
 }
 
 void Collider::onEnable() { scene().physics().add(*this); }

@@ -275,4 +275,46 @@ TEST(Interpolation, ObjectsShowThePoseBetweenTheirLastTwoSteps) {
     }
 }
 
+// A pile of boxes run twice gives the same poses and the same contacts, to the bit.
+TEST(RigidBody, TheSameSceneRunsTheSameEveryTime) {
+    struct Run {
+        std::vector<Vec3> positions;
+        std::vector<Quat> rotations;
+        int contacts = 0;
+    };
+    class Counter : public Component {
+    public:
+        explicit Counter(int* n) : n_(n) {}
+        void onCollisionEnter(const Collision&) override { ++*n_; }
+
+    private:
+        int* n_;
+    };
+    auto run = [] {
+        Run r;
+        PhysicsFixture p(1.0 / 60.0);
+        p.ground();
+        std::vector<GameObject*> boxes;
+        for (int i = 0; i < 60; ++i) {
+            const float f = static_cast<float>(i);
+            GameObject& b = p.box({0.3f * std::sin(f), 1.0f + 1.1f * f, 0.3f * std::cos(f)});
+            b.transform().setEulerAngles({7 * f, 13 * f, 0});
+            b.addComponent<Counter>(&r.contacts);
+            boxes.push_back(&b);
+        }
+        p.frames(300);
+        for (GameObject* b : boxes) {
+            r.positions.push_back(b->transform().position());
+            r.rotations.push_back(b->transform().rotation());
+        }
+        return r;
+    };
+    const Run a = run();
+    const Run b = run();
+    EXPECT_GT(a.contacts, 60);
+    EXPECT_EQ(a.contacts, b.contacts);
+    EXPECT_EQ(a.positions, b.positions);
+    EXPECT_EQ(a.rotations, b.rotations);
+}
+
 }  // namespace
