@@ -186,6 +186,7 @@ public:
     float windUpSeconds = 0.25f;
     float recoverSeconds = 0.35f;
     float hitReactionSeconds = 0.4f;
+    float lyingHeight = 0.35f;  // how high its feet end up when it lies knocked out: half its thickness
 
     engine::Event<Character&> onHit;       // the attacker, after the health fell
     engine::Event<> onKnockedOut;
@@ -215,6 +216,7 @@ private:
     engine::Vec3 walk_{0, 0, 0};  // the walking velocity until the next move()
     bool walkByBody_ = false;     // walks through its RigidBody (else by its transform)
     engine::Quat upright_{1, 0, 0, 0};  // its rotation when it was knocked out
+    engine::Vec3 fallenFrom_{0, 0, 0};  // and its position
 };
 
 // Fights from the keyboard and the screen: the arrow keys or W/A/S/D walk (along the level's x

@@ -86,6 +86,7 @@ void Character::takeHit(Character& attacker, float damage) {
     if (health <= 0) {
         state_ = FighterState::KnockedOut;
         upright_ = transform().rotation();
+        fallenFrom_ = transform().position();
         // It lies where it fell: nothing pushes it any more.
         if (body) body->setKinematic(true);
         log().info(gameObject().name() + " is knocked out");
@@ -137,6 +138,7 @@ void Character::update() {
             const float k = std::clamp(static_cast<float>(in) / kFallSeconds, 0.0f, 1.0f);
             const Vec3 right = upright_ * engine::kRight;
             transform().setRotation(engine::angleAxis(-90.0f * k, right) * upright_);
+            transform().setPosition(fallenFrom_ + Vec3(0, lyingHeight * k, 0));
             break;
         }
     }

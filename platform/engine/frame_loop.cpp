@@ -91,8 +91,10 @@ void Engine::step() {
     inFrame_ = true;
     // Settle before time moves, so what completes is seen at the same simulated moment on every
     // machine.
+    handingOver_ = true;
     if (clock_->isManual()) queue_.settle(config_.settleBudget);
     else queue_.drain();
+    handingOver_ = false;
 
     const int fixedSteps = time_.beginFrame(delta);
     if (scene_) {

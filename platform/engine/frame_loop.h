@@ -62,6 +62,10 @@ public:
     bool isManualClock() const { return clock_->isManual(); }
     // The phase of the frame that is running: EndOfFrame during end-of-frame tasks, else Update.
     TaskPhase taskPhase() const { return phase_; }
+    // True while the completions handed over to the frame loop run, at the start of a frame before
+    // its fixed steps (an asset catalogue's instances are made then; their makers place them later
+    // in the frame, when their tasks resume).
+    bool handingOver() const { return handingOver_; }
 
     // The active screen, or nullptr before the first load.
     Scene* activeScene() const { return scene_.get(); }
@@ -110,6 +114,7 @@ private:
     bool inFrame_ = false;    // step() is between its first drain and its deferred destroys
     bool switching_ = false;  // switchTo is ending the old screen or building and waking the new one
     bool frameDrawn_ = false;  // this frame's pixels are in the renderer
+    bool handingOver_ = false;
     TaskPhase phase_ = TaskPhase::Update;
     std::chrono::steady_clock::time_point nextFrameAt_{};
     std::function<void(Engine&)> afterFrame_;

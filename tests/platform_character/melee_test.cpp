@@ -181,7 +181,9 @@ TEST_F(FightTest, TheOpponentWalksUpAndAScriptedPlayerKnocksItOut) {
     EXPECT_FALSE(me->isKnockedOut());
     EXPECT_LT(me->health, 100.0f);  // but was struck on the way
     EXPECT_TRUE(fx.capture.contains("FighterOpponent is knocked out"));
-    // The fight is over: the opponent lies still and the player stands.
+    // The fight is over: the opponent falls, then lies still; the player stands.
+    fx.frames(40);
+    EXPECT_NEAR(glm::dot(opponent.transform().up(), kUp), 0.0f, 1e-3);
     const Vec3 where = opponent.transform().position();
     fx.frames(60);
     EXPECT_NEAR(glm::length(opponent.transform().position() - where), 0.0f, 1e-3);

@@ -190,4 +190,45 @@ TEST_F(ContactsTest, ADisabledListenerMissesWhatHappensMeanwhile) {
     EXPECT_EQ(heard, (std::vector<std::string>{"Box leaves Ground Ground", "Box enters Ground Ground"}));
 }
 
+TEST_F(ContactsTest, WhatIsMadeAtTheStartOfAFrameMeetsNothingUntilItsMakerHasPlacedIt) {
+    // A trigger and a resting body where a template stands; an instance made while the frame loop
+    // hands over completions (as the asset catalogue's are), placed far away later that frame.
+    GameObject& t = trigger({0, 0, 0});
+    listen(t);
+    GameObject& resting = p.box({0, 0, 0}, "Resting");
+    PhysicsFixture::body(resting).setUseGravity(false);
+    listen(resting);
+    p.frames(2);
+    heard.clear();  // the two of them meet each other
+    auto prototype = createPrimitive(PrimitiveType::Cube);
+    prototype->setName("Made");
+    prototype->addComponent<RigidBody>().setUseGravity(false);
+    Handle<GameObject> made;
+    p.engine().mainThread().post([&] { made = Handle<GameObject>(p.scene().instantiate(*prototype)); });
+    class Placer : public Component {
+    public:
+        Handle<GameObject>* made = nullptr;
+        void update() override {
+            if (GameObject* g = made->get(); g && !placed) {
+                g->transform().setPosition({50, 0, 0});
+                placed = true;
+            }
+        }
+        bool placed = false;
+    };
+    auto& placer = p.scene().createObject("Placer").addComponent<Placer>();
+    placer.made = &made;
+    p.frames(3);
+    ASSERT_TRUE(placer.placed);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_NEAR(glm::length(PhysicsFixture::body(resting).velocity()), 0.0f, 1e-6);
+    EXPECT_NEAR(glm::length(PhysicsFixture::body(*made.get()).velocity()), 0.0f, 1e-6);
+    EXPECT_NEAR(PhysicsFixture::body(*made.get()).position().x, 50.0f, 1e-5);
+    // Placed where something is, it meets it from the next frame on.
+    made->transform().setPosition({0, 0, 0});
+    p.frames(2);
+    EXPECT_EQ(count(heard, "Trigger enters trigger Made Untagged"), 1);
+    EXPECT_EQ(count(heard, "Resting enters Made Untagged"), 1);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/frame_loop.h"
 #include "platform/engine/physics/world_state.h"
 #include "platform/engine/scene.h"
 
@@ -82,8 +83,15 @@ void WorldState::add(Collider& c) {
     link(c) = e.get();
     ++physicsCount(*e->object);
     queue(*e);
+    holdIfHandedOver(*e);
     colliders.emplace(e->seq, std::move(e));
     ++listenEpoch;
+}
+
+void WorldState::holdIfHandedOver(ObjectEntry& e) {
+    if (!scene.engine().handingOver()) return;
+    e.heldUntil = posedFrames + 1;
+    held.push_back(e.seq);
 }
 
 void WorldState::detachFromBody(ColliderEntry& e) {
@@ -138,6 +146,7 @@ void WorldState::add(RigidBody& r) {
     link(r) = b.get();
     ++physicsCount(*b->object);
     queue(*b);
+    holdIfHandedOver(*b);
     BodyEntry* raw = b.get();
     bodies.emplace(b->seq, std::move(b));
     // The colliders below now belong to it (or to a nearer body below it).
@@ -265,7 +274,9 @@ void WorldState::resolve(ColliderEntry& e) {
     }
     const int group = c.isTrigger ? (b ? kMovingTrigger : kStaticTrigger) : kStatic;
     const bool wasGhost = e.standalone && btGhostObject::upcast(e.standalone.get()) != nullptr;
-    if (!e.standalone || newShape || group != e.group || wasGhost != c.isTrigger) {
+    const bool wasHeld = e.standalone && e.standalone->getBroadphaseHandle() &&
+                         e.standalone->getBroadphaseHandle()->m_collisionFilterMask == 0;
+    if (!e.standalone || newShape || group != e.group || wasGhost != c.isTrigger || wasHeld != isHeld(e)) {
         if (e.standalone) world.removeCollisionObject(e.standalone.get());
         if (c.isTrigger) e.standalone = std::make_unique<btGhostObject>();
         else e.standalone = std::make_unique<btCollisionObject>();
@@ -278,7 +289,9 @@ void WorldState::resolve(ColliderEntry& e) {
         e.group = group;
         e.mask = maskOf(group);
         placeStandalone(e);
-        world.addCollisionObject(&o, e.group, e.mask);
+        // Held: in the broadphase for ray casts, in no pair.
+        if (isHeld(e)) world.addCollisionObject(&o, 0, 0);
+        else world.addCollisionObject(&o, e.group, e.mask);
         if (b) {
             o.setIgnoreCollisionCheck(b->rb.get(), true);
             b->rb->setIgnoreCollisionCheck(&o, true);
@@ -331,6 +344,7 @@ void WorldState::rebuildBody(BodyEntry& b) {
         world.removeRigidBody(b.rb.get());
         b.inWorld = false;
     }
+    if (isHeld(b)) return;  // rebuilt when it is let in
     const btTransform pose = poseOf(*b.object);
     for (ColliderEntry* p : b.parts) p->relative = pose.inverse() * shapePoseOf(*p->object, p->shape.center);
     if (b.compound) retired.push_back(std::move(b.compound));
@@ -520,6 +534,25 @@ void WorldState::showPoses(float stepFraction) {
         show(*b, t);
     }
     writingPoses = false;
+    ++posedFrames;
+    // What was held this frame joins the next frame's steps, at the place its maker gives it.
+    if (!held.empty()) {
+        std::vector<uint64_t> list;
+        list.swap(held);
+        for (uint64_t seq : list) {
+            if (ColliderEntry* e = findCollider(seq)) {
+                if (isHeld(*e)) held.push_back(seq);
+                else queue(*e);
+            } else if (BodyEntry* b = findBody(seq)) {
+                if (isHeld(*b)) {
+                    held.push_back(seq);
+                } else {
+                    b->rebuild = true;
+                    queue(*b);
+                }
+            }
+        }
+    }
 }
 
 // ---- PhysicsWorld ----

@@ -39,6 +39,8 @@ struct ObjectEntry {
     // the listener epoch noted beside it.
     bool listens = false;
     uint64_t listenEpoch = 0;
+    // Held out of the simulation until WorldState::posedFrames reaches this (see WorldState::held).
+    uint64_t heldUntil = 0;
 };
 
 struct ColliderEntry : ObjectEntry {
@@ -163,6 +165,15 @@ struct WorldState {
     std::vector<std::unique_ptr<btCollisionShape>> retired;
     uint64_t listenEpoch = 1;
     uint64_t steps = 1;  // steps taken, from 1
+    // Frames whose poses have been shown (the physics part of each frame is over then).
+    uint64_t posedFrames = 1;
+    // What joined while the frame loop handed completions over, at the start of a frame: an asset
+    // catalogue's instance, at its template's pose until its maker places it later in the frame.
+    // It stays out of that frame's steps (a collider meets nothing, a body is not simulated), so
+    // it never touches or is touched by what is where its template stands.
+    std::vector<uint64_t> held;
+    bool isHeld(const ObjectEntry& e) const { return e.heldUntil > posedFrames; }
+    void holdIfHandedOver(ObjectEntry& e);
     bool writingPoses = false;  // the world moves transforms: not a move by anyone else
 
     ColliderEntry* findCollider(uint64_t seq) {
