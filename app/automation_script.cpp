@@ -328,11 +328,7 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
     return true;
 }
 
-namespace {
-
-// The engine screen point (origin bottom left) a drag goes from or to. widget is set when the
-// point is that of a widget.
-engine::Result<engine::Vec2> dragPoint(const std::string& spec, engine::Engine& engine, engine::GameObject** widget) {
+engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine, engine::GameObject** widget) {
     const engine::Vec2 size(static_cast<float>(engine.renderer().width()), static_cast<float>(engine.renderer().height()));
     if (auto p = screenPoint(spec)) return engine::Vec2(p->x, size.y - p->y);
     engine::Scene* scene = engine.activeScene();
@@ -364,16 +360,14 @@ engine::Result<engine::Vec2> dragPoint(const std::string& spec, engine::Engine& 
     return engine::Vec2(s.x, s.y);
 }
 
-}  // namespace
-
 bool AutomationScript::runDrag(const ScriptStep& step, engine::Engine& engine) {
     const auto& a = step.args;
     const double now = engine.time().unscaledTime();
     if (!drag_) {
         engine::GameObject* widget = nullptr;
-        auto from = dragPoint(a[0], engine, &widget);
+        auto from = scriptPoint(a[0], engine, &widget);
         if (!from) return fail(engine, step, from.error().message);
-        auto to = dragPoint(a[1], engine, nullptr);
+        auto to = scriptPoint(a[1], engine, nullptr);
         if (!to) return fail(engine, step, to.error().message);
         auto d = std::make_unique<Drag>();
         d->router = std::make_unique<engine::PointerRouter>(engine);

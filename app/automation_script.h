@@ -48,6 +48,12 @@
 
 namespace app {
 
+// Where a drag step's FROM or TO (a point, a widget or object name, a handle part) is on the
+// screen of engine now, as an engine screen point (pixels, origin bottom left); *widget is set
+// when it names a widget. For drivers of the same steps through other input (a window's events).
+engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine,
+                                         engine::GameObject** widget = nullptr);
+
 struct ScriptStep {
     int line = 0;
     std::string verb;
