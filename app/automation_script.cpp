@@ -59,9 +59,9 @@ std::optional<double> number(const std::string& s) {
     return v;
 }
 
-// A key with its modifiers, "Ctrl+Shift+Z": the modifiers first, the key last; nothing when a
-// word is not a modifier or the key is unknown.
-std::optional<std::vector<engine::Key>> keyCombo(std::string_view text) {
+}  // namespace
+
+std::optional<std::vector<engine::Key>> scriptKeys(std::string_view text) {
     std::vector<engine::Key> keys;
     while (true) {
         const size_t plus = text.find('+');
@@ -78,6 +78,8 @@ std::optional<std::vector<engine::Key>> keyCombo(std::string_view text) {
     keys.push_back(key);
     return keys;
 }
+
+namespace {
 
 std::optional<float> decimal(std::string_view s) {
     float v = 0;
@@ -162,7 +164,7 @@ engine::Result<AutomationScript> AutomationScript::parse(std::string_view text) 
         if (step.verb == "wait" && !number(step.args[0]))
             return engine::Error{"line " + std::to_string(lineNo) + ": wait needs a number of seconds"};
         if (step.verb == "key") {
-            if (!keyCombo(step.args[0]))
+            if (!scriptKeys(step.args[0]))
                 return engine::Error{"line " + std::to_string(lineNo) + ": unknown key '" + step.args[0] + "'"};
             if (n == 2 && step.args[1] != "down" && step.args[1] != "up")
                 return engine::Error{"line " + std::to_string(lineNo) + ": key takes 'down' or 'up'"};
@@ -277,7 +279,7 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
         }
         dropdown->setValue(index);
     } else if (step.verb == "key") {
-        const std::vector<engine::Key> keys = *keyCombo(a[0]);
+        const std::vector<engine::Key> keys = *scriptKeys(a[0]);
         if (a.size() == 2) {
             for (engine::Key k : keys) engine.input().setKey(k, a[1] == "down");
         } else if (keys.size() == 1) {

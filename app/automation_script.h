@@ -40,6 +40,7 @@
 // that cannot be carried out logs "script line N: reason" as an error, ends the script and marks
 // it failed. When the last step is done the script has finished.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ namespace app {
 // when it names a widget. For drivers of the same steps through other input (a window's events).
 engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine,
                                          engine::GameObject** widget = nullptr);
+
+// The keys of a key step's KEY ("Ctrl+Shift+Z": the modifiers first, the key last), or nothing.
+std::optional<std::vector<engine::Key>> scriptKeys(std::string_view text);
 
 struct ScriptStep {
     int line = 0;
