@@ -207,7 +207,7 @@ struct GlDrawer::State {
             const glm::mat3 linear(worldFromLocal);
             if (std::fabs(glm::determinant(linear)) < 1e-12f) return;  // squashed flat: nothing to see
             const MeshBuffers* m = meshes.buffersFor(filter->sharedMesh);
-            if (!m) return;
+            if (!m || outsideView(clipFromWorld * worldFromLocal, *m)) return;
             const glm::mat3 normalToWorld = glm::transpose(glm::inverse(linear));
             const Vec4 c = renderer->color();
             glUniformMatrix4fv(uWorldFromLocal, 1, GL_FALSE, &worldFromLocal[0][0]);

@@ -35,6 +35,8 @@ const MeshBuffers* MeshBufferCache::buffersFor(const std::shared_ptr<const engin
     }
     MeshBuffers m;
     m.mesh = mesh;
+    m.boundsMin = mesh->boundsMin();
+    m.boundsMax = mesh->boundsMax();
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
@@ -64,6 +66,25 @@ void MeshBufferCache::dropDead() {
             ++it;
         }
     }
+}
+
+bool outsideView(const engine::Mat4& clipFromLocal, const MeshBuffers& b) {
+    engine::Vec4 corners[8];
+    for (int c = 0; c < 8; ++c)
+        corners[c] = clipFromLocal * engine::Vec4((c & 1) ? b.boundsMax.x : b.boundsMin.x,
+                                                  (c & 2) ? b.boundsMax.y : b.boundsMin.y,
+                                                  (c & 4) ? b.boundsMax.z : b.boundsMin.z, 1.0f);
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f}) {
+            bool allBeyond = true;
+            for (const auto& p : corners)
+                if (side * p[axis] <= p.w) {
+                    allBeyond = false;
+                    break;
+                }
+            if (allBeyond) return true;
+        }
+    return false;
 }
 
 }  // namespace platform::render_gl

@@ -16,7 +16,14 @@ struct MeshBuffers {
     std::weak_ptr<const engine::Mesh> mesh;
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei indexCount = 0;
+    engine::Vec3 boundsMin{0, 0, 0};  // the mesh's local box, for culling
+    engine::Vec3 boundsMax{0, 0, 0};
 };
+
+// True when nothing of the buffers' box can show: all of its corners lie beyond one face of the
+// view volume of clipFromLocal (OpenGL clip space). Conservative: a box that merely crosses a
+// corner of the view is kept.
+bool outsideView(const engine::Mat4& clipFromLocal, const MeshBuffers& buffers);
 
 // Vertex layout: location 0 position, location 1 normal (zero when the mesh has none).
 class MeshBufferCache {

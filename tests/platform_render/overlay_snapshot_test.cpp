@@ -85,3 +85,20 @@ TEST(SnapshotRender, OneHierarchyAloneOnTransparencyAndTheFrameStaysAsItWas) {
     ASSERT_TRUE(none.start([](Scene& s) { addCamera(s); }, false));
     EXPECT_FALSE(none.engine->renderer().renderSnapshot(*root, view)) << "a renderer that draws nothing has no snapshot";
 }
+
+TEST(MeshCulling, MeshesCrossingTheEdgeOfTheViewAreStillDrawn) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) {
+        addCamera(s);
+        addLight(s);
+        // Centred on the right edge of the view (half the width at depth 5 is 2.89), and large:
+        // most of its box, and every one of its corners, lies outside the view.
+        GameObject& big = addCube(s, Vec3(2.89f, 0, 0), Vec4(1, 0, 0, 1));
+        big.transform().setLocalScale(Vec3(3, 20, 3));
+        addCube(s, Vec3(9, 0, 0), Vec4(0, 1, 0, 1));  // wholly outside
+    });
+    const Image img = fx.shot();
+    EXPECT_TRUE(redDominant(img.pixel(kW - 3, kH / 2)));
+    EXPECT_TRUE(redDominant(img.pixel(kW - 3, 1))) << "the top of the view too";
+    EXPECT_TRUE(near(img.pixel(kW / 4, kH / 2), kSky));
+}
