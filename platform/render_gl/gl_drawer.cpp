@@ -37,19 +37,6 @@ const Vec4 kLabelColour{1, 1, 1, 1};
 // The sky of a screen without a camera: Camera's default background.
 const Vec4 kDefaultSky{0.19f, 0.3f, 0.47f, 1};
 
-const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uClipFromWorld;
-uniform mat4 uWorldFromLocal;
-uniform mat3 uNormalToWorld;
-out vec3 vNormal;
-void main() {
-    vNormal = uNormalToWorld * aNormal;
-    gl_Position = uClipFromWorld * uWorldFromLocal * vec4(aPosition, 1.0);
-}
-)";
-
 const char* kMeshFragment = R"(#version 330 core
 in vec3 vNormal;
 uniform vec4 uColour;
@@ -341,7 +328,7 @@ std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& e
         return nullptr;
     }
 
-    s->meshProgram = linkProgram(kMeshVertex, kMeshFragment, error);
+    s->meshProgram = linkProgram(kMeshVertexShader, kMeshFragment, error);
     if (!s->meshProgram) return nullptr;
     s->flatProgram = linkProgram(kFlatVertex, kFlatFragment, error);
     if (!s->flatProgram) return nullptr;

@@ -2,6 +2,19 @@
 
 namespace platform::render_gl {
 
+const char* const kMeshVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uClipFromWorld;
+uniform mat4 uWorldFromLocal;
+uniform mat3 uNormalToWorld;
+out vec3 vNormal;
+void main() {
+    vNormal = uNormalToWorld * aNormal;
+    gl_Position = uClipFromWorld * uWorldFromLocal * vec4(aPosition, 1.0);
+}
+)";
+
 namespace {
 
 GLuint compile(GLenum kind, const char* source, std::string& error) {

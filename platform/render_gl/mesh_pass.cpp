@@ -16,19 +16,6 @@ using engine::Vec4;
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uClipFromWorld;
-uniform mat4 uWorldFromLocal;
-uniform mat3 uNormalToWorld;
-out vec3 vNormal;
-void main() {
-    vNormal = uNormalToWorld * aNormal;
-    gl_Position = uClipFromWorld * uWorldFromLocal * vec4(aPosition, 1.0);
-}
-)";
-
 const char* kFragment = R"(#version 330 core
 in vec3 vNormal;
 uniform vec4 uColour;
@@ -123,7 +110,7 @@ MeshPass::~MeshPass() = default;
 std::unique_ptr<MeshPass> MeshPass::create(MeshBufferCache& meshes, std::string& error) {
     auto s = std::make_unique<State>();
     s->meshes = &meshes;
-    s->program = linkProgram(kVertex, kFragment, error);
+    s->program = linkProgram(kMeshVertexShader, kFragment, error);
     if (!s->program) return nullptr;
     s->uClipFromWorld = glGetUniformLocation(s->program, "uClipFromWorld");
     s->uWorldFromLocal = glGetUniformLocation(s->program, "uWorldFromLocal");

@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "app/automation_script.h"
-#include "content/app_services.h"
-#include "content/screens/editor_screen.h"
-#include "content/templates/asset_templates.h"
-#include "platform/asset_catalogue.h"
 #include "platform/engine.h"
 #include "tests/app/editor_session_checks.h"
 #include "tests/app/run_binary.h"
+#include "tests/support/editor_app.h"
 #include "tests/support/temp_dir.h"
 
 using namespace engine;
@@ -26,20 +23,11 @@ protected:
     void SetUp() override {
         EngineConfig cfg;
         cfg.dataDir = dir.path() / "data";
-        screens.add("Start", [](Scene&) {});
-        screens.add(content::kEditorScreen, [this](Scene& s) { content::buildEditorScreen(s, *services); });
+        app.registerScreens(screens);
         engine = std::make_unique<Engine>(log, screens, cfg, std::make_unique<ManualClock>(),
                                           std::make_unique<NullRenderer>(576, 1024));
-        catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*engine);
-        content::registerAssetTemplates(*catalogue);
-        services = std::make_unique<content::AppServices>(level::DataFolder(cfg.dataDir));
-        services->assets = catalogue.get();
-        services->templates = catalogue.get();
+        app.wire(*engine, cfg.dataDir);
         engine->loadScreenNow("Start");
-    }
-    void TearDown() override {
-        engine.reset();
-        catalogue.reset();
     }
     // Runs one section of the session to its end.
     void run(const std::string& name, const std::string& steps) {
@@ -61,9 +49,8 @@ protected:
     LogCapture capture{log};
     ScreenRegistry screens;
     testsupport::TempDir dir{"session"};
+    testsupport::EditorApp app;
     std::unique_ptr<Engine> engine;
-    std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
-    std::unique_ptr<content::AppServices> services;
 };
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "platform/engine.h"
 #include "platform/engine/pointer_router.h"
 #include "platform/engine/primitives.h"
-#include "platform/render_gl.h"
 #include "platform/runtime_editor.h"
+#include "tests/support/renderer.h"
 #include "tests/support/temp_dir.h"
 
 using namespace engine;
@@ -49,14 +49,9 @@ protected:
     // The screen: a tilted camera on the origin, light, touch, the kit, a ground collider at
     // y = 0, and one panel entry per template given.
     void start(std::vector<GameObject*> templates, bool withGl = false) {
-        std::unique_ptr<Renderer> renderer;
-        if (withGl) {
-            std::string error;
-            renderer = platform::render_gl::createHeadlessRenderer(kW, kH, error);
-            if (!renderer) GTEST_SKIP() << "no headless OpenGL: " << error;
-        } else {
-            renderer = std::make_unique<NullRenderer>(kW, kH);
-        }
+        std::string error;
+        std::unique_ptr<Renderer> renderer = testsupport::testRenderer(withGl, kW, kH, error);
+        if (!renderer) GTEST_SKIP() << "no headless OpenGL: " << error;
         screens.add("edit", [this, templates](Scene& s) {
             GameObject& cam = s.createObject("Main Camera");
             cam.setTag("MainCamera");

@@ -11,13 +11,10 @@
 #include <string>
 
 #include "app/automation_script.h"
-#include "content/app_services.h"
-#include "content/screens/editor_screen.h"
-#include "content/templates/asset_templates.h"
-#include "platform/asset_catalogue.h"
 #include "platform/engine.h"
 #include "platform/render_gl.h"
 #include "tests/app/editor_session_checks.h"
+#include "tests/support/editor_app.h"
 #include "tests/support/temp_dir.h"
 
 using namespace engine;
@@ -58,19 +55,13 @@ protected:
         if (!window) GTEST_SKIP() << "no offscreen SDL window: " << error;
         EngineConfig cfg;
         cfg.dataDir = dir.path();
-        screens.add("Start", [](Scene&) {});
-        screens.add(content::kEditorScreen, [this](Scene& s) { content::buildEditorScreen(s, *services); });
+        app.registerScreens(screens);
         engine = std::make_unique<Engine>(log, screens, cfg, std::make_unique<ManualClock>(), window->takeRenderer());
-        catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*engine);
-        content::registerAssetTemplates(*catalogue);
-        services = std::make_unique<content::AppServices>(level::DataFolder(cfg.dataDir));
-        services->assets = catalogue.get();
-        services->templates = catalogue.get();
+        app.wire(*engine, cfg.dataDir);
         engine->loadScreenNow("Start");
     }
     void TearDown() override {
         engine.reset();
-        catalogue.reset();
         window.reset();
     }
 
@@ -168,9 +159,8 @@ protected:
     ScreenRegistry screens;
     testsupport::TempDir dir{"editor-window"};
     std::unique_ptr<platform::render_gl::Window> window;
+    testsupport::EditorApp app;
     std::unique_ptr<Engine> engine;
-    std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
-    std::unique_ptr<content::AppServices> services;
 };
 
 TEST_F(EditorWindowSession, TheSessionWorksWithTheMouseAndKeysInTheWindow) {

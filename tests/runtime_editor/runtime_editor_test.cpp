@@ -10,9 +10,9 @@
 #include "platform/engine.h"
 #include "platform/engine/pointer_router.h"
 #include "platform/engine/primitives.h"
-#include "platform/render_gl.h"
 #include "platform/runtime_editor.h"
 #include "platform/touch.h"
+#include "tests/support/renderer.h"
 #include "tests/support/temp_dir.h"
 
 using namespace engine;
@@ -33,14 +33,9 @@ class RuntimeEditorTest : public ::testing::Test {
 protected:
     // Builds the screen; a GL renderer when asked and available (else the test is skipped).
     void start(bool withGl = false) {
-        std::unique_ptr<Renderer> renderer;
-        if (withGl) {
-            std::string error;
-            renderer = platform::render_gl::createHeadlessRenderer(kW, kH, error);
-            if (!renderer) GTEST_SKIP() << "no headless OpenGL: " << error;
-        } else {
-            renderer = std::make_unique<NullRenderer>(kW, kH);
-        }
+        std::string error;
+        std::unique_ptr<Renderer> renderer = testsupport::testRenderer(withGl, kW, kH, error);
+        if (!renderer) GTEST_SKIP() << "no headless OpenGL: " << error;
         screens.add("edit", [](Scene& s) {
             GameObject& cam = s.createObject("Main Camera");
             cam.setTag("MainCamera");
