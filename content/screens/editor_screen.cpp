@@ -189,9 +189,10 @@ void buildEditorScreen(Scene& s, AppServices& services) {
 
     s.createObject("StorageManager").addComponent<StorageManager>().cloud = services.cloud;
 
-    auto& ui = s.createObject("UIManager").addComponent<UIManager>();
+    GameObject& saveController = s.createObject("UIManager");
+    auto& ui = saveController.addComponent<UIManager>();
     ui.SceneNameInputFiled = Handle<engine::InputField>(&field);
-    auto& localSave = s.createObject("LocalLevelSave").addComponent<LocalLevelSave>();
+    auto& localSave = saveController.addComponent<LocalLevelSave>();
 
     // The editing toolbar: handle modes, undo, redo, focus, and the local save.
     GameObject& toolbar = s.createObject("Toolbar", &canvas);
