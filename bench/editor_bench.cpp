@@ -29,13 +29,16 @@ struct Editor {
 
     // False (with the reason in error) when GL cannot start.
     bool start(std::string& error) {
-        auto renderer = platform::render_gl::createHeadlessRenderer(576, 1024, error);
-        if (!renderer) return false;
+        auto renderer = platform::render_gl::createHeadlessRenderer(576, 1024);
+        if (!renderer) {
+            error = renderer.error().message;
+            return false;
+        }
         engine::EngineConfig cfg;
         cfg.dataDir = std::filesystem::temp_directory_path() / "plovik-editor-bench";
         screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
         engine = std::make_unique<engine::Engine>(log, screens, cfg, std::make_unique<engine::ManualClock>(),
-                                                  std::move(renderer));
+                                                  std::move(renderer).value());
         catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*engine);
         content::registerAssetTemplates(*catalogue);
         services = std::make_unique<content::AppServices>(level::DataFolder(cfg.dataDir));

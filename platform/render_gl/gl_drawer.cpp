@@ -302,16 +302,14 @@ struct GlDrawer::State {
 GlDrawer::GlDrawer(Key, std::unique_ptr<State> state) : s_(std::move(state)) {}
 GlDrawer::~GlDrawer() = default;
 
-std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& error) {
-    if (width <= 0 || height <= 0) {
-        error = "the screen size must be positive";
-        return nullptr;
-    }
+base::Result<std::unique_ptr<GlDrawer>> GlDrawer::create(int width, int height) {
+    if (width <= 0 || height <= 0) return base::Error{"the screen size must be positive"};
     auto s = std::make_unique<State>();
     s->width = width;
     s->height = height;
-    s->atlas = GlyphAtlas::load(PLOVIK_FONT_PATH, error);
-    if (!s->atlas) return nullptr;
+    auto atlas = GlyphAtlas::load(PLOVIK_FONT_PATH);
+    if (!atlas) return atlas.error();
+    s->atlas = std::move(atlas).value();
 
     glGenFramebuffers(1, &s->fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
@@ -323,17 +321,18 @@ std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& e
     glBindRenderbuffer(GL_RENDERBUFFER, s->depthRb);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->depthRb);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        error = "the offscreen framebuffer is incomplete";
-        return nullptr;
-    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return base::Error{"the offscreen framebuffer is incomplete"};
 
-    s->meshProgram = linkProgram(kMeshVertexShader, kMeshFragment, error);
-    if (!s->meshProgram) return nullptr;
-    s->flatProgram = linkProgram(kFlatVertex, kFlatFragment, error);
-    if (!s->flatProgram) return nullptr;
-    s->pass = MeshPass::create(s->meshes, error);
-    if (!s->pass) return nullptr;
+    const auto meshProgram = linkProgram(kMeshVertexShader, kMeshFragment);
+    if (!meshProgram) return meshProgram.error();
+    s->meshProgram = *meshProgram;
+    const auto flatProgram = linkProgram(kFlatVertex, kFlatFragment);
+    if (!flatProgram) return flatProgram.error();
+    s->flatProgram = *flatProgram;
+    auto pass = MeshPass::create(s->meshes);
+    if (!pass) return pass.error();
+    s->pass = std::move(pass).value();
     s->uClipFromWorld = glGetUniformLocation(s->meshProgram, "uClipFromWorld");
     s->uWorldFromLocal = glGetUniformLocation(s->meshProgram, "uWorldFromLocal");
     s->uNormalToWorld = glGetUniformLocation(s->meshProgram, "uNormalToWorld");
@@ -371,10 +370,7 @@ std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& e
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (glGetError() != GL_NO_ERROR) {
-        error = "OpenGL reported an error while setting up";
-        return nullptr;
-    }
+    if (glGetError() != GL_NO_ERROR) return base::Error{"OpenGL reported an error while setting up"};
     return std::make_unique<GlDrawer>(Key{}, std::move(s));
 }
 

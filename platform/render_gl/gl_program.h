@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace platform::render_gl {
 
 // The vertex stage of a mesh: attributes 0 position and 1 normal (local); uniforms uClipFromWorld,
 // uWorldFromLocal and uNormalToWorld; out vNormal, the world normal, for the fragment stage.
 extern const char* const kMeshVertexShader;
 
-// The linked program, or 0 with the compiler's or linker's message in error.
-GLuint linkProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
+// The linked program, or the compiler's or linker's message.
+base::Result<GLuint> linkProgram(const char* vertexSource, const char* fragmentSource);
 
 }  // namespace platform::render_gl

@@ -107,11 +107,12 @@ struct MeshPass::State {
 MeshPass::MeshPass(Key, std::unique_ptr<State> state) : s_(std::move(state)) {}
 MeshPass::~MeshPass() = default;
 
-std::unique_ptr<MeshPass> MeshPass::create(MeshBufferCache& meshes, std::string& error) {
+base::Result<std::unique_ptr<MeshPass>> MeshPass::create(MeshBufferCache& meshes) {
     auto s = std::make_unique<State>();
     s->meshes = &meshes;
-    s->program = linkProgram(kMeshVertexShader, kFragment, error);
-    if (!s->program) return nullptr;
+    const auto program = linkProgram(kMeshVertexShader, kFragment);
+    if (!program) return program.error();
+    s->program = *program;
     s->uClipFromWorld = glGetUniformLocation(s->program, "uClipFromWorld");
     s->uWorldFromLocal = glGetUniformLocation(s->program, "uWorldFromLocal");
     s->uNormalToWorld = glGetUniformLocation(s->program, "uNormalToWorld");

@@ -18,8 +18,8 @@ namespace platform::render_gl {
 
 class MeshPass {
 public:
-    // Nullptr, with the reason in error, when the shaders fail.
-    static std::unique_ptr<MeshPass> create(MeshBufferCache& meshes, std::string& error);
+    // Fails when the shaders do.
+    static base::Result<std::unique_ptr<MeshPass>> create(MeshBufferCache& meshes);
     ~MeshPass();
     MeshPass(const MeshPass&) = delete;
     MeshPass& operator=(const MeshPass&) = delete;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/primitives.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
@@ -74,7 +74,7 @@ TEST(AutomationScript, ParseErrorsNameTheLine) {
 }
 
 TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("ui", [](Scene& s) {
         auto& canvas = s.createObject("Canvas");
         s.createObject("Go", &canvas).addComponent<Button>();
@@ -104,7 +104,7 @@ TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
 }
 
 TEST(AutomationScript, AScreenStepEndsOnceTheScreenRunsAndQuitEndsTheScript) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("first", [](Scene& s) { s.createObject("Here").addComponent<Button>(); });
     int taps = 0;
     fx.screens.add("second", [&taps](Scene& s) {
@@ -129,7 +129,7 @@ TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
              {"screen Nowhere", "script line 1: no screen named 'Nowhere'"},
              {"drag Gone 1,1", "script line 1: no active object named 'Gone'"},
              {"drag handle:MoveX 1,1", "script line 1: the screen has no transform handles"}}) {
-        testing_support::EngineFixture fx;  // each case its own engine: the quit request is not left over
+        testsupport::EngineFixture fx;  // each case its own engine: the quit request is not left over
         fx.screens.add("ui", [](Scene& s) { s.createObject("Go").addComponent<Button>(); });
         Engine& e = fx.start("ui");
         auto script = app::AutomationScript::parse(text + "\ntap Go\n");
@@ -144,7 +144,7 @@ TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
 }
 
 TEST(AutomationScript, DragsMoveThePointerOverTheirDurationAndKeysComeWithModifiers) {
-    testing_support::EngineFixture fx;  // a 64 x 32 screen
+    testsupport::EngineFixture fx;  // a 64 x 32 screen
     fx.screens.add("ui", [](Scene& s) {
         GameObject& cam = s.createObject("Main Camera");
         cam.setTag("MainCamera");

@@ -68,8 +68,8 @@ public:
             saved_ = *text;
             auto doc = LevelData::readLevelDocument(*text);
             ASSERT_TRUE(doc);
-            const auto* house = entry(*doc.level, "House");
-            const auto* tree = entry(*doc.level, "Tree");
+            const auto* house = entry(*doc, "House");
+            const auto* tree = entry(*doc, "Tree");
             ASSERT_TRUE(house && tree);
             EXPECT_EQ(v(house->transform.position), house0_ + Vec3(2, 0, 0));
             EXPECT_EQ(v(house->transform.rotation), Vec3(0));

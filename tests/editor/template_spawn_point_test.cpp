@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/template_spawn_point.h"
+#include "editor/components/template_spawn_point.h"
 #include "level/serializer_manager.h"
 #include "platform/engine.h"
 #include "platform/engine/pointer_router.h"
@@ -49,9 +49,9 @@ protected:
     // The screen: a tilted camera on the origin, light, touch, the kit, a ground collider at
     // y = 0, and one panel entry per template given.
     void start(std::vector<GameObject*> templates, bool withGl = false) {
-        std::string error;
-        std::unique_ptr<Renderer> renderer = testsupport::testRenderer(withGl, kW, kH, error);
-        if (!renderer) GTEST_SKIP() << "no headless OpenGL: " << error;
+        auto made = testsupport::testRenderer(withGl, kW, kH);
+        if (!made) GTEST_SKIP() << "no headless OpenGL: " << made.error().message;
+        std::unique_ptr<Renderer> renderer = std::move(made).value();
         screens.add("edit", [this, templates](Scene& s) {
             GameObject& cam = s.createObject("Main Camera");
             cam.setTag("MainCamera");

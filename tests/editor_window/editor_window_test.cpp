@@ -50,9 +50,9 @@ class EditorWindowSession : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        std::string error;
-        window = platform::render_gl::createWindow(kW, kH, "test", error);
-        if (!window) GTEST_SKIP() << "no offscreen SDL window: " << error;
+        auto made = platform::render_gl::createWindow(kW, kH, "test");
+        if (!made) GTEST_SKIP() << "no offscreen SDL window: " << made.error().message;
+        window = std::move(made).value();
         EngineConfig cfg;
         cfg.dataDir = dir.path();
         app.registerScreens(screens);

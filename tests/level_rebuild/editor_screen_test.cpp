@@ -1,7 +1,7 @@
 // The editor screen as authored: its fixed objects, the template panel and the primitive buttons.
 #include "tests/level_rebuild/rebuild_fixture.h"
 
-#include "editor/template_spawn_point.h"
+#include "editor/components/template_spawn_point.h"
 #include "level/fixed_scene_names.h"
 #include "level/level_document_reader.h"
 #include "platform/engine/pointer_router.h"
@@ -99,7 +99,7 @@ TEST_F(EditorScreenTest, TheToolbarDrivesTheKitAndSavesTheLevelLocally) {
     auto doc = LevelData::readLevelDocument(*text);
     ASSERT_TRUE(doc);
     bool found = false;
-    for (const auto& o : doc.level->ObjectsInScene.objects)
+    for (const auto& o : doc->ObjectsInScene.objects)
         if (o.name == "Cube") found = o.transform.position.x == 7.0f && o.transform.position.z == 7.0f;
     EXPECT_TRUE(found);
     fx.scene().find("SceneName")->getComponent<InputField>()->type("a/b");

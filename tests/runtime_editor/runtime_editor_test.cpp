@@ -33,9 +33,9 @@ class RuntimeEditorTest : public ::testing::Test {
 protected:
     // Builds the screen; a GL renderer when asked and available (else the test is skipped).
     void start(bool withGl = false) {
-        std::string error;
-        std::unique_ptr<Renderer> renderer = testsupport::testRenderer(withGl, kW, kH, error);
-        if (!renderer) GTEST_SKIP() << "no headless OpenGL: " << error;
+        auto made = testsupport::testRenderer(withGl, kW, kH);
+        if (!made) GTEST_SKIP() << "no headless OpenGL: " << made.error().message;
+        std::unique_ptr<Renderer> renderer = std::move(made).value();
         screens.add("edit", [](Scene& s) {
             GameObject& cam = s.createObject("Main Camera");
             cam.setTag("MainCamera");

@@ -9,10 +9,10 @@
 
 namespace testsupport {
 
-// Nullptr, with the reason in error, when GL was asked for and cannot start here.
-inline std::unique_ptr<engine::Renderer> testRenderer(bool withGl, int width, int height, std::string& error) {
-    if (withGl) return platform::render_gl::createHeadlessRenderer(width, height, error);
-    return std::make_unique<engine::NullRenderer>(width, height);
+// Fails when GL was asked for and cannot start here.
+inline base::Result<std::unique_ptr<engine::Renderer>> testRenderer(bool withGl, int width, int height) {
+    if (withGl) return platform::render_gl::createHeadlessRenderer(width, height);
+    return std::unique_ptr<engine::Renderer>(std::make_unique<engine::NullRenderer>(width, height));
 }
 
 }  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "editor/template_spawn_point.h"
+#include "editor/components/template_spawn_point.h"
 
 #include <cmath>
 #include <functional>

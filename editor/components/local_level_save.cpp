@@ -1,8 +1,8 @@
-#include "editor/local_level_save.h"
+#include "editor/components/local_level_save.h"
 
 #include <algorithm>
 
-#include "editor/ui_manager.h"
+#include "editor/components/ui_manager.h"
 #include "level/data_folder.h"
 #include "level/serializer_manager.h"
 
