@@ -23,11 +23,12 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::start(const std::filesystem::p
     opts.dataDir = dataDirFor(appDataDir);
     opts.devIssuer = true;
     opts.log = [](std::string_view) {};  // the embedded backend's request lines would flood the app log
-    auto server = server::Server::start(opts, error);
-    if (!server) {
-        error = opts.dataDir.string() + ": " + error;
+    auto started = server::Server::start(opts);
+    if (!started) {
+        error = opts.dataDir.string() + ": " + started.error().message;
         return nullptr;
     }
+    auto server = std::move(started).value();
     auto b = std::make_unique<EmbeddedBackend>(Key{});
     b->baseUrl_ = server->baseUrl();
     b->server_ = std::move(server);

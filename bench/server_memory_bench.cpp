@@ -3,12 +3,9 @@
 // the status line and headers, so the server has begun every reply; its peak resident size (the
 // kernel's VmHWM) is then what those replies cost. The resident size after the clients have gone
 // shows whether the memory is given back. Counters in MB (10^6 bytes); the goal is a peak under 100.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using server::testing::HttpClient;
+using server::testing::StalledReader;
 
 constexpr int kClients = 128;
 
@@ -93,39 +91,6 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// A client that sends one GET, reads the reply's head and then nothing more. Its receive buffer is
-// kept small so that the kernel does not take the reply off the server's hands.
-class StalledReader {
-public:
-    StalledReader(std::uint16_t port, const std::string& target) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int small = 4096;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) fail("connect");
-        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: bench\r\n\r\n";
-        if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
-            fail("send");
-    }
-    ~StalledReader() { ::close(fd_); }
-    StalledReader(const StalledReader&) = delete;
-    StalledReader& operator=(const StalledReader&) = delete;
-
-    // Reads byte by byte up to the end of the head, so that no body byte is taken.
-    std::string readHead() {
-        std::string head;
-        char c = 0;
-        while (head.size() < 4096 && !head.ends_with("\r\n\r\n") && ::recv(fd_, &c, 1, 0) == 1) head.push_back(c);
-        return head;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 void stalledReaders(benchmark::State& state, const std::string& target,
                     const std::function<void(HttpClient&)>& store) {
     for (auto _ : state) {
@@ -135,9 +100,12 @@ void stalledReaders(benchmark::State& state, const std::string& target,
         const double before = server.statusBytes("VmRSS");
         {
             std::vector<std::unique_ptr<StalledReader>> clients;
-            for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<StalledReader>(server.port(), target));
+            for (int i = 0; i < kClients; ++i)
+                clients.push_back(std::make_unique<StalledReader>(
+                    "127.0.0.1", server.port(), "GET " + target + " HTTP/1.1\r\nHost: bench\r\n\r\n"));
             for (auto& c : clients)
-                if (c->readHead().rfind("HTTP/1.1 200", 0) != 0) fail("a reader got no 200 for " + target);
+                if (c->readHead(std::chrono::seconds(30)).rfind("HTTP/1.1 200", 0) != 0)
+                    fail("a reader got no 200 for " + target);
             state.counters["peak_MB"] = server.statusBytes("VmHWM") / 1e6;
         }
         // The readers have gone; give the server a moment to notice and free what it held.

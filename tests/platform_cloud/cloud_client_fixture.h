@@ -47,9 +47,9 @@ protected:
         options.devIssuer = signedInWrites_;
         options.cloudSignedInWrites = signedInWrites_;
         options.log = [](std::string_view) {};
-        std::string error;
-        server_ = server::Server::start(options, error);
-        ASSERT_TRUE(server_) << error;
+        auto started = server::Server::start(options);
+        ASSERT_TRUE(started) << started.error().message;
+        server_ = std::move(started).value();
         engine::Settings settings = engine::Settings::buildDefaults();
         settings.backendHost = server_->baseUrl();
         settings.cloudHost.clear();

@@ -24,9 +24,9 @@ protected:
         options.devIssuer = true;
         options.threads = 2;
         options.log = [](std::string_view) {};
-        std::string error;
-        backend = server::Server::start(options, error);
-        ASSERT_TRUE(backend) << error;
+        auto started = server::Server::start(options);
+        ASSERT_TRUE(started) << started.error().message;
+        backend = std::move(started).value();
         api = std::make_unique<cloud::BackendApi>(backend->baseUrl());
     }
 
