@@ -15,8 +15,8 @@ std::filesystem::path EmbeddedBackend::dataDirFor(const std::filesystem::path& a
     return p.parent_path() / (p.filename().string() + "-backend");
 }
 
-std::unique_ptr<EmbeddedBackend> EmbeddedBackend::start(const std::filesystem::path& appDataDir,
-                                                        std::string& error) {
+base::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
+    const std::filesystem::path& appDataDir) {
     server::ServerOptions opts;
     opts.listenAddress = "127.0.0.1";
     opts.port = 0;
@@ -24,10 +24,7 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::start(const std::filesystem::p
     opts.devIssuer = true;
     opts.log = [](std::string_view) {};  // the embedded backend's request lines would flood the app log
     auto started = server::Server::start(opts);
-    if (!started) {
-        error = opts.dataDir.string() + ": " + started.error().message;
-        return nullptr;
-    }
+    if (!started) return base::Error{opts.dataDir.string() + ": " + started.error().message};
     auto server = std::move(started).value();
     auto b = std::make_unique<EmbeddedBackend>(Key{});
     b->baseUrl_ = server->baseUrl();

@@ -88,7 +88,7 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
+base::Result<GLuint> compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -97,35 +97,33 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
     if (!ok) {
         char log[1024] = {};
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string("shader does not compile: ") + log;
         glDeleteShader(shader);
-        return 0;
+        return base::Error{std::string("shader does not compile: ") + log};
     }
     return shader;
 }
 
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    if (!vs) return 0;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+base::Result<GLuint> link(const char* vertex, const char* fragment) {
+    const auto vs = compile(GL_VERTEX_SHADER, vertex);
+    if (!vs) return vs.error();
+    const auto fs = compile(GL_FRAGMENT_SHADER, fragment);
     if (!fs) {
-        glDeleteShader(vs);
-        return 0;
+        glDeleteShader(*vs);
+        return fs.error();
     }
     GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
+    glAttachShader(program, *vs);
+    glAttachShader(program, *fs);
     glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    glDeleteShader(*vs);
+    glDeleteShader(*fs);
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[1024] = {};
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("shaders do not link: ") + log;
         glDeleteProgram(program);
-        return 0;
+        return base::Error{std::string("shaders do not link: ") + log};
     }
     return program;
 }
@@ -414,16 +412,14 @@ struct GlDrawer::State {
 GlDrawer::GlDrawer(Key, std::unique_ptr<State> state) : s_(std::move(state)) {}
 GlDrawer::~GlDrawer() = default;
 
-std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& error) {
-    if (width <= 0 || height <= 0) {
-        error = "the screen size must be positive";
-        return nullptr;
-    }
+base::Result<std::unique_ptr<GlDrawer>> GlDrawer::create(int width, int height) {
+    if (width <= 0 || height <= 0) return base::Error{"the screen size must be positive"};
     auto s = std::make_unique<State>();
     s->width = width;
     s->height = height;
-    s->atlas = GlyphAtlas::load(PLOVIK_FONT_PATH, error);
-    if (!s->atlas) return nullptr;
+    auto atlas = GlyphAtlas::load(PLOVIK_FONT_PATH);
+    if (!atlas) return atlas.error();
+    s->atlas = std::move(atlas).value();
 
     glGenFramebuffers(1, &s->fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
@@ -435,15 +431,15 @@ std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& e
     glBindRenderbuffer(GL_RENDERBUFFER, s->depthRb);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->depthRb);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        error = "the offscreen framebuffer is incomplete";
-        return nullptr;
-    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return base::Error{"the offscreen framebuffer is incomplete"};
 
-    s->meshProgram = link(kMeshVertex, kMeshFragment, error);
-    if (!s->meshProgram) return nullptr;
-    s->flatProgram = link(kFlatVertex, kFlatFragment, error);
-    if (!s->flatProgram) return nullptr;
+    const auto meshProgram = link(kMeshVertex, kMeshFragment);
+    if (!meshProgram) return meshProgram.error();
+    s->meshProgram = *meshProgram;
+    const auto flatProgram = link(kFlatVertex, kFlatFragment);
+    if (!flatProgram) return flatProgram.error();
+    s->flatProgram = *flatProgram;
     s->uClipFromWorld = glGetUniformLocation(s->meshProgram, "uClipFromWorld");
     s->uWorldFromLocal = glGetUniformLocation(s->meshProgram, "uWorldFromLocal");
     s->uNormalToWorld = glGetUniformLocation(s->meshProgram, "uNormalToWorld");
@@ -481,10 +477,7 @@ std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& e
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (glGetError() != GL_NO_ERROR) {
-        error = "OpenGL reported an error while setting up";
-        return nullptr;
-    }
+    if (glGetError() != GL_NO_ERROR) return base::Error{"OpenGL reported an error while setting up"};
     return std::make_unique<GlDrawer>(Key{}, std::move(s));
 }
 

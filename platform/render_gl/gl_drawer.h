@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "platform/engine/image.h"
 #include "platform/engine/render.h"
 
@@ -16,8 +17,8 @@ namespace platform::render_gl {
 
 class GlDrawer {
 public:
-    // Nullptr, with the reason in error, when a shader, the framebuffer or the font fails.
-    static std::unique_ptr<GlDrawer> create(int width, int height, std::string& error);
+    // Fails when a shader, the framebuffer or the font fails.
+    static base::Result<std::unique_ptr<GlDrawer>> create(int width, int height);
     ~GlDrawer();
     GlDrawer(const GlDrawer&) = delete;
     GlDrawer& operator=(const GlDrawer&) = delete;

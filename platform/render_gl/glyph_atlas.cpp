@@ -30,21 +30,14 @@ bool covered(uint32_t cp) { return cp >= 0x20 && cp <= 0xFF && !(cp >= 0x7F && c
 
 }  // namespace
 
-std::unique_ptr<GlyphAtlas> GlyphAtlas::load(const std::string& fontPath, std::string& error) {
+base::Result<std::unique_ptr<GlyphAtlas>> GlyphAtlas::load(const std::string& fontPath) {
     FtLibrary ft;
-    if (FT_Init_FreeType(&ft.lib) != 0) {
-        error = "cannot start FreeType";
-        return nullptr;
-    }
+    if (FT_Init_FreeType(&ft.lib) != 0) return base::Error{"cannot start FreeType"};
     FtFace f;
-    if (FT_New_Face(ft.lib, fontPath.c_str(), 0, &f.face) != 0) {
-        error = "cannot load the font " + fontPath;
-        return nullptr;
-    }
-    if (FT_Set_Pixel_Sizes(f.face, 0, kBasePixelSize) != 0) {
-        error = "cannot size the font " + fontPath;
-        return nullptr;
-    }
+    if (FT_New_Face(ft.lib, fontPath.c_str(), 0, &f.face) != 0)
+        return base::Error{"cannot load the font " + fontPath};
+    if (FT_Set_Pixel_Sizes(f.face, 0, kBasePixelSize) != 0)
+        return base::Error{"cannot size the font " + fontPath};
     auto atlas = std::make_unique<GlyphAtlas>();
     atlas->ascender_ = static_cast<float>(f.face->size->metrics.ascender) / 64.0f;
     atlas->lineHeight_ = static_cast<float>(f.face->size->metrics.height) / 64.0f;
@@ -85,10 +78,7 @@ std::unique_ptr<GlyphAtlas> GlyphAtlas::load(const std::string& fontPath, std::s
         }
         pending.push_back(std::move(p));
     }
-    if (!atlas->glyphs_['?'].present) {
-        error = "the font " + fontPath + " has no '?' glyph";
-        return nullptr;
-    }
+    if (!atlas->glyphs_['?'].present) return base::Error{"the font " + fontPath + " has no '?' glyph"};
     atlas->width_ = kAtlasWidth;
     atlas->height_ = 1;
     while (atlas->height_ < penY + rowHeight + kPadding) atlas->height_ *= 2;

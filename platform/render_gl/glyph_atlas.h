@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/engine/math.h"
 
 namespace platform::render_gl {
@@ -26,8 +27,8 @@ class GlyphAtlas {
 public:
     static constexpr int kBasePixelSize = 32;
 
-    // Nullptr, with the reason in error, when the font cannot be loaded.
-    static std::unique_ptr<GlyphAtlas> load(const std::string& fontPath, std::string& error);
+    // Fails when the font cannot be loaded.
+    static base::Result<std::unique_ptr<GlyphAtlas>> load(const std::string& fontPath);
 
     int width() const { return width_; }
     int height() const { return height_; }

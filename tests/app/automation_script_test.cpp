@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
@@ -40,7 +40,7 @@ TEST(AutomationScript, ParseErrorsNameTheLine) {
 }
 
 TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("ui", [](Scene& s) {
         auto& canvas = s.createObject("Canvas");
         s.createObject("Go", &canvas).addComponent<Button>();
@@ -70,7 +70,7 @@ TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
 }
 
 TEST(AutomationScript, AScreenStepEndsOnceTheScreenRunsAndQuitEndsTheScript) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("first", [](Scene& s) { s.createObject("Here").addComponent<Button>(); });
     int taps = 0;
     fx.screens.add("second", [&taps](Scene& s) {
@@ -93,7 +93,7 @@ TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
              {"\ntype Go x", "script line 2: 'Go' has no text field"},
              {"expect-log never", "script line 1: expected log line not seen: never"},
              {"screen Nowhere", "script line 1: no screen named 'Nowhere'"}}) {
-        testing_support::EngineFixture fx;  // each case its own engine: the quit request is not left over
+        testsupport::EngineFixture fx;  // each case its own engine: the quit request is not left over
         fx.screens.add("ui", [](Scene& s) { s.createObject("Go").addComponent<Button>(); });
         Engine& e = fx.start("ui");
         auto script = app::AutomationScript::parse(text + "\ntap Go\n");

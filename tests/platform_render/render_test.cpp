@@ -31,9 +31,16 @@ struct RenderFixture {
     // False (with error set) when GL cannot start on this machine.
     bool start(std::function<void(Scene&)> build, bool withGl = true) {
         std::unique_ptr<Renderer> renderer;
-        if (withGl) renderer = platform::render_gl::createHeadlessRenderer(kW, kH, error);
-        else renderer = std::make_unique<NullRenderer>(kW, kH);
-        if (!renderer) return false;
+        if (withGl) {
+            auto made = platform::render_gl::createHeadlessRenderer(kW, kH);
+            if (!made) {
+                error = made.error().message;
+                return false;
+            }
+            renderer = std::move(made).value();
+        } else {
+            renderer = std::make_unique<NullRenderer>(kW, kH);
+        }
         screens.add("s", std::move(build));
         EngineConfig cfg;
         cfg.dataDir = dir.path();

@@ -1,6 +1,6 @@
 #pragma once
 // A tiny engine for tests: manual clock at 60 frames a second, null renderer, captured log, a
-// fresh temporary data folder, and screens registered by the test.
+// fresh temporary data folder (removed after the engine), and screens registered by the test.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,23 +8,16 @@
 #include "platform/engine.h"
 #include "tests/support/temp_dir.h"
 
-namespace testing_support {
-
-// A new empty temporary folder; the caller removes it.
-inline std::filesystem::path freshTempDir(const std::string& tag) { return testsupport::makeTempDir(tag); }
+namespace testsupport {
 
 struct EngineFixture {
     engine::Log log{false};
     engine::LogCapture capture{log};
     engine::ScreenRegistry screens;
-    std::filesystem::path dataDir = freshTempDir("engine");
+    TempDir dataFolder{"engine"};  // outlives the engine: declared before it
+    std::filesystem::path dataDir = dataFolder.path();
     std::unique_ptr<engine::Engine> engine;
 
-    ~EngineFixture() {
-        engine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
-    }
     // Creates the engine (services that need its queue can be made next); screens may still be
     // registered until the first load.
     engine::Engine& create(engine::Settings settings = engine::Settings::buildDefaults()) {
@@ -56,4 +49,4 @@ struct EngineFixture {
     }
 };
 
-}  // namespace testing_support
+}  // namespace testsupport
