@@ -30,8 +30,8 @@ struct ServerOptions {
     std::vector<std::string> issuers;       // issuers trusted for jwksFile; empty: Google's two
     std::string audience = kDefaultAudience;  // the OAuth web client ID tokens must name
     bool cloudSignedInWrites = false;       // cloud routes demand a token for writes
-    unsigned threads = 0;                   // 0: a few, by the machine
-    std::size_t maxConnections = 256;       // open connections; one more is answered 503 and closed
+    unsigned threads = 0;                   // worker threads; 0: a few, by the machine
+    std::size_t maxConnections = 256;       // open connections at most; more are answered 503 and closed
     std::uint64_t maxStoredBytes = 1ull << 30;  // uploaded files, objects and database values; 507 beyond
     std::size_t maxHeaderBytes = 16 * 1024;     // also the bound on chunk extensions and on trailers
     std::chrono::milliseconds requestDeadline{30000};  // the header must arrive within this
