@@ -10,6 +10,8 @@
 //   onCollisionEnter / onCollisionExit / onTriggerEnter / onTriggerExit   contact events, after
 //              each physics step (see platform/engine/physics.h for who gets which)
 //   onPointerDown / onPointerDrag / onPointerUp / onPointerClick   pointer events routed to it
+//   onBeginDrag / onEndDrag   a press routed to it began to move / ended after moving (between
+//              them every move is an onPointerDrag; see PointerKind)
 //   onDisable  when it stops being active and enabled
 //   onDestroy  when it (or its object) is destroyed, at the end of the frame
 // A hook a component does not override is never called: the frame loop keeps lists per hook.
@@ -46,6 +48,7 @@ enum Hook : uint32_t {
     kHookCollision = 1u << 4,
     kHookTrigger = 1u << 5,
     kHookPointer = 1u << 6,
+    kHookDrag = 1u << 7,  // onBeginDrag or onEndDrag: the object is a drag source
 };
 
 class Component : public Object {
@@ -95,6 +98,8 @@ public:
     virtual void onPointerDrag(const PointerEvent&) {}
     virtual void onPointerUp(const PointerEvent&) {}
     virtual void onPointerClick(const PointerEvent&) {}
+    virtual void onBeginDrag(const PointerEvent&) {}
+    virtual void onEndDrag(const PointerEvent&) {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
@@ -141,6 +146,8 @@ constexpr uint32_t hookMaskOf() {
     if (!std::is_same_v<decltype(&T::onPointerDown), P> || !std::is_same_v<decltype(&T::onPointerDrag), P> ||
         !std::is_same_v<decltype(&T::onPointerUp), P> || !std::is_same_v<decltype(&T::onPointerClick), P>)
         m |= kHookPointer;
+    if (!std::is_same_v<decltype(&T::onBeginDrag), P> || !std::is_same_v<decltype(&T::onEndDrag), P>)
+        m |= kHookPointer | kHookDrag;
     return m;
 }
 

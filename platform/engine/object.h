@@ -108,6 +108,8 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     void setLocalPosition(const Vec3& p);
     Quat localRotation() const { return localRotation_; }
+    // Normalised, unless it is unit length already: setting a rotation read from a transform gives
+    // back the same rotation, bit for bit (undo relies on it).
     void setLocalRotation(const Quat& q);
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(const Vec3& s);
@@ -258,7 +260,8 @@ inline void Transform::setLocalPosition(const Vec3& p) {
     changed();
 }
 inline void Transform::setLocalRotation(const Quat& q) {
-    localRotation_ = glm::normalize(q);
+    const float n = glm::dot(q, q);
+    localRotation_ = n > 1.0f - 1e-6f && n < 1.0f + 1e-6f ? q : glm::normalize(q);
     changed();
 }
 inline void Transform::setLocalScale(const Vec3& s) {

@@ -2,6 +2,8 @@
 // Rigid bodies, colliders, contacts, triggers and ray casts. A screen's colliders and bodies live
 // in one physics world (Bullet, behind this header: nothing outside platform/engine/physics/ sees
 // it), made when the screen registers its first collider or body.
+// Ray casts (Physics::raycastAll, every hit nearest first, and raycast, its first hit) are the
+// one query the editor, the touch code and play use.
 //
 // Colliders describe their shape in their object's local space. A collider joins the world while
 // it is enabled on an object active in the hierarchy:
@@ -41,6 +43,7 @@
 // Threads: frame-loop thread only. Ownership: the screen owns its world; colliders and bodies hold
 // only an opaque link to their entry, which the world drops when they leave it. A collider borrows
 // nothing but its mesh, which it shares (immutable) with the mesh filter that shows it.
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -67,6 +70,26 @@ struct Ray {
     Vec3 origin{0, 0, 0};
     Vec3 direction{0, 0, 1};  // unit length
     Vec3 pointAt(float distance) const { return origin + direction * distance; }
+};
+
+// The points p with dot(normal, p) + distance = 0; normal is unit length.
+struct Plane {
+    Vec3 normal{0, 1, 0};
+    float distance = 0;
+    static Plane through(const Vec3& normal, const Vec3& point) { return Plane{normal, -glm::dot(normal, point)}; }
+    // Where the ray (or the line through it, backwards too) meets the plane: the parameter along
+    // the ray, negative behind its origin; nothing when the ray runs parallel to the plane.
+    std::optional<float> intersect(const Ray& ray) const {
+        const float d = glm::dot(normal, ray.direction);
+        if (std::abs(d) < 1e-7f) return std::nullopt;
+        return -(glm::dot(normal, ray.origin) + distance) / d;
+    }
+    // True, with the parameter in enter, when the ray meets the plane in front of its origin.
+    bool raycast(const Ray& ray, float& enter) const {
+        const auto t = intersect(ray);
+        enter = t.value_or(0.0f);
+        return t && *t >= 0;
+    }
 };
 
 struct RaycastHit {
