@@ -19,7 +19,7 @@
 // A collider or body that joins while the frame loop hands over completions (at the start of a
 // frame, when an asset catalogue makes its instances at their templates' poses) sits out that
 // frame's steps: its maker places it later in the frame, and it meets what is there from the next
-// frame on. Ray casts see such a collider at once (a body's colliders from the next frame).
+// frame on. Ray casts see it from then on too.
 //
 // Round shapes are simulated at their object's largest scale (a sphere scaled (2, 1, 1) collides as
 // a sphere of radius 2 * radius); ray casts hit the exact shape the scaling makes (an ellipsoid).

@@ -42,6 +42,21 @@ btTransform shapePoseOf(const GameObject& g, const Vec3& center) {
     return btTransform(toBt(g.transform().rotation()), toBt(g.transform().transformPoint(center)));
 }
 
+// A fixed shuffle of sequence numbers. Bullet's broadphase trees grow one leaf at a time, each
+// next to the leaf nearest it: fed a level's pieces in the order they were laid out (a track, a
+// row of houses) they grow into a list, and every further insertion walks all of it. In shuffled
+// order they stay shallow. The shuffle depends on nothing but the numbers, so runs repeat.
+uint64_t shuffled(uint64_t seq) {
+    uint64_t z = seq + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+void inJoiningShuffle(std::vector<uint64_t>& seqs) {
+    std::sort(seqs.begin(), seqs.end(), [](uint64_t a, uint64_t b) { return shuffled(a) < shuffled(b); });
+}
+
 bool nearlyIdentity(const btTransform& t) {
     const btQuaternion q = t.getRotation();
     return t.getOrigin().length2() < 1e-12f && std::abs(std::abs(q.w()) - 1.0f) < 1e-7f;
@@ -263,20 +278,22 @@ void WorldState::resolve(ColliderEntry& e) {
         e.shapeUse = use;
         e.shapeStale = false;
     }
-    if (part) {
+    if (part || isHeld(e)) {
+        // A part lives in its body's shape; a held collider stays out of the broadphase, where a
+        // whole level's instances at their templates' poses would all overlap one another.
         if (e.standalone) {
             world.removeCollisionObject(e.standalone.get());
             e.standalone.reset();
         }
-        b->rebuild = true;  // the part's shape or its place on the body changed
-        queue(*b);
+        if (part) {
+            b->rebuild = true;  // the part's shape or its place on the body changed
+            queue(*b);
+        }
         return;
     }
     const int group = c.isTrigger ? (b ? kMovingTrigger : kStaticTrigger) : kStatic;
     const bool wasGhost = e.standalone && btGhostObject::upcast(e.standalone.get()) != nullptr;
-    const bool wasHeld = e.standalone && e.standalone->getBroadphaseHandle() &&
-                         e.standalone->getBroadphaseHandle()->m_collisionFilterMask == 0;
-    if (!e.standalone || newShape || group != e.group || wasGhost != c.isTrigger || wasHeld != isHeld(e)) {
+    if (!e.standalone || newShape || group != e.group || wasGhost != c.isTrigger) {
         if (e.standalone) world.removeCollisionObject(e.standalone.get());
         if (c.isTrigger) e.standalone = std::make_unique<btGhostObject>();
         else e.standalone = std::make_unique<btCollisionObject>();
@@ -289,9 +306,7 @@ void WorldState::resolve(ColliderEntry& e) {
         e.group = group;
         e.mask = maskOf(group);
         placeStandalone(e);
-        // Held: in the broadphase for ray casts, in no pair.
-        if (isHeld(e)) world.addCollisionObject(&o, 0, 0);
-        else world.addCollisionObject(&o, e.group, e.mask);
+        world.addCollisionObject(&o, e.group, e.mask);
         if (b) {
             o.setIgnoreCollisionCheck(b->rb.get(), true);
             b->rb->setIgnoreCollisionCheck(&o, true);
@@ -431,6 +446,7 @@ void WorldState::flush() {
         if (!dirtyColliders.empty()) {
             std::vector<uint64_t> list;
             list.swap(dirtyColliders);
+            inJoiningShuffle(list);
             for (uint64_t seq : list)
                 if (ColliderEntry* e = findCollider(seq)) {
                     e->queued = false;
@@ -441,7 +457,7 @@ void WorldState::flush() {
         if (dirtyBodies.empty()) break;
         std::vector<uint64_t> list;
         list.swap(dirtyBodies);
-        std::sort(list.begin(), list.end());
+        inJoiningShuffle(list);
         // A scaled body's parts need new shapes first.
         bool partsQueued = false;
         for (uint64_t seq : list) {

@@ -169,8 +169,8 @@ struct WorldState {
     uint64_t posedFrames = 1;
     // What joined while the frame loop handed completions over, at the start of a frame: an asset
     // catalogue's instance, at its template's pose until its maker places it later in the frame.
-    // It stays out of that frame's steps (a collider meets nothing, a body is not simulated), so
-    // it never touches or is touched by what is where its template stands.
+    // It stays out of the world until that frame's steps are over, so it never touches or is
+    // touched by what is where its template stands.
     std::vector<uint64_t> held;
     bool isHeld(const ObjectEntry& e) const { return e.heldUntil > posedFrames; }
     void holdIfHandedOver(ObjectEntry& e);
