@@ -231,4 +231,33 @@ TEST_F(ContactsTest, WhatIsMadeAtTheStartOfAFrameMeetsNothingUntilItsMakerHasPla
     EXPECT_EQ(count(heard, "Resting enters Made Untagged"), 1);
 }
 
+TEST_F(ContactsTest, ATriggerBelowABodyTravelsWithItAndMeetsStaticThings) {
+    GameObject& post = createPrimitive(p.scene(), PrimitiveType::Cube);
+    post.setName("Post");
+    post.transform().setPosition({10, 0, 0});
+    listen(post);
+    GameObject& mover = p.box({0, 0, 0}, "Mover");
+    PhysicsFixture::body(mover).setUseGravity(false);
+    PhysicsFixture::body(mover).setVelocity({5, 0, 0});
+    GameObject& sensor = createPrimitive(p.scene(), PrimitiveType::Sphere);
+    sensor.setName("Sensor");
+    sensor.setParent(&mover, false);
+    sensor.transform().setLocalScale(Vec3(3));  // reaches 1.5 ahead of the mover's centre
+    sensor.getComponent<SphereCollider>()->isTrigger = true;
+    listen(sensor);
+    listen(mover);
+    float enteredAt = -1;
+    while (p.engine().time().time() < 2.0 && count(heard, "Post enters trigger Sensor Untagged") == 0) {
+        p.frames(1);
+        enteredAt = PhysicsFixture::body(mover).position().x;
+    }
+    ASSERT_EQ(count(heard, "Post enters trigger Sensor Untagged"), 1);
+    // The sensor's front (x + 1.5) reached the post's face (9.5), the mover itself had not.
+    EXPECT_NEAR(enteredAt, 8.0f, 0.15f);
+    EXPECT_EQ(count(heard, "Sensor enters trigger Post Untagged"), 1);
+    EXPECT_EQ(count(heard, "Mover enters trigger Post Untagged"), 1);  // the body's object hears too
+    EXPECT_EQ(count(heard, "Post enters Mover Untagged"), 0);
+    EXPECT_EQ(sensor.getComponent<SphereCollider>()->attachedRigidBody(), &PhysicsFixture::body(mover));
+}
+
 }  // namespace

@@ -109,6 +109,14 @@ void WorldState::holdIfHandedOver(ObjectEntry& e) {
     held.push_back(e.seq);
 }
 
+void WorldState::dropStandalone(ColliderEntry& e) {
+    if (!e.standalone) return;
+    // The body must not keep the address of an object about to be freed among those it ignores.
+    if (e.body) e.body->rb->setIgnoreCollisionCheck(e.standalone.get(), false);
+    world.removeCollisionObject(e.standalone.get());
+    e.standalone.reset();
+}
+
 void WorldState::detachFromBody(ColliderEntry& e) {
     BodyEntry* b = e.body;
     if (!b) return;
@@ -129,8 +137,8 @@ void WorldState::detachFromBody(ColliderEntry& e) {
 void WorldState::remove(Collider& c) {
     ColliderEntry* e = link(c);
     if (!e) return;
+    dropStandalone(*e);
     detachFromBody(*e);
-    if (e->standalone) world.removeCollisionObject(e->standalone.get());
     forgetPairs(e->seq);
     --physicsCount(*e->object);
     // A body's shape may still name this one until the body is rebuilt.
@@ -281,10 +289,7 @@ void WorldState::resolve(ColliderEntry& e) {
     if (part || isHeld(e)) {
         // A part lives in its body's shape; a held collider stays out of the broadphase, where a
         // whole level's instances at their templates' poses would all overlap one another.
-        if (e.standalone) {
-            world.removeCollisionObject(e.standalone.get());
-            e.standalone.reset();
-        }
+        dropStandalone(e);
         if (part) {
             b->rebuild = true;  // the part's shape or its place on the body changed
             queue(*b);
@@ -294,7 +299,7 @@ void WorldState::resolve(ColliderEntry& e) {
     const int group = c.isTrigger ? (b ? kMovingTrigger : kStaticTrigger) : kStatic;
     const bool wasGhost = e.standalone && btGhostObject::upcast(e.standalone.get()) != nullptr;
     if (!e.standalone || newShape || group != e.group || wasGhost != c.isTrigger) {
-        if (e.standalone) world.removeCollisionObject(e.standalone.get());
+        dropStandalone(e);
         if (c.isTrigger) e.standalone = std::make_unique<btGhostObject>();
         else e.standalone = std::make_unique<btCollisionObject>();
         btCollisionObject& o = *e.standalone;

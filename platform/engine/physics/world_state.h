@@ -134,6 +134,7 @@ struct WorldState {
     BodyEntry* bodyFor(GameObject& g) const;
     void resolve(ColliderEntry& e);
     void detachFromBody(ColliderEntry& e);
+    void dropStandalone(ColliderEntry& e);
     void placeStandalone(ColliderEntry& e);
     void updateBounds(ColliderEntry& e);
     void rebuildBody(BodyEntry& b);
