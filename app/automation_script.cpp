@@ -1,6 +1,7 @@
 #include "app/automation_script.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace app {
 namespace {
@@ -44,13 +45,19 @@ struct Verb {
 };
 constexpr Verb kVerbs[] = {
     {"tap", 1, 1},        {"type", 2, 2},   {"choose", 2, 2}, {"key", 1, 2},  {"wait", 1, 1},
-    {"screenshot", 1, 1}, {"expect-log", 1, 1}, {"screen", 1, 1}, {"quit", 0, 0},
+    {"screenshot", 1, 1}, {"expect-log", 1, 1}, {"screen", 1, 1}, {"quit", 0, 0}, {"scroll", 2, 2},
 };
 
-std::optional<double> number(const std::string& s) {
+std::optional<double> signedNumber(const std::string& s) {
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || !(v >= 0)) return std::nullopt;
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<double> number(const std::string& s) {
+    auto v = signedNumber(s);
+    if (!v || !(*v >= 0)) return std::nullopt;
     return v;
 }
 
@@ -82,6 +89,8 @@ engine::Result<AutomationScript> AutomationScript::parse(std::string_view text) 
         ScriptStep step{lineNo, words[0], std::vector<std::string>(words.begin() + 1, words.end())};
         if (step.verb == "wait" && !number(step.args[0]))
             return engine::Error{"line " + std::to_string(lineNo) + ": wait needs a number of seconds"};
+        if (step.verb == "scroll" && !signedNumber(step.args[1]))
+            return engine::Error{"line " + std::to_string(lineNo) + ": scroll needs a number of wheel notches"};
         if (step.verb == "key") {
             if (engine::keyFromName(step.args[0]) == engine::Key::None)
                 return engine::Error{"line " + std::to_string(lineNo) + ": unknown key '" + step.args[0] + "'"};
@@ -124,7 +133,9 @@ void AutomationScript::afterFrame(engine::Engine& engine) {
         ++next_;
         // What a step changes is seen by one frame (drawn, and its updates run) before the next
         // step looks: a screenshot after a tap shows the tap's effect.
-        if (step.verb == "tap" || step.verb == "type" || step.verb == "choose" || step.verb == "key") return;
+        if (step.verb == "tap" || step.verb == "type" || step.verb == "choose" || step.verb == "key" ||
+            step.verb == "scroll")
+            return;
     }
 }
 
@@ -139,15 +150,16 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
     if (step.verb == "tap") {
         engine::GameObject* g = target(a[0]);
         if (!g) return true;
-        if (auto* button = g->getComponent<engine::Button>()) {
-            if (!button->interactable) return fail(engine, step, "the button '" + a[0] + "' is not interactable");
-            button->press();
-        } else {
-            const engine::PointerEvent e{};
-            engine.sendPointer(*g, e, engine::PointerKind::Down);
-            engine.sendPointer(*g, e, engine::PointerKind::Up);
-            engine.sendPointer(*g, e, engine::PointerKind::Click);
-        }
+        if (auto* button = g->getComponent<engine::Button>(); button && !button->interactable)
+            return fail(engine, step, "the button '" + a[0] + "' is not interactable");
+        // The same path as a mouse click, aimed where the object shows.
+        if (auto tapped = engine.eventSystem().tap(*g); !tapped) return fail(engine, step, tapped.error().message);
+    } else if (step.verb == "scroll") {
+        engine::GameObject* g = target(a[0]);
+        if (!g) return true;
+        auto at = engine.eventSystem().tapPoint(*g);
+        if (!at) return fail(engine, step, at.error().message);
+        engine.eventSystem().wheel(*at, engine::Vec2(0, static_cast<float>(*signedNumber(a[1]))));
     } else if (step.verb == "type") {
         engine::GameObject* g = target(a[0]);
         if (!g) return true;

@@ -3,8 +3,12 @@
 // and end-to-end tests. One step a line; blank lines and lines starting with "#" are skipped;
 // arguments are separated by spaces, and "double quotes" keep spaces (\" and \\ inside them).
 //
-//   tap NAME              press the Button on the active object NAME, or send it a pointer
-//                         down, up and click when it has no Button
+//   tap NAME              a click where the active object NAME shows, through the same routing
+//                         as the mouse: the centre of a widget's visible rectangle, or the
+//                         screen point of a 3D object's bounds' centre; fails, saying why, when
+//                         that click would not reach it (hidden, clipped, covered, out of view)
+//   scroll NAME NOTCHES   turn the wheel over NAME's tap point (positive: away from the user,
+//                         towards the top of a list)
 //   type NAME TEXT        type TEXT into the InputField on NAME, then submit it
 //   choose NAME ENTRY     choose a Dropdown entry on NAME by index or by its text
 //   key KEY [down|up]     hold or release a key ("LeftShift", "Space", "A", ...); without a

@@ -1,8 +1,10 @@
 #pragma once
-// The OpenGL 3.3 core renderer: 3D meshes under the main camera with one directional light, then
-// the widgets of every canvas, then the onGui labels. Images show their sprite's picture tinted by
-// their colour (a solid colour without a sprite), filled from the left by fillAmount; Text is
-// DejaVu Sans centred in its rectangle; onGui labels are white, 14 px, from their top left. Headless it draws on EGL surfaceless (Mesa
+// The OpenGL 3.3 core renderer: the 3D view under the main camera (sky or solid background, meshes
+// lit by the screen's ambient light and first directional light, ground grids, fog;
+// multisampled where the driver offers it), then the widgets of every canvas as the engine's
+// layout places them (rounded, bordered, tinted, filled images and sprites; DejaVu Sans labels
+// aligned, wrapped and cut inside their rectangles; fields with their caret), then the onGui
+// labels (white, 14 px, from their top left). Headless it draws on EGL surfaceless (Mesa
 // llvmpipe on a machine without a GPU); windowed it draws into an SDL2 window. Both draw into an
 // offscreen framebuffer of the same size with the same code, so a frame has the same pixels
 // windowed and headless; readScreen() reads that framebuffer back.
@@ -30,10 +32,9 @@ public:
     // The renderer that draws into this window (each render() ends by presenting the frame).
     // Only the first call returns one; later calls return nullptr.
     virtual std::unique_ptr<engine::Renderer> takeRenderer() = 0;
-    // Between frames: feeds the window's keyboard and mouse into engine's Input. A mouse press
-    // over an interactable Button clicks it on release over the same button; other presses go to
-    // a PointerRouter (3D objects). Returns false once the window has been closed. Always pass
-    // the same engine.
+    // Between frames: feeds the window's mouse, wheel, keyboard and typed text to the engine's
+    // event system (widgets first, then the 3D side and Input; see platform/engine/
+    // event_system.h). Returns false once the window has been closed.
     virtual bool pumpEvents(engine::Engine& engine) = 0;
 };
 

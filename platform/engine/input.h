@@ -37,6 +37,9 @@ public:
     bool getMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouseDown_[b]; }
     bool getMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
     Vec2 mousePosition() const { return mouse_; }
+    // This frame's wheel turns in notches (positive y: away from the user; positive x: right),
+    // those not taken by a scrolling widget under the pointer.
+    Vec2 mouseScrollDelta() const { return scroll_; }
     // "Horizontal" and "Vertical" from the arrow keys and A/D, W/S (-1, 0 or 1);
     // "Mouse X" and "Mouse Y": this frame's pointer movement, one unit per kPixelsPerMouseUnit pixels.
     float getAxis(std::string_view name) const;
@@ -46,6 +49,7 @@ public:
     void setKey(Key k, bool held);
     void setMouseButton(int b, bool held);
     void moveMouseTo(Vec2 position);
+    void addScroll(Vec2 notches) { scroll_ += notches; }
     // Clears this frame's edges and movement; the loop calls it after each frame.
     void endFrame();
 
@@ -58,6 +62,7 @@ private:
     std::array<bool, 3> mouseHeld_{}, mouseDown_{}, mouseUp_{};
     Vec2 mouse_{0, 0};
     Vec2 mouseDelta_{0, 0};
+    Vec2 scroll_{0, 0};
 };
 
 }  // namespace engine

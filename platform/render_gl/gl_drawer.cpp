@@ -1,420 +1,62 @@
 #include "platform/render_gl/gl_drawer.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/engine/object.h"
-#include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
-#include "platform/engine/ui.h"
-#include "platform/render_gl/clip_space.h"
-#include "platform/render_gl/glyph_atlas.h"
-#include "platform/render_gl/widget_layout.h"
+#include "platform/render_gl/gl_program.h"
+#include "platform/render_gl/ui_pass.h"
+#include "platform/render_gl/world_pass.h"
 
 namespace platform::render_gl {
 
-using engine::Mat4;
-using engine::Vec2;
-using engine::Vec3;
-using engine::Vec4;
+struct GlDrawer::State {
+    int width = 0, height = 0;
+    int samples = 1;
+    // The frame (read back and shown), and the multisampled 3D view resolved into it.
+    GLuint fbo = 0, colourRb = 0, depthRb = 0;
+    GLuint msFbo = 0, msColourRb = 0, msDepthRb = 0;
+    std::unique_ptr<WorldPass> world;
+    std::unique_ptr<UiPass> ui;
+
+    ~State() {
+        world.reset();
+        ui.reset();
+        for (GLuint* rb : {&colourRb, &depthRb, &msColourRb, &msDepthRb})
+            if (*rb) glDeleteRenderbuffers(1, rb);
+        for (GLuint* f : {&fbo, &msFbo})
+            if (*f) glDeleteFramebuffers(1, f);
+    }
+};
 
 namespace {
 
-// Share of a lit colour that does not depend on the light's direction.
-constexpr float kAmbient = 0.35f;
-const Vec4 kLabelColour{1, 1, 1, 1};
-// The sky of a screen without a camera: Camera's default background.
-const Vec4 kDefaultSky{0.19f, 0.3f, 0.47f, 1};
-
-const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uClipFromWorld;
-uniform mat4 uWorldFromLocal;
-uniform mat3 uNormalToWorld;
-out vec3 vNormal;
-void main() {
-    vNormal = uNormalToWorld * aNormal;
-    gl_Position = uClipFromWorld * uWorldFromLocal * vec4(aPosition, 1.0);
+// A framebuffer with a colour and a depth renderbuffer of the size; false when incomplete.
+bool makeFramebuffer(int width, int height, int samples, GLuint& fbo, GLuint& colour, GLuint& depth) {
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
-)";
-
-const char* kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
-uniform vec4 uColour;
-uniform int uLit;
-uniform vec3 uToLight;
-uniform vec3 uLightColour;
-uniform float uAmbient;
-out vec4 oColour;
-void main() {
-    vec3 c = uColour.rgb;
-    if (uLit != 0) {
-        float len = length(vNormal);
-        float d = len > 1e-6 ? max(dot(vNormal / len, uToLight), 0.0) : 1.0;
-        c *= vec3(uAmbient) + (1.0 - uAmbient) * d * uLightColour;
-    }
-    oColour = vec4(clamp(c, 0.0, 1.0), uColour.a);
-}
-)";
-
-const char* kFlatVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-uniform vec2 uScreen;
-out vec2 vUv;
-void main() {
-    vUv = aUv;
-    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kFlatFragment = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D uAtlas;
-uniform int uTextured;  // 0 flat colour, 1 glyph coverage in red, 2 a sprite's colours
-uniform vec4 uColour;
-out vec4 oColour;
-void main() {
-    if (uTextured == 1) oColour = vec4(uColour.rgb, uColour.a * texture(uAtlas, vUv).r);
-    else if (uTextured == 2) oColour = uColour * texture(uAtlas, vUv);
-    else oColour = uColour;
-}
-)";
-
-GLuint compile(GLenum kind, const char* source, std::string& error) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string("shader does not compile: ") + log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    if (!vs) return 0;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("shaders do not link: ") + log;
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
-
-struct MeshBuffers {
-    std::weak_ptr<const engine::Mesh> mesh;
-    GLuint vao = 0, vbo = 0, ebo = 0;
-    GLsizei indexCount = 0;
-};
-
-struct SpriteTexture {
-    std::weak_ptr<const engine::Image> image;
-    GLuint texture = 0;
-};
-
-enum class Fill { Flat = 0, Glyphs = 1, Sprite = 2 };
-
-struct FlatVertex {
-    float x, y, u, v;
-};
 
 }  // namespace
-
-struct GlDrawer::State {
-    int width = 0, height = 0;
-    GLuint fbo = 0, colourRb = 0, depthRb = 0;
-    GLuint meshProgram = 0, flatProgram = 0;
-    GLint uClipFromWorld = -1, uWorldFromLocal = -1, uNormalToWorld = -1, uMeshColour = -1, uLit = -1,
-          uToLight = -1, uLightColour = -1, uAmbient = -1;
-    GLint uScreen = -1, uAtlas = -1, uTextured = -1, uFlatColour = -1;
-    GLuint flatVao = 0, flatVbo = 0;
-    GLuint atlasTexture = 0;
-    std::unique_ptr<GlyphAtlas> atlas;
-    std::unordered_map<const engine::Mesh*, MeshBuffers> meshes;
-    std::unordered_map<const engine::Image*, SpriteTexture> sprites;
-    std::vector<FlatVertex> scratch;
-
-    ~State() {
-        for (auto& [_, m] : meshes) freeMesh(m);
-        for (auto& [_, t] : sprites) glDeleteTextures(1, &t.texture);
-        if (atlasTexture) glDeleteTextures(1, &atlasTexture);
-        if (flatVbo) glDeleteBuffers(1, &flatVbo);
-        if (flatVao) glDeleteVertexArrays(1, &flatVao);
-        if (meshProgram) glDeleteProgram(meshProgram);
-        if (flatProgram) glDeleteProgram(flatProgram);
-        if (colourRb) glDeleteRenderbuffers(1, &colourRb);
-        if (depthRb) glDeleteRenderbuffers(1, &depthRb);
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-    }
-
-    static void freeMesh(MeshBuffers& m) {
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ebo);
-        glDeleteVertexArrays(1, &m.vao);
-    }
-
-    // Buffers for a mesh, uploaded on first use; nullptr for an empty mesh.
-    const MeshBuffers* buffersFor(const std::shared_ptr<const engine::Mesh>& mesh) {
-        auto it = meshes.find(mesh.get());
-        if (it != meshes.end()) {
-            if (it->second.mesh.lock() == mesh) return &it->second;
-            freeMesh(it->second);  // a new mesh at a freed one's address
-            meshes.erase(it);
-        }
-        if (mesh->vertices.empty() || mesh->triangles.empty()) return nullptr;
-        std::vector<float> interleaved;
-        interleaved.reserve(mesh->vertices.size() * 6);
-        const bool hasNormals = mesh->normals.size() == mesh->vertices.size();
-        for (size_t i = 0; i < mesh->vertices.size(); ++i) {
-            const Vec3 p = mesh->vertices[i];
-            const Vec3 n = hasNormals ? mesh->normals[i] : Vec3(0);
-            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
-        }
-        // Indices past the vertex list would read outside the buffer: such a mesh is not drawn.
-        for (uint32_t index : mesh->triangles)
-            if (index >= mesh->vertices.size()) return nullptr;
-        MeshBuffers m;
-        m.mesh = mesh;
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
-                     GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                              reinterpret_cast<const void*>(3 * sizeof(float)));
-        glGenBuffers(1, &m.ebo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-        const size_t whole = mesh->triangles.size() / 3 * 3;
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(whole * sizeof(uint32_t)),
-                     mesh->triangles.data(), GL_STATIC_DRAW);
-        m.indexCount = static_cast<GLsizei>(whole);
-        glBindVertexArray(0);
-        return &(meshes[mesh.get()] = m);
-    }
-
-    // The texture of a sprite's image, uploaded on first use; 0 for an empty or malformed image.
-    GLuint textureFor(const std::shared_ptr<const engine::Image>& image) {
-        auto it = sprites.find(image.get());
-        if (it != sprites.end()) {
-            if (it->second.image.lock() == image) return it->second.texture;
-            glDeleteTextures(1, &it->second.texture);  // a new image at a freed one's address
-            sprites.erase(it);
-        }
-        if (image->empty() ||
-            image->rgba.size() != static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4)
-            return 0;
-        SpriteTexture t;
-        t.image = image;
-        glGenTextures(1, &t.texture);
-        glBindTexture(GL_TEXTURE_2D, t.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // Rows go up top first, so texture coordinate v = 0 is the image's top row.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     image->rgba.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        sprites[image.get()] = t;
-        return t.texture;
-    }
-
-    // Frees the buffers of meshes, and the textures of images, that no longer exist.
-    void dropDeadResources() {
-        for (auto it = sprites.begin(); it != sprites.end();) {
-            if (it->second.image.expired()) {
-                glDeleteTextures(1, &it->second.texture);
-                it = sprites.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto it = meshes.begin(); it != meshes.end();) {
-            if (it->second.mesh.expired()) {
-                freeMesh(it->second);
-                it = meshes.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    void drawMeshes(engine::Scene& scene) {
-        engine::Camera* camera = engine::Camera::main(scene);
-        if (!camera) return;
-        const Mat4 clipFromWorld = glClipFromWorld(*camera);
-        engine::Light* light = nullptr;
-        scene.forEachObject([&](engine::GameObject& g) {
-            if (light || !g.activeInHierarchy()) return;
-            for (engine::Light* l : g.getComponents<engine::Light>())
-                if (l->enabled()) {
-                    light = l;
-                    return;
-                }
-        });
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glUseProgram(meshProgram);
-        glUniformMatrix4fv(uClipFromWorld, 1, GL_FALSE, &clipFromWorld[0][0]);
-        glUniform1i(uLit, light ? 1 : 0);
-        glUniform1f(uAmbient, kAmbient);
-        if (light) {
-            const Vec3 toLight = -glm::normalize(light->transform().forward());
-            const Vec3 colour = Vec3(light->color) * light->intensity;
-            glUniform3f(uToLight, toLight.x, toLight.y, toLight.z);
-            glUniform3f(uLightColour, colour.x, colour.y, colour.z);
-        }
-        scene.forEachObject([&](engine::GameObject& g) {
-            if (!g.activeInHierarchy()) return;
-            auto* renderer = g.getComponent<engine::MeshRenderer>();
-            auto* filter = g.getComponent<engine::MeshFilter>();
-            if (!renderer || !renderer->enabled() || !filter || !filter->sharedMesh) return;
-            const Mat4 worldFromLocal = g.transform().localToWorldMatrix();
-            const glm::mat3 linear(worldFromLocal);
-            if (std::fabs(glm::determinant(linear)) < 1e-12f) return;  // squashed flat: nothing to see
-            const MeshBuffers* m = buffersFor(filter->sharedMesh);
-            if (!m) return;
-            const glm::mat3 normalToWorld = glm::transpose(glm::inverse(linear));
-            const Vec4 c = renderer->color();
-            glUniformMatrix4fv(uWorldFromLocal, 1, GL_FALSE, &worldFromLocal[0][0]);
-            glUniformMatrix3fv(uNormalToWorld, 1, GL_FALSE, &normalToWorld[0][0]);
-            glUniform4f(uMeshColour, c.r, c.g, c.b, c.a);
-            glBindVertexArray(m->vao);
-            glDrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
-        });
-        glBindVertexArray(0);
-        glDisable(GL_DEPTH_TEST);
-    }
-
-    void drawFlat(const std::vector<FlatVertex>& vertices, const Vec4& colour, Fill fill) {
-        if (vertices.empty()) return;
-        glUniform1i(uTextured, static_cast<int>(fill));
-        glUniform4f(uFlatColour, colour.r, colour.g, colour.b, colour.a);
-        glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(FlatVertex)), vertices.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-    }
-
-    static void pushQuad(std::vector<FlatVertex>& out, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax) {
-        // uvMin is the top-left of the atlas cell (v grows downwards in the atlas).
-        const FlatVertex a{min.x, min.y, uvMin.x, uvMax.y}, b{max.x, min.y, uvMax.x, uvMax.y},
-            c{max.x, max.y, uvMax.x, uvMin.y}, d{min.x, max.y, uvMin.x, uvMin.y};
-        out.insert(out.end(), {a, b, c, a, c, d});
-    }
-
-    enum class Align { Centre, TopLeft };
-
-    void drawText(const std::string& text, float fontSize, const WidgetRect& rect, Align align, const Vec4& colour) {
-        if (text.empty() || fontSize <= 0) return;
-        const float scale = fontSize / static_cast<float>(GlyphAtlas::kBasePixelSize);
-        std::vector<std::vector<uint32_t>> lines(1);
-        for (uint32_t cp : decodeUtf8(text)) {
-            if (cp == '\n') lines.emplace_back();
-            else if (cp != '\r') lines.back().push_back(cp);
-        }
-        const float lineHeight = atlas->lineHeight() * scale;
-        const float blockHeight = lineHeight * static_cast<float>(lines.size());
-        const float top = align == Align::Centre ? (rect.min.y + rect.max.y + blockHeight) / 2 : rect.max.y;
-        const float aw = static_cast<float>(atlas->width()), ah = static_cast<float>(atlas->height());
-        scratch.clear();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            float lineWidth = 0;
-            for (uint32_t cp : lines[i]) lineWidth += atlas->glyph(cp).advance * scale;
-            float pen = align == Align::Centre ? (rect.min.x + rect.max.x - lineWidth) / 2 : rect.min.x;
-            // Whole pixels keep glyph edges crisp and the same from frame to frame.
-            pen = std::round(pen);
-            const float baseline =
-                std::round(top - atlas->ascender() * scale - lineHeight * static_cast<float>(i));
-            for (uint32_t cp : lines[i]) {
-                const Glyph& g = atlas->glyph(cp);
-                if (g.width > 0 && g.height > 0) {
-                    const Vec2 min(pen + g.bearingX * scale, baseline + (g.bearingY - static_cast<float>(g.height)) * scale);
-                    const Vec2 max(min.x + static_cast<float>(g.width) * scale, baseline + g.bearingY * scale);
-                    pushQuad(scratch, min, max, Vec2(static_cast<float>(g.x) / aw, static_cast<float>(g.y) / ah),
-                             Vec2(static_cast<float>(g.x + g.width) / aw, static_cast<float>(g.y + g.height) / ah));
-                }
-                pen += g.advance * scale;
-            }
-        }
-        drawFlat(scratch, colour, Fill::Glyphs);
-    }
-
-    void drawWidgets(engine::Scene& scene, const engine::Gui& gui) {
-        glUseProgram(flatProgram);
-        glUniform2f(uScreen, static_cast<float>(width), static_cast<float>(height));
-        glUniform1i(uAtlas, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, atlasTexture);
-        glBindVertexArray(flatVao);
-        std::vector<FlatVertex> quad;
-        forEachWidget(scene, Vec2(width, height), [&](engine::GameObject& g, const WidgetRect& rect) {
-            if (auto* image = g.getComponent<engine::UiImage>(); image && image->enabled()) {
-                const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
-                WidgetRect filled = rect;
-                filled.max.x = rect.min.x + rect.size().x * fill;
-                quad.clear();
-                GLuint texture = 0;
-                if (image->sprite && image->sprite->texture) texture = textureFor(image->sprite->texture);
-                if (filled.max.x > filled.min.x && filled.max.y > filled.min.y) {
-                    // A partly filled sprite shows the left part of its picture, not a squeezed whole.
-                    pushQuad(quad, filled.min, filled.max, Vec2(0), Vec2(fill, 1));
-                    if (texture) glBindTexture(GL_TEXTURE_2D, texture);
-                    drawFlat(quad, image->color, texture ? Fill::Sprite : Fill::Flat);
-                    if (texture) glBindTexture(GL_TEXTURE_2D, atlasTexture);
-                }
-            }
-            if (auto* text = g.getComponent<engine::Text>(); text && text->enabled())
-                drawText(text->text, static_cast<float>(text->fontSize), rect, Align::Centre, text->color);
-        });
-        for (const auto& label : gui.labels()) {
-            // Labels are placed from the top left; the framebuffer's origin is the bottom left.
-            WidgetRect r;
-            r.min = Vec2(label.rect.x, static_cast<float>(height) - label.rect.y - label.rect.w);
-            r.max = r.min + Vec2(label.rect.z, label.rect.w);
-            drawText(label.text, 14.0f, r, Align::TopLeft, kLabelColour);
-        }
-        glBindVertexArray(0);
-    }
-};
 
 GlDrawer::GlDrawer(Key, std::unique_ptr<State> state) : s_(std::move(state)) {}
 GlDrawer::~GlDrawer() = default;
 
 std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& error) {
+    return create(width, height, Options{}, error);
+}
+
+std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, const Options& options, std::string& error) {
     if (width <= 0 || height <= 0) {
         error = "the screen size must be positive";
         return nullptr;
@@ -422,60 +64,30 @@ std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& e
     auto s = std::make_unique<State>();
     s->width = width;
     s->height = height;
-    s->atlas = GlyphAtlas::load(PLOVIK_FONT_PATH, error);
-    if (!s->atlas) return nullptr;
-
-    glGenFramebuffers(1, &s->fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
-    glGenRenderbuffers(1, &s->colourRb);
-    glBindRenderbuffer(GL_RENDERBUFFER, s->colourRb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->colourRb);
-    glGenRenderbuffers(1, &s->depthRb);
-    glBindRenderbuffer(GL_RENDERBUFFER, s->depthRb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->depthRb);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (!makeFramebuffer(width, height, 0, s->fbo, s->colourRb, s->depthRb)) {
         error = "the offscreen framebuffer is incomplete";
         return nullptr;
     }
-
-    s->meshProgram = link(kMeshVertex, kMeshFragment, error);
-    if (!s->meshProgram) return nullptr;
-    s->flatProgram = link(kFlatVertex, kFlatFragment, error);
-    if (!s->flatProgram) return nullptr;
-    s->uClipFromWorld = glGetUniformLocation(s->meshProgram, "uClipFromWorld");
-    s->uWorldFromLocal = glGetUniformLocation(s->meshProgram, "uWorldFromLocal");
-    s->uNormalToWorld = glGetUniformLocation(s->meshProgram, "uNormalToWorld");
-    s->uMeshColour = glGetUniformLocation(s->meshProgram, "uColour");
-    s->uLit = glGetUniformLocation(s->meshProgram, "uLit");
-    s->uToLight = glGetUniformLocation(s->meshProgram, "uToLight");
-    s->uLightColour = glGetUniformLocation(s->meshProgram, "uLightColour");
-    s->uAmbient = glGetUniformLocation(s->meshProgram, "uAmbient");
-    s->uScreen = glGetUniformLocation(s->flatProgram, "uScreen");
-    s->uAtlas = glGetUniformLocation(s->flatProgram, "uAtlas");
-    s->uTextured = glGetUniformLocation(s->flatProgram, "uTextured");
-    s->uFlatColour = glGetUniformLocation(s->flatProgram, "uColour");
-
-    glGenVertexArrays(1, &s->flatVao);
-    glBindVertexArray(s->flatVao);
-    glGenBuffers(1, &s->flatVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, s->flatVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<const void*>(2 * sizeof(float)));
-    glBindVertexArray(0);
-
-    glGenTextures(1, &s->atlasTexture);
-    glBindTexture(GL_TEXTURE_2D, s->atlasTexture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, s->atlas->width(), s->atlas->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                 s->atlas->pixels().data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const int wanted = std::min(options.samples, static_cast<int>(maxSamples));
+    if (wanted > 1) {
+        if (makeFramebuffer(width, height, wanted, s->msFbo, s->msColourRb, s->msDepthRb)) {
+            GLint got = 0;
+            glBindRenderbuffer(GL_RENDERBUFFER, s->msColourRb);
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got);
+            s->samples = std::max(1, static_cast<int>(got));
+        } else {
+            // No multisampling then: the 3D view is drawn into the frame directly.
+            for (GLuint* rb : {&s->msColourRb, &s->msDepthRb}) glDeleteRenderbuffers(1, rb);
+            glDeleteFramebuffers(1, &s->msFbo);
+            s->msFbo = s->msColourRb = s->msDepthRb = 0;
+        }
+    }
+    s->world = WorldPass::create(error);
+    if (!s->world) return nullptr;
+    s->ui = UiPass::create(error);
+    if (!s->ui) return nullptr;
 
     glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
     glViewport(0, 0, width, height);
@@ -490,21 +102,25 @@ std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& e
 
 int GlDrawer::width() const { return s_->width; }
 int GlDrawer::height() const { return s_->height; }
+int GlDrawer::samples() const { return s_->samples; }
 
 void GlDrawer::draw(engine::Scene& scene, const engine::Gui& gui) {
-    s_->dropDeadResources();
-    glBindFramebuffer(GL_FRAMEBUFFER, s_->fbo);
-    glViewport(0, 0, s_->width, s_->height);
+    State& s = *s_;
+    s.world->dropDeadResources();
+    s.ui->dropDeadResources();
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    // The frame's alpha stays 1 (opaque) whatever widgets blend over it.
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    const engine::Camera* camera = engine::Camera::main(scene);
-    const Vec4 sky = camera ? camera->backgroundColor : kDefaultSky;
-    glClearColor(sky.r, sky.g, sky.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    s_->drawMeshes(scene);
-    s_->drawWidgets(scene, gui);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.msFbo ? s.msFbo : s.fbo);
+    glViewport(0, 0, s.width, s.height);
+    s.world->draw(scene, s.width, s.height);
+    if (s.msFbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.fbo);
+        glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+    s.ui->draw(scene, gui, s.width, s.height);
 }
 
 engine::Image GlDrawer::read() {
@@ -529,5 +145,7 @@ void GlDrawer::blitToDefaultFramebuffer() {
     glBlitFramebuffer(0, 0, s_->width, s_->height, 0, 0, s_->width, s_->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, s_->fbo);
 }
+
+void GlDrawer::finish() { glFinish(); }
 
 }  // namespace platform::render_gl

@@ -4,11 +4,10 @@
 
 #include <string>
 
-#include "platform/engine/pointer_router.h"
+#include "platform/engine/event_system.h"
 #include "platform/engine/scene.h"
 #include "platform/render_gl.h"
 #include "platform/render_gl/gl_drawer.h"
-#include "platform/render_gl/widget_layout.h"
 
 namespace platform::render_gl {
 
@@ -100,7 +99,7 @@ public:
     }
 
     bool pumpEvents(engine::Engine& engine) override {
-        if (!router_) router_ = std::make_unique<engine::PointerRouter>(engine);
+        engine::EventSystem& events = engine.eventSystem();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -109,19 +108,37 @@ public:
                     if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
                     break;
                 case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    if (e.key.repeat) break;
-                    if (auto k = keyFor(e.key.keysym.scancode); k != engine::Key::None)
-                        engine.input().setKey(k, e.type == SDL_KEYDOWN);
-                    break;
-                case SDL_MOUSEMOTION: {
-                    const engine::Vec2 p = toScreen(e.motion.x, e.motion.y);
-                    if (router_->pressed()) router_->moveTo(p);
-                    else engine.input().moveMouseTo(p);
+                case SDL_KEYUP: {
+                    if (e.key.repeat && e.type == SDL_KEYDOWN) {
+                        // A held Backspace keeps deleting in a focused field.
+                        if (auto k = keyFor(e.key.keysym.scancode); k == engine::Key::Backspace) events.keyDown(k);
+                        break;
+                    }
+                    const engine::Key k = keyFor(e.key.keysym.scancode);
+                    if (k == engine::Key::None) break;
+                    if (e.type == SDL_KEYDOWN && events.keyDown(k)) break;  // the focused field took it
+                    engine.input().setKey(k, e.type == SDL_KEYDOWN);
                     break;
                 }
-                case SDL_MOUSEBUTTONDOWN: press(engine, e.button); break;
-                case SDL_MOUSEBUTTONUP: release(engine, e.button); break;
+                case SDL_TEXTINPUT: events.textInput(e.text.text); break;
+                case SDL_MOUSEMOTION: events.pointerMove(toScreen(e.motion.x, e.motion.y)); break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (int b = buttonFor(e.button.button); b >= 0) events.pointerDown(toScreen(e.button.x, e.button.y), b);
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (int b = buttonFor(e.button.button); b >= 0) events.pointerUp(toScreen(e.button.x, e.button.y), b);
+                    break;
+                case SDL_MOUSEWHEEL: {
+                    int x = 0, y = 0;
+                    SDL_GetMouseState(&x, &y);
+                    float dx = static_cast<float>(e.wheel.x), dy = static_cast<float>(e.wheel.y);
+                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                        dx = -dx;
+                        dy = -dy;
+                    }
+                    events.wheel(toScreen(x, y), engine::Vec2(dx, dy));
+                    break;
+                }
                 default: break;
             }
         }
@@ -135,47 +152,7 @@ private:
         return engine::Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(c_->drawer->height() - 1 - y) + 0.5f);
     }
 
-    engine::Button* buttonUnder(engine::Engine& engine, engine::Vec2 p) const {
-        engine::Scene* scene = engine.activeScene();
-        if (!scene) return nullptr;
-        return buttonAt(*scene, engine::Vec2(c_->drawer->width(), c_->drawer->height()), p);
-    }
-
-    void press(engine::Engine& engine, const SDL_MouseButtonEvent& b) {
-        const int button = buttonFor(b.button);
-        if (button < 0) return;
-        const engine::Vec2 p = toScreen(b.x, b.y);
-        if (button == 0) {
-            if (engine::Button* hit = buttonUnder(engine, p)) {
-                // The press belongs to the widget: the mouse button stays up for the 3D side, so
-                // touch selection and dragging never see a click on the UI.
-                pressedButton_ = hit;
-                engine.input().moveMouseTo(p);
-                return;
-            }
-        }
-        if (!router_->pressed()) router_->press(p, button);
-        else engine.input().setMouseButton(button, true);
-    }
-
-    void release(engine::Engine& engine, const SDL_MouseButtonEvent& b) {
-        const int button = buttonFor(b.button);
-        if (button < 0) return;
-        const engine::Vec2 p = toScreen(b.x, b.y);
-        if (button == 0 && pressedButton_.id()) {
-            engine::Button* pressed = pressedButton_.get();
-            pressedButton_.reset();
-            engine.input().moveMouseTo(p);
-            if (pressed && buttonUnder(engine, p) == pressed) pressed->press();
-            return;
-        }
-        if (router_->pressed()) router_->release(p);
-        else engine.input().setMouseButton(button, false);
-    }
-
     std::shared_ptr<SdlContext> c_;
-    std::unique_ptr<engine::PointerRouter> router_;
-    engine::Handle<engine::Button> pressedButton_;
     bool taken_ = false;
     bool closed_ = false;
 };
@@ -214,6 +191,7 @@ std::unique_ptr<Window> createWindow(int width, int height, const std::string& t
     }
     c->makeCurrent();
     SDL_GL_SetSwapInterval(0);  // the frame loop paces frames itself
+    SDL_StartTextInput();       // typed text reaches a focused field
     c->drawer = GlDrawer::create(width, height, error);
     if (!c->drawer) return nullptr;
     return std::make_unique<SdlWindow>(std::move(c));

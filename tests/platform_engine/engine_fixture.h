@@ -1,6 +1,7 @@
 #pragma once
-// A tiny engine for tests: manual clock at 60 frames a second, null renderer, captured log, a
-// fresh temporary data folder, and screens registered by the test.
+// A tiny engine for tests: manual clock at 60 frames a second, null renderer (64 x 32 unless the
+// test sets screenSize before create), captured log, a fresh temporary data folder, and screens
+// registered by the test.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ struct EngineFixture {
     engine::ScreenRegistry screens;
     std::filesystem::path dataDir = freshTempDir("engine");
     std::unique_ptr<engine::Engine> engine;
+    engine::Vec2 screenSize{64, 32};
 
     ~EngineFixture() {
         engine.reset();
@@ -32,7 +34,8 @@ struct EngineFixture {
         cfg.dataDir = dataDir;
         cfg.settings = std::move(settings);
         engine = std::make_unique<engine::Engine>(log, screens, cfg, std::make_unique<engine::ManualClock>(),
-                                                  std::make_unique<engine::NullRenderer>(64, 32));
+                                                  std::make_unique<engine::NullRenderer>(static_cast<int>(screenSize.x),
+                                                                                        static_cast<int>(screenSize.y)));
         return *engine;
     }
     // Creates the engine once all screens are registered and loads the first one.

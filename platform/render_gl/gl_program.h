@@ -1,0 +1,38 @@
+#pragma once
+// OpenGL 3.3 core entry points and shader programs, for the drawer's passes. Every call needs the
+// drawer's GL context current on the calling thread.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <string>
+
+namespace platform::render_gl {
+
+// A linked program of a vertex and a fragment shader; 0 with the compiler's or linker's words in
+// error when it fails.
+GLuint linkProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
+
+// The program, deleted with its owner.
+class GlProgram {
+public:
+    GlProgram() = default;
+    explicit GlProgram(GLuint id) : id_(id) {}
+    GlProgram(GlProgram&& o) noexcept : id_(o.id_) { o.id_ = 0; }
+    GlProgram& operator=(GlProgram&& o) noexcept {
+        std::swap(id_, o.id_);
+        return *this;
+    }
+    GlProgram(const GlProgram&) = delete;
+    GlProgram& operator=(const GlProgram&) = delete;
+    ~GlProgram() {
+        if (id_) glDeleteProgram(id_);
+    }
+    GLuint id() const { return id_; }
+    GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+    explicit operator bool() const { return id_ != 0; }
+
+private:
+    GLuint id_ = 0;
+};
+
+}  // namespace platform::render_gl
