@@ -20,35 +20,32 @@ using engine::GameObject;
 using engine::Handle;
 using engine::Scene;
 
-engine::RectTransform& rect(GameObject& g, engine::Vec2 size, engine::Vec2 position) {
-    auto& r = g.addComponent<engine::RectTransform>();
-    r.sizeDelta = size;
-    r.anchoredPosition = position;
-    return r;
-}
+namespace ui = engine::ui;
 
-engine::Button& labelledButton(Scene& s, GameObject& parent, const std::string& name, const std::string& label) {
-    GameObject& g = s.createObject(name, &parent);
-    rect(g, {160, 48}, {0, 0});
-    g.addComponent<engine::UiImage>();
-    auto& button = g.addComponent<engine::Button>();
-    GameObject& text = s.createObject("Text", &g);
-    rect(text, {160, 48}, {0, 0});
-    text.addComponent<engine::Text>().text = label;
-    return button;
-}
+// Rows of the panels and bars: controls a finger can hit, 8 apart, 12 from the screen's edges.
+constexpr float kGap = 8;
+constexpr float kMargin = 12;
+constexpr float kRow = 56;
+constexpr float kPanelHeight = 2 * kRow + kGap + 2 * kMargin;
 
 }  // namespace
 
 std::shared_ptr<const GameObject> makeInventoryRowTemplate() {
+    const ui::Theme& th = ui::theme();
     auto row = GameObject::create("InSceneObjectRow");
-    row->addComponent<engine::RectTransform>().sizeDelta = {200, 40};
-    row->addComponent<engine::UiImage>();
+    row->addComponent<engine::RectTransform>().sizeDelta = {0, 48};
+    auto& face = row->addComponent<engine::UiImage>();
+    face.color = th.face;
+    face.cornerRadius = th.cornerRadius;
     row->addComponent<engine::Button>();
     row->addComponent<InSceneObjectButton>();
     auto label = GameObject::create("Text");
-    label->addComponent<engine::RectTransform>().sizeDelta = {200, 40};
-    label->addComponent<engine::Text>();
+    label->addComponent<engine::RectTransform>().stretch(th.textInset, 0, th.textInset, 0);
+    auto& text = label->addComponent<engine::Text>();
+    text.fontSize = th.smallSize;
+    text.color = th.text;
+    text.alignment = engine::TextAnchor::MiddleLeft;
+    text.horizontalOverflow = engine::Text::HorizontalOverflow::Ellipsis;
     row->addChild(std::move(label));
     return row;
 }
@@ -77,44 +74,49 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     cameraObject.setTag("MainCamera");
     cameraObject.transform().setPosition({0, 6, -10});
     cameraObject.transform().setEulerAngles({25, 0, 0});
-    cameraObject.addComponent<engine::Camera>();
+    cameraObject.addComponent<engine::Camera>().clearFlags = engine::Camera::ClearFlags::Skybox;
 
     GameObject& light = s.createObject("Directional Light");
     light.transform().setEulerAngles({50, -30, 0});
     light.addComponent<engine::Light>();
 
-    GameObject& canvas = s.createObject("Canvas");
-    canvas.addComponent<engine::Canvas>();
-    rect(canvas, {576, 1024}, {0, 0});
+    GameObject& canvas = ui::canvas(s);
 
-    // The inventory: a scrolling list whose content object holds the rows.
-    GameObject& list = s.createObject("ObjectsList", &canvas);
-    rect(list, {220, 600}, {-170, 150});
-    auto& scroll = list.addComponent<engine::ScrollRect>();
-    GameObject& rows = s.createObject("Content", &list);
-    rect(rows, {220, 600}, {0, 0});
-    rows.addComponent<engine::VerticalLayoutGroup>().spacing = 4;
+    // The scene-name field at the top.
+    engine::InputField& field = ui::inputField(canvas, "SceneName", "Scene name");
+    ui::rectOf(field).place({0.5f, 1}, {0.5f, 1}, {360, kRow}, {0, -kMargin});
+
+    // The inventory: a scrolling list down the left side whose content holds the rows.
+    engine::ScrollRect& list = ui::scrollView(canvas, "ObjectsList", ui::ScrollAxis::Vertical, 6);
+    ui::rectOf(list).place({0, 1}, {0, 1}, {200, 540}, {kMargin, -(2 * kMargin + kRow)});
+    GameObject& rows = *list.content;
     rows.addComponent<ObjectInSceneInventory>().InSceneObjectTemplate = makeInventoryRowTemplate();
-    scroll.content = Handle<GameObject>(&rows);
 
-    // The template panel, filled by its loader from the entries authored beside it.
-    GameObject& panel = s.createObject("TemplatesPanel", &canvas);
-    rect(panel, {576, 200}, {0, -400});
-    panel.addComponent<engine::GridLayoutGroup>().cellSize = {130, 48};
-    GameObject& entries = s.createObject("TemplateEntries", &canvas);
+    // The template panel along the bottom, filled by its loader from the entries authored beside it.
+    auto& panelFace = ui::panel(canvas, "TemplatesPanel");
+    GameObject& panel = panelFace.gameObject();
+    panelFace.cornerRadius = 0;
+    auto& panelRect = ui::rectOf(panel);
+    panelRect.place({0.5f, 0}, {0.5f, 0}, {0, kPanelHeight}, {0, 0});
+    panelRect.anchorMin = {0, 0};  // the whole width
+    panelRect.anchorMax = {1, 0};
+    auto& grid = panel.addComponent<engine::GridLayoutGroup>();
+    grid.cellSize = {(576 - 2 * kMargin - 3 * kGap) / 4, kRow};
+    grid.spacing = {kGap, kGap};
+    grid.padding = engine::RectOffset{kMargin, kMargin, kMargin, kMargin};
+    grid.constraintCount = 4;
+    grid.childAlignment = engine::TextAnchor::UpperCenter;
+    GameObject& entries = ui::object(canvas, "TemplateEntries");
     auto& loader = panel.addComponent<templatePanelLoader>();
     loader.templatesPanel = Handle<GameObject>(&panel);
     for (const auto& key : placeableTemplateKeys()) {
-        auto& b = labelledButton(s, entries, key + "Template", key);
+        auto& b = ui::button(entries, key + "Template", key);
+        b.gameObject().getComponentInChildren<engine::Text>()->fontSize = ui::theme().smallSize;
         auto& place = b.gameObject().addComponent<PlaceTemplateButton>();
         place.key = key;
         place.assets = services.assets;
         loader.templatesSpawnPoint.emplace_back(&b.gameObject());
     }
-
-    GameObject& fieldObject = s.createObject("SceneName", &canvas);
-    rect(fieldObject, {300, 48}, {0, 460});
-    auto& field = fieldObject.addComponent<engine::InputField>();
 
     GameObject& eventSystem = s.createObject("EventSystem");
     (void)eventSystem;
@@ -125,11 +127,16 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     spawner.distanceOffset = kEditorDistanceOffset;
     spawner.assets = services.assets;
 
-    // The primitive buttons, each bound to the spawner with its kind's name.
-    GameObject& bar = s.createObject("PrimitivesBar", &canvas);
-    rect(bar, {576, 48}, {0, -300});
+    // The primitive buttons in a row above the panel, each bound to the spawner with its kind's name.
+    GameObject& bar = ui::object(canvas, "PrimitivesBar");
+    ui::rectOf(bar).place({0.5f, 0}, {0.5f, 0}, {576 - 2 * kMargin, kRow}, {0, kPanelHeight + kGap});
+    auto& row = bar.addComponent<engine::HorizontalLayoutGroup>();
+    row.spacing = kGap;
+    row.childForceExpandWidth = true;
     for (const char* kind : {"Cube", "Sphere", "Capsule", "Cylinder", "Plane"}) {
-        auto& b = labelledButton(s, bar, std::string(kind) + "Button", kind);
+        auto& b = ui::button(bar, std::string(kind) + "Button", kind);
+        ui::rectOf(b).sizeDelta = {0, kRow};
+        b.gameObject().getComponentInChildren<engine::Text>()->fontSize = ui::theme().smallSize;
         ButtonExtension::AddEventListener(b, std::make_pair(Handle<SpawnManager>(&spawner), std::string(kind)),
                                           [](const std::pair<Handle<SpawnManager>, std::string>& arg) {
                                               if (auto* sp = arg.first.get()) sp->spawnerEvent(arg.second);

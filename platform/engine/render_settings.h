@@ -23,7 +23,7 @@ struct RenderSettings {
     // ground colour, blended between; scaled by ambientIntensity and added to the lights.
     Vec4 ambientSkyColor{0.58f, 0.64f, 0.74f, 1};
     Vec4 ambientGroundColor{0.32f, 0.30f, 0.28f, 1};
-    float ambientIntensity = 0.6f;
+    float ambientIntensity = 0.5f;
 
     // The sky: a gradient from the zenith to the horizon, and below the horizon the ground haze.
     Vec4 skyTopColor{0.22f, 0.46f, 0.82f, 1};

@@ -82,6 +82,9 @@ void main() {
         vec3 toEye = normalize(uCameraPos - vWorld);
         float highlight = diffuse > 0.0 ? pow(max(dot(n, normalize(uToLight + toEye)), 0.0), 48.0) * 0.18 : 0.0;
         c = c * (ambient + diffuse * uLightColour) + highlight * uLightColour;
+        // A soft shoulder instead of a hard clip: lit faces keep their shading up to white.
+        vec3 over = max(c - 0.8, 0.0);
+        c = min(c, vec3(0.8)) + over / (1.0 + over / 0.2);
     }
     oColour = vec4(clamp(fogged(c, vWorld), 0.0, 1.0), vColour.a);
 }
