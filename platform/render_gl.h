@@ -21,8 +21,17 @@
 
 namespace platform::render_gl {
 
+// How frames are drawn, headless or windowed alike.
+struct RenderOptions {
+    // Samples per pixel of the 3D view (multisampling), at most what the driver offers; 1 is
+    // none. On llvmpipe 4 costs about 1.5 ms a 576 x 1024 frame (bench/render_bench).
+    int samples = 4;
+};
+
 // A renderer drawing offscreen (EGL surfaceless + a framebuffer object), width × height pixels.
 std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, std::string& error);
+std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, const RenderOptions& options,
+                                                         std::string& error);
 
 // An SDL2 window with a GL 3.3 core context. Ownership: the caller owns the window; the renderer
 // taken from it shares the GL context, so either may be destroyed first.
@@ -39,7 +48,8 @@ public:
 };
 
 // Fails (nullptr) when there is no display or no GL 3.3 core context.
-std::unique_ptr<Window> createWindow(int width, int height, const std::string& title, std::string& error);
+std::unique_ptr<Window> createWindow(int width, int height, const std::string& title, std::string& error,
+                                     const RenderOptions& options = {});
 
 // What the app draws with: a window unless headless; without a display, headless with a warning;
 // when GL cannot start at all, a NullRenderer with a warning. `window` is null unless windowed.
@@ -47,6 +57,6 @@ struct Screen {
     std::unique_ptr<Window> window;
     std::unique_ptr<engine::Renderer> renderer;
 };
-Screen openScreen(bool headless, int width, int height, engine::Log& log);
+Screen openScreen(bool headless, int width, int height, engine::Log& log, const RenderOptions& options = {});
 
 }  // namespace platform::render_gl

@@ -21,9 +21,9 @@ struct RenderSettings {
 
     // Light that comes from everywhere: surfaces facing up get the sky colour, facing down the
     // ground colour, blended between; scaled by ambientIntensity and added to the lights.
-    Vec4 ambientSkyColor{0.58f, 0.64f, 0.74f, 1};
-    Vec4 ambientGroundColor{0.32f, 0.30f, 0.28f, 1};
-    float ambientIntensity = 0.5f;
+    Vec4 ambientSkyColor{0.62f, 0.68f, 0.78f, 1};
+    Vec4 ambientGroundColor{0.48f, 0.45f, 0.42f, 1};
+    float ambientIntensity = 0.55f;
 
     // The sky: a gradient from the zenith to the horizon, and below the horizon the ground haze.
     Vec4 skyTopColor{0.22f, 0.46f, 0.82f, 1};

@@ -59,6 +59,7 @@ void Dropdown::show() {
     crt.anchorMin = Vec2(0, 1);
     crt.anchorMax = Vec2(1, 1);
     crt.pivot = Vec2(0.5f, 1);
+    crt.sizeDelta = Vec2(0, 0);  // as wide as the viewport; the fitter sets the height
     content.addComponent<VerticalLayoutGroup>();
     content.addComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     scroll.viewport = Handle<GameObject>(&viewport);

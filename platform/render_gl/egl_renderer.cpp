@@ -53,12 +53,14 @@ public:
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
-    bool start(int width, int height, std::string& error) {
+    bool start(int width, int height, const RenderOptions& options, std::string& error) {
         if (!makeCurrent()) {
             error = "cannot make the EGL context current without a surface";
             return false;
         }
-        drawer_ = GlDrawer::create(width, height, error);
+        GlDrawer::Options o;
+        o.samples = options.samples;
+        drawer_ = GlDrawer::create(width, height, o, error);
         return drawer_ != nullptr;
     }
 
@@ -73,6 +75,10 @@ public:
         return drawer_->read();
     }
     bool drawsOnDemand() const override { return true; }  // offscreen: nobody sees a frame unread
+    void finish() override {
+        makeCurrent();
+        drawer_->finish();
+    }
 
 private:
     // Several renderers may live on one thread (tests); each draws in its own context.
@@ -86,6 +92,11 @@ private:
 }  // namespace
 
 std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, std::string& error) {
+    return createHeadlessRenderer(width, height, RenderOptions{}, error);
+}
+
+std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, const RenderOptions& options,
+                                                         std::string& error) {
     EGLDisplay display = surfacelessDisplay(error);
     if (display == EGL_NO_DISPLAY) return nullptr;
     if (!eglBindAPI(EGL_OPENGL_API)) {
@@ -106,7 +117,7 @@ std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, 
         return nullptr;
     }
     auto renderer = std::make_unique<EglRenderer>(display, context);
-    if (!renderer->start(width, height, error)) return nullptr;
+    if (!renderer->start(width, height, options, error)) return nullptr;
     return renderer;
 }
 

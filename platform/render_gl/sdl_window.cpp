@@ -45,6 +45,10 @@ public:
         c_->makeCurrent();
         return c_->drawer->read();
     }
+    void finish() override {
+        c_->makeCurrent();
+        c_->drawer->finish();
+    }
 
 private:
     std::shared_ptr<SdlContext> c_;
@@ -121,22 +125,26 @@ public:
                     break;
                 }
                 case SDL_TEXTINPUT: events.textInput(e.text.text); break;
-                case SDL_MOUSEMOTION: events.pointerMove(toScreen(e.motion.x, e.motion.y)); break;
+                case SDL_MOUSEMOTION:
+                    pointer_ = toScreen(e.motion.x, e.motion.y);
+                    events.pointerMove(pointer_);
+                    break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (int b = buttonFor(e.button.button); b >= 0) events.pointerDown(toScreen(e.button.x, e.button.y), b);
+                    pointer_ = toScreen(e.button.x, e.button.y);
+                    if (int b = buttonFor(e.button.button); b >= 0) events.pointerDown(pointer_, b);
                     break;
                 case SDL_MOUSEBUTTONUP:
-                    if (int b = buttonFor(e.button.button); b >= 0) events.pointerUp(toScreen(e.button.x, e.button.y), b);
+                    pointer_ = toScreen(e.button.x, e.button.y);
+                    if (int b = buttonFor(e.button.button); b >= 0) events.pointerUp(pointer_, b);
                     break;
                 case SDL_MOUSEWHEEL: {
-                    int x = 0, y = 0;
-                    SDL_GetMouseState(&x, &y);
+                    // The wheel turns where the pointer last was.
                     float dx = static_cast<float>(e.wheel.x), dy = static_cast<float>(e.wheel.y);
                     if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
                         dx = -dx;
                         dy = -dy;
                     }
-                    events.wheel(toScreen(x, y), engine::Vec2(dx, dy));
+                    events.wheel(pointer_, engine::Vec2(dx, dy));
                     break;
                 }
                 default: break;
@@ -153,13 +161,15 @@ private:
     }
 
     std::shared_ptr<SdlContext> c_;
+    engine::Vec2 pointer_{0, 0};
     bool taken_ = false;
     bool closed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Window> createWindow(int width, int height, const std::string& title, std::string& error) {
+std::unique_ptr<Window> createWindow(int width, int height, const std::string& title, std::string& error,
+                                     const RenderOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display: ") + SDL_GetError();
         return nullptr;
@@ -192,7 +202,9 @@ std::unique_ptr<Window> createWindow(int width, int height, const std::string& t
     c->makeCurrent();
     SDL_GL_SetSwapInterval(0);  // the frame loop paces frames itself
     SDL_StartTextInput();       // typed text reaches a focused field
-    c->drawer = GlDrawer::create(width, height, error);
+    GlDrawer::Options o;
+    o.samples = options.samples;
+    c->drawer = GlDrawer::create(width, height, o, error);
     if (!c->drawer) return nullptr;
     return std::make_unique<SdlWindow>(std::move(c));
 }

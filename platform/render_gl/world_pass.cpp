@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/primitives.h"
 #include "platform/engine/render_components.h"
 #include "platform/render_gl/clip_space.h"
 #include "platform/render_gl/gl_program.h"
@@ -177,7 +178,31 @@ struct MeshBuffers {
     GLsizei indexCount = 0;
     Vec3 centre{0};
     float radius = 0;
+    // The winding of its front faces on the screen when drawn unmirrored, so back faces can be
+    // culled; 0 when its triangles do not agree with its normals (it is drawn from both sides).
+    GLenum frontFace = 0;
 };
+
+// Whether the triangles of a mesh all face the way its normals do, and which winding that
+// gives on the screen. In the engine's left-handed frame (as in clip space) a triangle facing
+// the viewer, numbered so that cross(b - a, c - a) points out of the surface, turns clockwise on
+// the screen.
+GLenum frontFaceOf(const engine::Mesh& mesh) {
+    if (mesh.normals.size() != mesh.vertices.size()) return 0;
+    size_t outward = 0, inward = 0;
+    const size_t triangles = mesh.triangles.size() / 3;
+    for (size_t t = 0; t < triangles; ++t) {
+        const uint32_t a = mesh.triangles[t * 3], b = mesh.triangles[t * 3 + 1], c = mesh.triangles[t * 3 + 2];
+        const Vec3 n = glm::cross(mesh.vertices[b] - mesh.vertices[a], mesh.vertices[c] - mesh.vertices[a]);
+        const float d = glm::dot(n, mesh.normals[a] + mesh.normals[b] + mesh.normals[c]);
+        if (d > 0) ++outward;
+        else if (d < 0) ++inward;
+    }
+    // Degenerate triangles vote for neither side and are drawn (or culled) with the rest.
+    if (outward > 0 && inward == 0) return GL_CW;
+    if (inward > 0 && outward == 0) return GL_CCW;
+    return 0;
+}
 
 // Per instance: model matrix (4 columns), normal matrix (3 columns), colour.
 struct Instance {
@@ -190,7 +215,8 @@ static_assert(sizeof(Instance) == 29 * sizeof(float));
 struct DrawItem {
     const MeshBuffers* mesh;
     Instance instance;
-    float depth;  // along the camera's forward, for sorting translucent items
+    float depth;    // along the camera's forward, for sorting translucent items
+    bool mirrored;  // an odd number of negative scales turns its winding over
 };
 
 // The six planes of the view volume from the clip matrix; a sphere outside any is not seen.
@@ -321,6 +347,7 @@ struct WorldPass::State {
         const Vec3 lo = mesh->boundsMin(), hi = mesh->boundsMax();
         m.centre = (lo + hi) * 0.5f;
         m.radius = glm::length(hi - lo) * 0.5f;
+        m.frontFace = frontFaceOf(*mesh);
         glGenVertexArrays(1, &m.vao);
         glBindVertexArray(m.vao);
         glGenBuffers(1, &m.vbo);
@@ -344,14 +371,19 @@ struct WorldPass::State {
         return &(meshes[mesh.get()] = m);
     }
 
-    // The objects to draw this frame, culled and split into opaque and translucent.
-    void collect(engine::Scene& scene, const Mat4& clipFromWorld, const engine::Camera& camera) {
+    // The objects to draw this frame, culled and split into opaque and translucent; built-in
+    // shapes drawn small take a coarser level of their mesh.
+    void collect(engine::Scene& scene, const Mat4& clipFromWorld, const engine::Camera& camera, int height) {
         opaque.clear();
         translucent.clear();
         stats = Stats{};
         const Frustum frustum(clipFromWorld);
         const Vec3 eye = camera.transform().position();
         const Vec3 forward = camera.transform().forward();
+        // Pixels per world unit at depth 1 (perspective) or at any depth (orthographic).
+        const float pixelsPerUnit = camera.orthographic
+                                        ? static_cast<float>(height) / (2 * std::max(camera.orthographicSize, 1e-6f))
+                                        : static_cast<float>(height) / (2 * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
         scene.forEachObject([&](engine::GameObject& g) {
             auto* renderer = g.getComponent<engine::MeshRenderer>();
             if (!renderer || !renderer->enabled()) return;
@@ -368,19 +400,30 @@ struct WorldPass::State {
                 ++stats.culled;
                 return;
             }
+            const float depth = glm::dot(centre - eye, forward);
+            if (auto type = engine::primitiveOf(filter->sharedMesh.get())) {
+                const float across = 2 * m->radius * scale * pixelsPerUnit /
+                                     (camera.orthographic ? 1.0f : std::max(depth, camera.nearClipPlane));
+                const int level = engine::primitiveLevelFor(*type, across);
+                if (level > 0)
+                    if (const MeshBuffers* coarse = buffersFor(engine::primitiveMesh(*type, level))) m = coarse;
+            }
             DrawItem item;
             item.mesh = m;
+            item.mirrored = glm::determinant(linear) < 0;
             std::memcpy(item.instance.model, &worldFromLocal[0][0], sizeof item.instance.model);
             const glm::mat3 normalToWorld = glm::transpose(glm::inverse(linear));
             std::memcpy(item.instance.normal, &normalToWorld[0][0], sizeof item.instance.normal);
             const Vec4 c = renderer->color();
             std::memcpy(item.instance.colour, &c[0], sizeof item.instance.colour);
-            item.depth = glm::dot(centre - eye, forward);
+            item.depth = depth;
             (c.a < 0.999f ? translucent : opaque).push_back(item);
         });
-        // Opaque: grouped by mesh for instancing, near ones first within a mesh (early depth).
+        // Opaque: grouped by mesh (and winding) for instancing, near ones first within a group.
         std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-            return a.mesh != b.mesh ? a.mesh < b.mesh : a.depth < b.depth;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+            return a.depth < b.depth;
         });
         std::sort(translucent.begin(), translucent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
         stats.objects = static_cast<int>(opaque.size() + translucent.size());
@@ -398,14 +441,27 @@ struct WorldPass::State {
         if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload.data());
     }
 
-    // Runs of the same mesh in opaque items, each drawn with one instanced call.
+    // Back faces are culled for meshes whose triangles face the way their normals do.
+    static void setCulling(const DrawItem& item) {
+        const GLenum front = item.mesh->frontFace;
+        if (!front) {
+            glDisable(GL_CULL_FACE);
+            return;
+        }
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(item.mirrored ? (front == GL_CW ? GL_CCW : GL_CW) : front);
+    }
+
+    // Runs of the same mesh and winding in opaque items, each drawn with one instanced call.
     void drawOpaque(const std::vector<DrawItem>& items) {
         uploadInstances(items);
         size_t i = 0;
         while (i < items.size()) {
             size_t j = i + 1;
-            while (j < items.size() && items[j].mesh == items[i].mesh) ++j;
+            while (j < items.size() && items[j].mesh == items[i].mesh && items[j].mirrored == items[i].mirrored) ++j;
             const MeshBuffers* m = items[i].mesh;
+            setCulling(items[i]);
             glBindVertexArray(m->vao);
             pointInstances(i);
             glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
@@ -420,6 +476,7 @@ struct WorldPass::State {
         uploadInstances(items);
         for (size_t i = 0; i < items.size(); ++i) {
             const MeshBuffers* m = items[i].mesh;
+            setCulling(items[i]);
             glBindVertexArray(m->vao);
             pointInstances(i);
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -536,7 +593,6 @@ void WorldPass::dropDeadResources() {
 
 void WorldPass::draw(engine::Scene& scene, int width, int height) {
     (void)width;
-    (void)height;
     const engine::Camera* camera = engine::Camera::main(scene);
     const engine::RenderSettings& rs = scene.renderSettings();
     const bool skybox = camera && camera->clearFlags == engine::Camera::ClearFlags::Skybox;
@@ -551,7 +607,7 @@ void WorldPass::draw(engine::Scene& scene, int width, int height) {
     glDisable(GL_BLEND);
     if (skybox) s_->drawSky(rs, clipFromWorld);
 
-    s_->collect(scene, clipFromWorld, *camera);
+    s_->collect(scene, clipFromWorld, *camera, height);
     engine::Light* light = nullptr;
     scene.forEachObject([&](engine::GameObject& g) {
         if (light || !g.activeInHierarchy()) return;
@@ -584,6 +640,7 @@ void WorldPass::draw(engine::Scene& scene, int width, int height) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     if (!s_->translucent.empty()) s_->drawTranslucent(s_->translucent);
+    glDisable(GL_CULL_FACE);
     s_->drawGrids(scene, rs, clipFromWorld, eye);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);

@@ -153,3 +153,25 @@ TEST(WorldRender, ManyObjectsOfSeveralMeshesEachShowWhereTheyStand) {
     }
     EXPECT_EQ(wrong, 0);
 }
+
+TEST(WorldRender, SolidsShowTheirOutsideFacesMirroredOrNot) {
+    for (const float mirror : {1.0f, -1.0f}) {
+        RenderFixture fx;
+        START_OR_SKIP(fx, [&](Scene& s) {
+            addCamera(s);
+            // The light shines the way the camera looks: faces towards the camera are lit,
+            // faces turned away (the inside of the far side) get only the ambient light.
+            s.createObject("Light").addComponent<Light>().color = Vec4(1);
+            addCube(s, Vec3(0), Vec4(1, 0, 0, 1)).transform().setLocalScale(Vec3(mirror, 1, 1));
+            GameObject& sphere = createPrimitive(s, PrimitiveType::Sphere);
+            sphere.transform().setPosition(Vec3(0, 1.8f, 0));
+            sphere.transform().setLocalScale(Vec3(1, 1, mirror));
+            sphere.getComponent<MeshRenderer>()->setColor(Vec4(0, 1, 0, 1));
+        });
+        const Image img = fx.shot();
+        const Vec4 cube = img.pixel(kW / 2, kH / 2);
+        EXPECT_GT(cube.r, 0.8f) << "mirror " << mirror;
+        const Vec3 top = Camera::main(fx.scene())->worldToScreenPoint(Vec3(0, 1.8f, -0.5f));
+        EXPECT_GT(at(img, top.x, top.y).g, 0.8f) << "mirror " << mirror;
+    }
+}
