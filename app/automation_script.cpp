@@ -8,7 +8,9 @@ namespace {
 
 constexpr double kExpectLogTimeout = 10.0;
 
-bool tokenize(std::string_view line, std::vector<std::string>& out, std::string& error) {
+// The words of a step line; "double quotes" keep spaces.
+base::Result<std::vector<std::string>> tokenize(std::string_view line) {
+    std::vector<std::string> out;
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
@@ -26,16 +28,13 @@ bool tokenize(std::string_view line, std::vector<std::string>& out, std::string&
                 if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) word.push_back(line[i++]);
                 else word.push_back(c);
             }
-            if (!closed) {
-                error = "unclosed quote";
-                return false;
-            }
+            if (!closed) return base::Error{"unclosed quote"};
         } else {
             while (i < line.size() && line[i] != ' ' && line[i] != '\t') word.push_back(line[i++]);
         }
         out.push_back(std::move(word));
     }
-    return true;
+    return out;
 }
 
 struct Verb {
@@ -63,7 +62,7 @@ std::optional<double> number(const std::string& s) {
 
 }  // namespace
 
-engine::Result<AutomationScript> AutomationScript::parse(std::string_view text) {
+base::Result<AutomationScript> AutomationScript::parse(std::string_view text) {
     AutomationScript script;
     int lineNo = 0;
     size_t pos = 0;
@@ -76,26 +75,27 @@ engine::Result<AutomationScript> AutomationScript::parse(std::string_view text) 
         ++lineNo;
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#') continue;
-        std::vector<std::string> words;
-        std::string error;
-        if (!tokenize(line, words, error)) return engine::Error{"line " + std::to_string(lineNo) + ": " + error};
+        auto tokens = tokenize(line);
+        if (!tokens) return base::Error{"line " + std::to_string(lineNo) + ": " + tokens.error().message};
+        const std::vector<std::string>& words = *tokens;
         const Verb* verb = nullptr;
         for (const auto& v : kVerbs)
             if (v.name == words[0]) verb = &v;
-        if (!verb) return engine::Error{"line " + std::to_string(lineNo) + ": unknown step '" + words[0] + "'"};
+        if (!verb) return base::Error{"line " + std::to_string(lineNo) + ": unknown step '" + words[0] + "'"};
         const size_t n = words.size() - 1;
         if (n < verb->minArgs || n > verb->maxArgs)
-            return engine::Error{"line " + std::to_string(lineNo) + ": wrong number of arguments for '" + words[0] + "'"};
+            return base::Error{"line " + std::to_string(lineNo) + ": wrong number of arguments for '" +
+                               words[0] + "'"};
         ScriptStep step{lineNo, words[0], std::vector<std::string>(words.begin() + 1, words.end())};
         if (step.verb == "wait" && !number(step.args[0]))
-            return engine::Error{"line " + std::to_string(lineNo) + ": wait needs a number of seconds"};
+            return base::Error{"line " + std::to_string(lineNo) + ": wait needs a number of seconds"};
         if (step.verb == "scroll" && !signedNumber(step.args[1]))
-            return engine::Error{"line " + std::to_string(lineNo) + ": scroll needs a number of wheel notches"};
+            return base::Error{"line " + std::to_string(lineNo) + ": scroll needs a number of wheel notches"};
         if (step.verb == "key") {
             if (engine::keyFromName(step.args[0]) == engine::Key::None)
-                return engine::Error{"line " + std::to_string(lineNo) + ": unknown key '" + step.args[0] + "'"};
+                return base::Error{"line " + std::to_string(lineNo) + ": unknown key '" + step.args[0] + "'"};
             if (n == 2 && step.args[1] != "down" && step.args[1] != "up")
-                return engine::Error{"line " + std::to_string(lineNo) + ": key takes 'down' or 'up'"};
+                return base::Error{"line " + std::to_string(lineNo) + ": key takes 'down' or 'up'"};
         }
         script.steps_.push_back(std::move(step));
     }

@@ -41,7 +41,7 @@ struct ScriptStep {
 class AutomationScript {
 public:
     // A parse error names the line: "line 3: unknown step 'jump'".
-    static engine::Result<AutomationScript> parse(std::string_view text);
+    static base::Result<AutomationScript> parse(std::string_view text);
 
     // Starts recording log lines for expect-log. The log must outlive the script.
     void attach(engine::Log& log);

@@ -15,19 +15,17 @@ std::filesystem::path EmbeddedBackend::dataDirFor(const std::filesystem::path& a
     return p.parent_path() / (p.filename().string() + "-backend");
 }
 
-std::unique_ptr<EmbeddedBackend> EmbeddedBackend::start(const std::filesystem::path& appDataDir,
-                                                        std::string& error) {
+base::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
+    const std::filesystem::path& appDataDir) {
     server::ServerOptions opts;
     opts.listenAddress = "127.0.0.1";
     opts.port = 0;
     opts.dataDir = dataDirFor(appDataDir);
     opts.devIssuer = true;
     opts.log = [](std::string_view) {};  // the embedded backend's request lines would flood the app log
+    std::string error;
     auto server = server::Server::start(opts, error);
-    if (!server) {
-        error = opts.dataDir.string() + ": " + error;
-        return nullptr;
-    }
+    if (!server) return base::Error{opts.dataDir.string() + ": " + error};
     auto b = std::make_unique<EmbeddedBackend>(Key{});
     b->baseUrl_ = server->baseUrl();
     b->server_ = std::move(server);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
+
 namespace server {
 class Server;
 }
@@ -14,8 +16,8 @@ namespace app {
 
 class EmbeddedBackend {
 public:
-    // nullptr with a one-line reason when the server cannot start.
-    static std::unique_ptr<EmbeddedBackend> start(const std::filesystem::path& appDataDir, std::string& error);
+    // Fails with a one-line reason, naming the backend's folder, when the server cannot start.
+    static base::Result<std::unique_ptr<EmbeddedBackend>> start(const std::filesystem::path& appDataDir);
     ~EmbeddedBackend();
     const std::string& baseUrl() const { return baseUrl_; }
     // "<data folder>-backend": beside the app's data folder, never inside it.

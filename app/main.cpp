@@ -19,10 +19,9 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string error;
-    auto options = app::parseOptions(args, error);
+    auto options = app::parseOptions(args);
     if (!options) {
-        std::fprintf(stderr, "plovik: %s\n%s", error.c_str(), app::usage().c_str());
+        std::fprintf(stderr, "plovik: %s\n%s", options.error().message.c_str(), app::usage().c_str());
         return 2;
     }
     if (options->help) {
@@ -57,11 +56,12 @@ int main(int argc, char** argv) {
     if (!options->backend.empty()) settings.backendHost = options->backend;
     std::unique_ptr<app::EmbeddedBackend> backend;
     if (settings.backendHost.empty()) {
-        backend = app::EmbeddedBackend::start(dataDir, error);
-        if (!backend) {
-            log.error("cannot start the embedded backend: " + error);
+        auto started = app::EmbeddedBackend::start(dataDir);
+        if (!started) {
+            log.error("cannot start the embedded backend: " + started.error().message);
             return 1;
         }
+        backend = std::move(started).value();
         settings.backendHost = backend->baseUrl();
         log.info("embedded backend at " + settings.backendHost);
     }

@@ -23,48 +23,44 @@ std::string usage() {
            "  --help              show this text\n";
 }
 
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+base::Result<Options> parseOptions(const std::vector<std::string>& args) {
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
+        // The option's value, taken from the next argument.
+        auto value = [&]() -> base::Result<std::string> {
+            if (i + 1 >= args.size()) return base::Error{a + " needs a value"};
+            return args[++i];
         };
-        std::string v;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--manual-clock") o.manualClock = true;
-        else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--screen") {
-            if (!value(o.screen)) return std::nullopt;
-        } else if (a == "--backend") {
-            if (!value(o.backend)) return std::nullopt;
-        } else if (a == "--data-dir") {
-            if (!value(v)) return std::nullopt;
-            if (v.empty()) {  // an unset shell variable must not mean the player's real folder
-                error = "--data-dir needs a folder";
-                return std::nullopt;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--manual-clock") {
+            o.manualClock = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--screen" || a == "--backend" || a == "--data-dir" || a == "--script" ||
+                   a == "--seconds") {
+            auto v = value();
+            if (!v) return v.error();
+            if (a == "--screen") {
+                o.screen = *v;
+            } else if (a == "--backend") {
+                o.backend = *v;
+            } else if (a == "--data-dir") {
+                // An unset shell variable must not mean the player's real folder.
+                if (v->empty()) return base::Error{"--data-dir needs a folder"};
+                o.dataDir = *v;
+            } else if (a == "--script") {
+                o.script = *v;
+            } else {
+                double s = 0;
+                auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), s);
+                if (ec != std::errc() || p != v->data() + v->size() || !(s >= 0))
+                    return base::Error{"--seconds needs a number of seconds, not '" + *v + "'"};
+                o.seconds = s;
             }
-            o.dataDir = v;
-        } else if (a == "--script") {
-            if (!value(v)) return std::nullopt;
-            o.script = v;
-        } else if (a == "--seconds") {
-            if (!value(v)) return std::nullopt;
-            double s = 0;
-            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
-            if (ec != std::errc() || p != v.data() + v.size() || !(s >= 0)) {
-                error = "--seconds needs a number of seconds, not '" + v + "'";
-                return std::nullopt;
-            }
-            o.seconds = s;
         } else {
-            error = "unknown option '" + a + "'";
-            return std::nullopt;
+            return base::Error{"unknown option '" + a + "'"};
         }
     }
     return o;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace app {
 
 struct Options {
@@ -18,8 +20,8 @@ struct Options {
     bool help = false;
 };
 
-// Parses argv. On a usage error returns nullopt and sets error to one line.
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+// Parses argv; a usage error is one line ("unknown option '--fly'").
+base::Result<Options> parseOptions(const std::vector<std::string>& args);
 std::string usage();
 
 }  // namespace app

@@ -1,8 +1,10 @@
 #pragma once
 // The one result type for failures that are expected: files, HTTP, JSON, the database, user
 // input. A Result<T> holds either a value or an Error with a one-line message; Result<void> holds
-// nothing or an Error. Nothing here throws; reading the value of a failed result (or the error of
-// a successful one) is a programmer error and asserts.
+// nothing or an Error. A domain whose failures carry more than a line and a number (a parser that
+// says where in the text it stopped) names its own error type as E. Nothing here throws; reading
+// the value of a failed result (or the error of a successful one) is a programmer error and
+// asserts.
 //
 // Shared by the app, the engine, plovik-server and the tools: it depends on the standard library
 // only. Any thread; a Result is a plain value.
@@ -19,11 +21,11 @@ struct Error {
     long code = 0;
 };
 
-template <class T>
+template <class T, class E = Error>
 class [[nodiscard]] Result {
 public:
     Result(T value) : v_(std::move(value)) {}
-    Result(Error error) : v_(std::move(error)) {}
+    Result(E error) : v_(std::move(error)) {}
 
     bool ok() const { return v_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -47,30 +49,30 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    const Error& error() const {
+    const E& error() const {
         assert(!ok());
         return std::get<1>(v_);
     }
 
 private:
-    std::variant<T, Error> v_;
+    std::variant<T, E> v_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(Error error) : error_(std::move(error)), ok_(false) {}
+    Result(E error) : error_(std::move(error)), ok_(false) {}
 
     bool ok() const { return ok_; }
     explicit operator bool() const { return ok_; }
-    const Error& error() const {
+    const E& error() const {
         assert(!ok_);
         return error_;
     }
 
 private:
-    Error error_;
+    E error_{};
     bool ok_ = true;
 };
 

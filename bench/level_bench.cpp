@@ -89,10 +89,10 @@ void readBenchmark(benchmark::State& state, bool pretty) {
     for (auto _ : state) {
         LevelData::ReadResult result = reader.read(text);
         if (!result) {
-            state.SkipWithError(result.error.describe().c_str());
+            state.SkipWithError(result.error().describe().c_str());
             return;
         }
-        benchmark::DoNotOptimize(result.level->ObjectsInScene.objects.data());
+        benchmark::DoNotOptimize(result->ObjectsInScene.objects.data());
     }
     setCounters(state, text.size(), objects);
 }

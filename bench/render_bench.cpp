@@ -73,8 +73,12 @@ struct Bench {
     bool start(int samples, std::function<void(Scene&)> build) {
         platform::render_gl::RenderOptions options;
         options.samples = samples;
-        auto renderer = platform::render_gl::createHeadlessRenderer(kWidth, kHeight, options, error);
-        if (!renderer) return false;
+        auto made = platform::render_gl::createHeadlessRenderer(kWidth, kHeight, options);
+        if (!made) {
+            error = made.error().message;
+            return false;
+        }
+        auto renderer = std::move(made).value();
         screens.add("s", std::move(build));
         engine = std::make_unique<Engine>(log, screens, EngineConfig{}, std::make_unique<ManualClock>(), std::move(renderer));
         engine->loadScreenNow("s");

@@ -7,16 +7,17 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-engine::Result<std::string> memberText(const Json& object, std::string_view key) {
+base::Result<std::string> memberText(const Json& object, std::string_view key) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::string();
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number() || it->is_boolean()) return it->dump();
-    return engine::Error{"member " + std::string(key) + " is not text"};
+    return base::Error{"member " + std::string(key) + " is not text"};
 }
 
-engine::Result<std::vector<std::string>> objectValues(const Json& object, const std::vector<std::string_view>& keys) {
-    if (!object.is_object()) return engine::Error{"not a JSON object"};
+base::Result<std::vector<std::string>> objectValues(const Json& object,
+                                                    const std::vector<std::string_view>& keys) {
+    if (!object.is_object()) return base::Error{"not a JSON object"};
     std::vector<std::string> values;
     values.reserve(keys.size());
     for (auto key : keys) {
@@ -27,9 +28,9 @@ engine::Result<std::vector<std::string>> objectValues(const Json& object, const 
     return values;
 }
 
-engine::Result<Json> parse(std::string_view json) {
+base::Result<Json> parse(std::string_view json) {
     Json doc = Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) return engine::Error{"invalid JSON"};
+    if (doc.is_discarded()) return base::Error{"invalid JSON"};
     return doc;
 }
 
@@ -44,15 +45,15 @@ std::string fixJson(std::string_view json) {
 
 namespace detail {
 
-engine::Result<std::vector<std::vector<std::string>>> readItems(std::string_view json,
-                                                                const std::vector<std::string_view>& keys) {
+base::Result<std::vector<std::vector<std::string>>> readItems(std::string_view json,
+                                                              const std::vector<std::string_view>& keys) {
     auto doc = parse(json);
     if (!doc) return doc.error();
-    if (!doc->is_object()) return engine::Error{"not a JSON object"};
+    if (!doc->is_object()) return base::Error{"not a JSON object"};
     std::vector<std::vector<std::string>> items;
     const auto it = doc->find("Items");
     if (it == doc->end() || it->is_null()) return items;
-    if (!it->is_array()) return engine::Error{"Items is not an array"};
+    if (!it->is_array()) return base::Error{"Items is not an array"};
     items.reserve(it->size());
     for (const auto& element : *it) {
         auto values = objectValues(element, keys);
@@ -62,14 +63,15 @@ engine::Result<std::vector<std::vector<std::string>>> readItems(std::string_view
     return items;
 }
 
-engine::Result<std::vector<std::string>> readObject(std::string_view json, const std::vector<std::string_view>& keys) {
+base::Result<std::vector<std::string>> readObject(std::string_view json,
+                                                  const std::vector<std::string_view>& keys) {
     auto doc = parse(json);
     if (!doc) return doc.error();
     return objectValues(*doc, keys);
 }
 
 std::string writeItems(const std::vector<std::vector<std::string>>& items, const std::vector<std::string_view>& keys,
-                       bool prettyPrint) {
+                       JsonLayout layout) {
     Json array = Json::array();
     for (const auto& values : items) {
         Json object = Json::object();
@@ -79,7 +81,8 @@ std::string writeItems(const std::vector<std::vector<std::string>>& items, const
     Json wrapper = Json::object();
     wrapper["Items"] = std::move(array);
     // Replacement keeps invalid UTF-8 in a value from throwing out of dump().
-    return wrapper.dump(prettyPrint ? 4 : -1, ' ', false, Json::error_handler_t::replace);
+    return wrapper.dump(layout == JsonLayout::Indented ? 4 : -1, ' ', /*ensure_ascii=*/false,
+                        Json::error_handler_t::replace);
 }
 
 }  // namespace detail

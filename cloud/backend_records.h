@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/result.h"
+#include "base/result.h"
 
 namespace cloud {
 
@@ -59,17 +59,21 @@ struct GamePlays {
 };
 }  // namespace likelabel
 
+// How ToJson lays out its text: on one line, or indented by four spaces per level.
+enum class JsonLayout { Compact, Indented };
+
 // "{\"Items\":" + json + "}": turns a bare JSON array into a Wrapper that FromJson reads.
 std::string fixJson(std::string_view json);
 
 namespace detail {
 // Untyped halves of JsonHelper, so the JSON library stays out of this header. Each entry holds the
 // values of keys, in the order of keys.
-engine::Result<std::vector<std::vector<std::string>>> readItems(std::string_view json,
-                                                                const std::vector<std::string_view>& keys);
-engine::Result<std::vector<std::string>> readObject(std::string_view json, const std::vector<std::string_view>& keys);
+base::Result<std::vector<std::vector<std::string>>> readItems(std::string_view json,
+                                                              const std::vector<std::string_view>& keys);
+base::Result<std::vector<std::string>> readObject(std::string_view json,
+                                                  const std::vector<std::string_view>& keys);
 std::string writeItems(const std::vector<std::vector<std::string>>& items, const std::vector<std::string_view>& keys,
-                       bool prettyPrint);
+                       JsonLayout layout);
 
 template <class Record>
 std::vector<std::string_view> keysOf() {
@@ -92,7 +96,7 @@ struct JsonHelper {
     // Reads json as an object whose member "Items" is an array of Record. A missing "Items" gives
     // an empty array; text that is not such an object fails.
     template <class Record>
-    static engine::Result<std::vector<Record>> FromJson(std::string_view json) {
+    static base::Result<std::vector<Record>> FromJson(std::string_view json) {
         auto items = detail::readItems(json, detail::keysOf<Record>());
         if (!items) return items.error();
         std::vector<Record> out;
@@ -101,10 +105,9 @@ struct JsonHelper {
         return out;
     }
 
-    // {"Items":[...]} with each record's members in declaration order; indented by four spaces
-    // when prettyPrint is true, compact otherwise.
+    // {"Items":[...]} with each record's members in declaration order, laid out as layout says.
     template <class Record>
-    static std::string ToJson(const std::vector<Record>& array, bool prettyPrint = false) {
+    static std::string ToJson(const std::vector<Record>& array, JsonLayout layout = JsonLayout::Compact) {
         std::vector<std::vector<std::string>> items;
         items.reserve(array.size());
         for (const auto& r : array) {
@@ -112,13 +115,13 @@ struct JsonHelper {
             for (const auto& m : Record::members()) values.push_back(r.*(m.field));
             items.push_back(std::move(values));
         }
-        return detail::writeItems(items, detail::keysOf<Record>(), prettyPrint);
+        return detail::writeItems(items, detail::keysOf<Record>(), layout);
     }
 };
 
 // Reads json as one Record (the count replies). Text that is not a JSON object fails.
 template <class Record>
-engine::Result<Record> readRecord(std::string_view json) {
+base::Result<Record> readRecord(std::string_view json) {
     auto values = detail::readObject(json, detail::keysOf<Record>());
     if (!values) return values.error();
     return detail::recordFrom<Record>(*values);

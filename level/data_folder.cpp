@@ -16,32 +16,37 @@ bool isSafeGameName(std::string_view name) {
     return true;
 }
 
+base::Result<void> checkGameName(std::string_view name) {
+    if (isSafeGameName(name)) return {};
+    return base::Error{"not a usable scene name: " + std::string(name)};
+}
+
 namespace {
 
-std::optional<fs::path> under(const fs::path& folder, std::string_view game, std::string_view suffix) {
-    if (!isSafeGameName(game)) return std::nullopt;
+base::Result<fs::path> under(const fs::path& folder, std::string_view game, std::string_view suffix) {
+    if (auto checked = checkGameName(game); !checked) return checked.error();
     return folder / (std::string(game) + std::string(suffix));
 }
 
 }  // namespace
 
-std::optional<fs::path> DataFolder::thumbnail(std::string_view game) const {
+base::Result<fs::path> DataFolder::thumbnail(std::string_view game) const {
     return under(imagesFolder(), game, ".png");
 }
 
-std::optional<fs::path> DataFolder::downloadedLevel(std::string_view game) const {
+base::Result<fs::path> DataFolder::downloadedLevel(std::string_view game) const {
     return under(downloadedLevelsFolder(), game, std::string(kLevelSuffix) + ".json");
 }
 
-std::optional<fs::path> DataFolder::stagedScreenshot(std::string_view game) const {
+base::Result<fs::path> DataFolder::stagedScreenshot(std::string_view game) const {
     return under(root_, game, ".png");
 }
 
-std::optional<fs::path> DataFolder::stagedLevel(std::string_view game) const {
+base::Result<fs::path> DataFolder::stagedLevel(std::string_view game) const {
     return under(root_, game, std::string(kLevelSuffix) + ".json");
 }
 
-engine::Result<void> DataFolder::createFolders() const {
+base::Result<void> DataFolder::createFolders() const {
     if (auto r = engine::files::createDirectories(imagesFolder()); !r) return r;
     return engine::files::createDirectories(downloadedLevelsFolder());
 }
@@ -59,7 +64,7 @@ std::optional<Account> DataFolder::readAccount() const {
     return a;
 }
 
-engine::Result<void> DataFolder::writeAccount(const Account& account) const {
+base::Result<void> DataFolder::writeAccount(const Account& account) const {
     return engine::files::writeFileAtomic(accountFile(), account.displayName + ";" + account.email);
 }
 

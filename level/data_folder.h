@@ -4,8 +4,8 @@
 // screens hand data to each other through them.
 //
 // A game name comes from the backend or a text field. A name that holds "/", "\", "..", NUL or a
-// control character, or is empty, never builds a path: the path functions return nullopt, so no
-// file is ever written outside the folders below.
+// control character, or is empty, never builds a path: the path functions fail with "not a usable
+// scene name: " + name, so no file is ever written outside the folders below.
 //
 // Pure path logic plus a few whole-file helpers; any thread.
 #include <filesystem>
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/result.h"
+#include "base/result.h"
 
 namespace level {
 
@@ -30,6 +30,8 @@ inline constexpr std::string_view kLevelSuffix = "_CustomLevel";
 
 // True when name may be used as (part of) a file name.
 bool isSafeGameName(std::string_view name);
+// The same test as a result: fails with "not a usable scene name: " + name.
+base::Result<void> checkGameName(std::string_view name);
 
 struct Account {
     std::string displayName;  // field 1
@@ -50,22 +52,22 @@ public:
     fs::path downloadedLevelsFolder() const { return root_ / kDownloadedLevelsFolder; }
 
     // "images/" + N + ".png": a game's thumbnail.
-    std::optional<fs::path> thumbnail(std::string_view game) const;
+    base::Result<fs::path> thumbnail(std::string_view game) const;
     // "DownloadedLevels/" + N + "_CustomLevel.json": a downloaded level document.
-    std::optional<fs::path> downloadedLevel(std::string_view game) const;
+    base::Result<fs::path> downloadedLevel(std::string_view game) const;
     // N + ".png" at the top: the screenshot of the level being published.
-    std::optional<fs::path> stagedScreenshot(std::string_view game) const;
+    base::Result<fs::path> stagedScreenshot(std::string_view game) const;
     // N + "_CustomLevel.json" at the top: the current scene written before a cloud upload.
-    std::optional<fs::path> stagedLevel(std::string_view game) const;
+    base::Result<fs::path> stagedLevel(std::string_view game) const;
 
     // Creates "images" and "DownloadedLevels" when missing.
-    engine::Result<void> createFolders() const;
+    base::Result<void> createFolders() const;
 
     // The account file split at ";". A missing file or a text without ";" is not signed in.
     // A display name holding ";" shifts the e-mail to field 3: field 2 is then part of the name.
     std::optional<Account> readAccount() const;
     // Writes "name;email" with no line end, replacing the file atomically.
-    engine::Result<void> writeAccount(const Account& account) const;
+    base::Result<void> writeAccount(const Account& account) const;
 
 private:
     fs::path root_;

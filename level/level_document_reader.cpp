@@ -559,12 +559,11 @@ LevelDocumentReader::LevelDocumentReader(ReadLimits limits) : impl_(std::make_un
 LevelDocumentReader::~LevelDocumentReader() = default;
 
 ReadResult LevelDocumentReader::read(std::string_view text) {
-    ReadResult result;
     if (text.size() > impl_->limits.maxBytes) {
-        result.error.what = "the document is " + std::to_string(text.size()) + " bytes, over the limit of " +
-                            std::to_string(impl_->limits.maxBytes) + " bytes";
-        result.error.offset = impl_->limits.maxBytes;
-        return result;
+        return ReadError{"the document is " + std::to_string(text.size()) + " bytes, over the limit of " +
+                             std::to_string(impl_->limits.maxBytes) + " bytes",
+                         impl_->limits.maxBytes,
+                         {}};
     }
     const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
     if (impl_->capacity < needed) {
@@ -581,22 +580,17 @@ ReadResult LevelDocumentReader::read(std::string_view text) {
     Walker walker(buffer, text.size(), skip, impl_->limits.maxDepth, doc);
     auto iterated = impl_->parser.iterate(buffer + skip, text.size() - skip, impl_->capacity - skip);
     if (auto err = std::move(iterated).get(doc)) {
-        result.error.what = err == simdjson::EMPTY             ? "the document is empty"
-                            : err == simdjson::UTF8_ERROR      ? "the text is not valid UTF-8"
-                            : err == simdjson::UNCLOSED_STRING ? "a string is not closed"
-                            : err == simdjson::UNESCAPED_CHARS
-                                ? "a control character in a string is not escaped"
-                                : std::string("malformed JSON (") + simdjson::error_message(err) + ")";
-        result.error.offset = skip + locateIndexingError(text.substr(skip), err);
-        return result;
+        std::string what = err == simdjson::EMPTY             ? "the document is empty"
+                           : err == simdjson::UTF8_ERROR      ? "the text is not valid UTF-8"
+                           : err == simdjson::UNCLOSED_STRING ? "a string is not closed"
+                           : err == simdjson::UNESCAPED_CHARS
+                               ? "a control character in a string is not escaped"
+                               : std::string("malformed JSON (") + simdjson::error_message(err) + ")";
+        return ReadError{std::move(what), skip + locateIndexingError(text.substr(skip), err), {}};
     }
     CustomLevel level;
-    if (!walker.readRoot(level)) {
-        result.error = walker.takeError();
-        return result;
-    }
-    result.level = std::move(level);
-    return result;
+    if (!walker.readRoot(level)) return walker.takeError();
+    return level;
 }
 
 ReadResult readLevelDocument(std::string_view text, const ReadLimits& limits) {

@@ -19,10 +19,10 @@
 // escapes).
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "level/level_document.h"
 
 namespace LevelData {
@@ -41,11 +41,9 @@ struct ReadError {
     std::string describe() const;
 };
 
-struct ReadResult {
-    std::optional<CustomLevel> level;  // set on success
-    ReadError error;                   // meaningful only when `level` is empty
-    explicit operator bool() const { return level.has_value(); }
-};
+// The level, or where and why the text was refused. The error keeps its parts (rather than one
+// line) so that a caller can point at the byte or the member: plovik-level prints describe().
+using ReadResult = base::Result<CustomLevel, ReadError>;
 
 // Keeps the parser's buffers between reads, so reading many documents allocates once.
 // Not thread-safe: one thread at a time per reader; use one reader per thread.

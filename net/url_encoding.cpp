@@ -34,7 +34,7 @@ std::string percentEncode(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
+std::optional<std::string> percentDecode(std::string_view text, PlusSign plus) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -46,7 +46,7 @@ std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace
             if (hi < 0 || lo < 0) return std::nullopt;
             out.push_back(static_cast<char>(hi * 16 + lo));
             i += 2;
-        } else if (c == '+' && plusIsSpace) {
+        } else if (c == '+' && plus == PlusSign::Space) {
             out.push_back(' ');
         } else {
             out.push_back(c);
@@ -75,9 +75,9 @@ std::optional<Fields> formDecode(std::string_view body) {
         const std::string_view piece = body.substr(pos, amp - pos);
         if (!piece.empty()) {
             const size_t eq = piece.find('=');
-            auto name = percentDecode(piece.substr(0, eq), true);
+            auto name = percentDecode(piece.substr(0, eq), PlusSign::Space);
             auto value = eq == std::string_view::npos ? std::optional<std::string>("")
-                                                      : percentDecode(piece.substr(eq + 1), true);
+                                                      : percentDecode(piece.substr(eq + 1), PlusSign::Space);
             if (!name || !value) return std::nullopt;
             fields.emplace_back(std::move(*name), std::move(*value));
         }

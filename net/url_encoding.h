@@ -13,9 +13,12 @@ namespace net {
 // UTF-8 text becomes "%" and two upper-case hexadecimal digits.
 std::string percentEncode(std::string_view text);
 
-// Decodes "%XX" escapes. With plusIsSpace, "+" decodes to a space (form bodies and query
-// strings sent by browsers). A malformed escape ("%", "%4", "%zz") gives nullopt.
-std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace = false);
+// What "+" means in an encoded text: itself (paths), or a space (form bodies and query strings
+// sent by browsers).
+enum class PlusSign { Literal, Space };
+
+// Decodes "%XX" escapes, and "+" as plus says. A malformed escape ("%", "%4", "%zz") gives nullopt.
+std::optional<std::string> percentDecode(std::string_view text, PlusSign plus = PlusSign::Literal);
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 

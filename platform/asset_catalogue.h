@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/engine/async.h"
 #include "platform/engine/frame_loop.h"
 #include "platform/engine/object.h"
@@ -31,17 +32,10 @@ struct ResourceLocation {
     std::size_t id = 0;       // the catalogue's slot of the template; 0 is none
 };
 
-struct LocateResult {
-    std::vector<ResourceLocation> locations;  // in the order they were stored under the key
-    std::string error;                        // empty on success
-    bool ok() const { return error.empty(); }
-};
-
-struct InstantiateResult {
-    engine::Handle<engine::GameObject> instance;  // a root object of the active screen
-    std::string error;                            // empty on success
-    bool ok() const { return error.empty(); }
-};
+// The locations stored under a key, in the order they were stored.
+using LocateResult = base::Result<std::vector<ResourceLocation>>;
+// The new instance: a root object of the active screen.
+using InstantiateResult = base::Result<engine::Handle<engine::GameObject>>;
 
 // What app code calls. Implementations answer on a later frame (see above).
 class AssetCatalogue {

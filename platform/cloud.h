@@ -16,8 +16,9 @@
 // that point at their store: the store must outlive every reference taken from it. The queue and
 // the log must outlive the store. Destroying the store cancels what is in flight; each cancelled
 // operation still completes, as a failure ("Request aborted"), when the queue is next drained.
-// Failures: operations never throw; a failure is a result with ok false and a one-line error
-// ("HTTP/1.1 404 Not Found", "Cannot connect to destination host", ...). Nothing is retried.
+// Failures: operations never throw; a failure is a failed base::Result whose error is one line
+// ("HTTP/1.1 404 Not Found", "Cannot connect to destination host", ...) with the HTTP status as its
+// code (0 when no reply came). Nothing is retried.
 // Secrets: the ID token is sent as "Authorization: Bearer" and never logged or stored.
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/engine/async.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
@@ -42,6 +44,9 @@ struct HttpResponse;
 namespace platform::cloud {
 
 class TransferRunner;
+
+// Which bytes a transfer's progress counts: those received or those sent.
+enum class TransferDirection { Download, Upload };
 
 struct TransferProgress {
     std::uint64_t bytesTransferred = 0;
@@ -59,13 +64,12 @@ struct ObjectMetadata {
     std::uint64_t size = 0;
 };
 
-struct TransferResult {
-    bool ok = false;
-    long status = 0;        // HTTP status, 0 when no reply came
-    std::string error;      // one line when !ok; empty on success
-    ObjectMetadata metadata;  // uploads and metadata reads, on success
+// What a finished transfer reports.
+struct Transfer {
+    ObjectMetadata metadata;  // uploads and metadata reads
     std::uint64_t bytes = 0;  // bytes received (downloads) or sent (uploads)
 };
+using TransferResult = base::Result<Transfer>;
 
 struct TransferCallbacks {
     std::function<void(const TransferProgress&)> onProgress;   // transfer thread, log only
@@ -113,7 +117,8 @@ private:
     // the ID token when one is set.
     engine::AsyncOperation<TransferResult> run(std::function<engine::HttpRequest()> makeRequest,
                                                std::function<TransferResult(const engine::HttpResponse&)> toResult,
-                                               TransferCallbacks callbacks, bool upload) const;
+                                               TransferCallbacks callbacks,
+                                               TransferDirection direction) const;
 
     CloudStore* store_ = nullptr;  // borrowed
     std::string bucket_;
@@ -133,16 +138,16 @@ struct DataSnapshot {
     std::optional<std::string> stringValue() const;
 };
 
-struct DatabaseResult {
-    bool ok = false;
-    long status = 0;
-    std::string error;      // one line when !ok
-    DataSnapshot snapshot;  // reads, on success
-};
+// A write (set, remove): nothing, or the failure.
+using DatabaseWrite = base::Result<void>;
+// A read: the value read, or the failure.
+using DatabaseRead = base::Result<DataSnapshot>;
 
+// R is DatabaseWrite or DatabaseRead, as the operation gives.
+template <class R>
 struct DatabaseCallbacks {
-    std::function<void(const DatabaseResult&)> onTransferEnd;  // transfer thread, once, log only
-    std::function<void(const DatabaseResult&)> onMainThread;   // frame-loop thread, once
+    std::function<void(const R&)> onTransferEnd;  // transfer thread, once, log only
+    std::function<void(const R&)> onMainThread;   // frame-loop thread, once
 };
 
 // A path in the JSON database.
@@ -159,19 +164,22 @@ public:
     DatabaseReference child(std::string_view path) const;
 
     // Sets the value (JSON text) at this path, replacing what was there.
-    engine::AsyncOperation<DatabaseResult> setValueJson(std::string json, DatabaseCallbacks callbacks = {}) const;
+    engine::AsyncOperation<DatabaseWrite> setValueJson(std::string json,
+                                                       DatabaseCallbacks<DatabaseWrite> callbacks = {}) const;
     // Sets a JSON string value.
-    engine::AsyncOperation<DatabaseResult> setString(const std::string& value, DatabaseCallbacks callbacks = {}) const;
-    engine::AsyncOperation<DatabaseResult> removeValue(DatabaseCallbacks callbacks = {}) const;
+    engine::AsyncOperation<DatabaseWrite> setString(const std::string& value,
+                                                    DatabaseCallbacks<DatabaseWrite> callbacks = {}) const;
+    engine::AsyncOperation<DatabaseWrite> removeValue(DatabaseCallbacks<DatabaseWrite> callbacks = {}) const;
     // Reads the value once; a path with nothing there gives a snapshot that does not exist.
-    engine::AsyncOperation<DatabaseResult> getValueOnce(DatabaseCallbacks callbacks = {}) const;
+    engine::AsyncOperation<DatabaseRead> getValueOnce(DatabaseCallbacks<DatabaseRead> callbacks = {}) const;
 
 private:
     friend class CloudStore;
     DatabaseReference(CloudStore* store, std::vector<std::string> keys) : store_(store), keys_(std::move(keys)) {}
-    engine::AsyncOperation<DatabaseResult> run(engine::HttpRequest request,
-                                               std::function<DatabaseResult(const engine::HttpResponse&)> toResult,
-                                               DatabaseCallbacks callbacks) const;
+    template <class R>
+    engine::AsyncOperation<R> run(engine::HttpRequest request,
+                                  std::function<R(const engine::HttpResponse&)> toResult,
+                                  DatabaseCallbacks<R> callbacks) const;
 
     CloudStore* store_ = nullptr;  // borrowed
     std::vector<std::string> keys_;

@@ -11,10 +11,11 @@
 //
 // Threads: a renderer, and a window, are used on the one thread that created them (the frame-loop
 // thread); each makes its GL context current there before drawing.
-// Failure: the factories return nullptr and say why in `error`; nothing is thrown.
+// Failure: the factories fail with a one-line reason; nothing is thrown.
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "platform/engine/frame_loop.h"
 #include "platform/engine/log.h"
 #include "platform/engine/render.h"
@@ -29,9 +30,8 @@ struct RenderOptions {
 };
 
 // A renderer drawing offscreen (EGL surfaceless + a framebuffer object), width × height pixels.
-std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, std::string& error);
-std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, const RenderOptions& options,
-                                                         std::string& error);
+base::Result<std::unique_ptr<engine::Renderer>> createHeadlessRenderer(int width, int height,
+                                                                       const RenderOptions& options = {});
 
 // An SDL2 window with a GL 3.3 core context. Ownership: the caller owns the window; the renderer
 // taken from it shares the GL context, so either may be destroyed first.
@@ -47,9 +47,9 @@ public:
     virtual bool pumpEvents(engine::Engine& engine) = 0;
 };
 
-// Fails (nullptr) when there is no display or no GL 3.3 core context.
-std::unique_ptr<Window> createWindow(int width, int height, const std::string& title, std::string& error,
-                                     const RenderOptions& options = {});
+// Fails when there is no display or no GL 3.3 core context.
+base::Result<std::unique_ptr<Window>> createWindow(int width, int height, const std::string& title,
+                                                   const RenderOptions& options = {});
 
 // What the app draws with: a window unless headless; without a display, headless with a warning;
 // when GL cannot start at all, a NullRenderer with a warning. `window` is null unless windowed.

@@ -4,16 +4,13 @@
 #include <cstddef>
 #include <string>
 
+#include "base/result.h"
+
 namespace level_tool {
 
-struct InputText {
-    bool ok = false;
-    bool tooLarge = false;  // more than maxBytes bytes; `text` is then incomplete
-    std::string text;
-    std::string error;  // why the input could not be read, when !ok and !tooLarge
-};
-
-// Reads at most maxBytes + 1 bytes, so an oversized or endless input costs bounded memory.
-InputText readInput(const std::string& path, std::size_t maxBytes);
+// The whole text, or why it could not be read: "cannot open: ...", "cannot read: ...", or "the
+// document is over the limit of N bytes" once more than maxBytes bytes came. Reads at most
+// maxBytes + 1 bytes, so an oversized or endless input costs bounded memory.
+base::Result<std::string> readInput(const std::string& path, std::size_t maxBytes);
 
 }  // namespace level_tool

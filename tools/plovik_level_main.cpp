@@ -87,16 +87,13 @@ int main(int argc, char** argv) {
     if (positional.size() != 2) return usageError(command + " needs exactly one FILE");
     const std::string& file = positional[1];
 
-    const level_tool::InputText input = level_tool::readInput(file, limits.maxBytes);
-    if (input.tooLarge) {
-        return fail(file, "the document is over the limit of " + std::to_string(limits.maxBytes) + " bytes");
-    }
-    if (!input.ok) return fail(file, input.error);
+    const auto input = level_tool::readInput(file, limits.maxBytes);
+    if (!input) return fail(file, input.error().message);
 
     LevelData::LevelDocumentReader reader(limits);
-    const LevelData::ReadResult result = reader.read(input.text);
-    if (!result) return fail(file, result.error.describe());
-    const LevelData::CustomLevel& level = *result.level;
+    const LevelData::ReadResult result = reader.read(*input);
+    if (!result) return fail(file, result.error().describe());
+    const LevelData::CustomLevel& level = *result;
 
     std::string out;
     if (command == "format") {

@@ -63,10 +63,10 @@ engine::AsyncOperation<LocateResult> TemplateCatalogue::loadResourceLocations(st
     std::weak_ptr<int> alive = alive_;
     engine_.mainThread().post([this, alive, weak, key = std::move(key)] {
         if (alive.expired()) return;
-        LocateResult r;
+        std::vector<ResourceLocation> locations;
         for (const auto& e : entries_)
-            if (e.key == key) r.locations.push_back(ResourceLocation{e.key, e.prototype->name(), e.id});
-        answer(weak, std::move(r));
+            if (e.key == key) locations.push_back(ResourceLocation{e.key, e.prototype->name(), e.id});
+        answer(weak, LocateResult(std::move(locations)));
     });
     return Op(state);
 }
@@ -79,13 +79,15 @@ engine::AsyncOperation<InstantiateResult> TemplateCatalogue::instantiateAsync(co
     std::weak_ptr<int> alive = alive_;
     engine_.mainThread().post([this, alive, weak, id = location.id, key = location.key] {
         if (alive.expired() || weak.expired()) return;  // nobody waits: make nothing
-        InstantiateResult r;
         const Entry* e = find(id);
         engine::Scene* scene = engine_.activeScene();
-        if (!e) r.error = "no template at this location of '" + key + "'";
-        else if (!scene) r.error = "no active screen to instantiate '" + key + "' in";
-        else r.instance = engine::Handle<engine::GameObject>(scene->instantiate(*e->prototype));
-        answer(weak, std::move(r));
+        if (!e)
+            answer(weak, InstantiateResult(base::Error{"no template at this location of '" + key + "'"}));
+        else if (!scene)
+            answer(weak, InstantiateResult(base::Error{"no active screen to instantiate '" + key + "' in"}));
+        else
+            answer(weak,
+                   InstantiateResult(engine::Handle<engine::GameObject>(scene->instantiate(*e->prototype))));
     });
     return Op(state);
 }

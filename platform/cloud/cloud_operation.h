@@ -18,7 +18,7 @@ namespace platform::cloud {
 template <class Result>
 struct OperationHooks {
     std::function<void(const TransferProgress&)> onProgress;  // transfer thread
-    bool progressCountsUpload = false;                         // else download bytes
+    TransferDirection direction = TransferDirection::Download;  // the bytes progress counts
     std::function<void(const Result&)> onTransferEnd;          // transfer thread
     std::function<void(const Result&)> onMainThread;           // frame-loop thread
 };
@@ -60,8 +60,9 @@ engine::AsyncOperation<Result> launch(TransferRunner& runner, engine::MainThread
                                       OperationHooks<Result> hooks) {
     engine::AsyncPromise<Result> promise;
     auto op = promise.operation();
+    const bool upload = hooks.direction == TransferDirection::Upload;
     request.onProgress = [promise, onProgress = hooks.onProgress,
-                          upload = hooks.progressCountsUpload](const engine::HttpProgress& p) mutable {
+                          upload](const engine::HttpProgress& p) mutable {
         TransferProgress tp;
         tp.bytesTransferred = upload ? p.uploaded : p.downloaded;
         tp.totalByteCount = upload ? p.uploadTotal : p.downloadTotal;

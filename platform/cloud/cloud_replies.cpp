@@ -35,12 +35,19 @@ DataSnapshot snapshotOf(const std::string& key, const Json& value) {
     return s;
 }
 
+const base::Error kMalformedMetadata{"Malformed metadata reply"};
+const base::Error kMalformedSnapshot{"Malformed database reply"};
+
 }  // namespace
 
-std::optional<ObjectMetadata> parseMetadata(std::string_view json) {
-    if (net::jsonNestingDepth(json) > kMaxReplyDepth) return std::nullopt;
+base::Error replyFailure(const engine::HttpResponse& response, const char* fallback) {
+    return base::Error{response.error.empty() ? std::string(fallback) : response.error, response.status};
+}
+
+base::Result<ObjectMetadata> parseMetadata(std::string_view json) {
+    if (net::jsonNestingDepth(json) > kMaxReplyDepth) return kMalformedMetadata;
     const Json j = Json::parse(json, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    if (j.is_discarded() || !j.is_object()) return kMalformedMetadata;
     ObjectMetadata m;
     m.name = stringMember(j, "name");
     m.bucket = stringMember(j, "bucket");
@@ -54,17 +61,17 @@ std::optional<ObjectMetadata> parseMetadata(std::string_view json) {
         } else if (it->is_string()) {
             const std::string s = it->get<std::string>();
             const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), m.size);
-            if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+            if (ec != std::errc() || end != s.data() + s.size()) return kMalformedMetadata;
         }
     }
-    if (m.name.empty()) return std::nullopt;
+    if (m.name.empty()) return kMalformedMetadata;
     return m;
 }
 
-std::optional<DataSnapshot> parseSnapshot(const std::string& key, std::string_view json) {
-    if (net::jsonNestingDepth(json) > kMaxReplyDepth) return std::nullopt;
+base::Result<DataSnapshot> parseSnapshot(const std::string& key, std::string_view json) {
+    if (net::jsonNestingDepth(json) > kMaxReplyDepth) return kMalformedSnapshot;
     const Json j = Json::parse(json, nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
+    if (j.is_discarded()) return kMalformedSnapshot;
     return snapshotOf(key, j);
 }
 

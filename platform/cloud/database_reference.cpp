@@ -8,37 +8,35 @@
 namespace platform::cloud {
 namespace {
 
-OperationHooks<DatabaseResult> hooksOf(DatabaseCallbacks callbacks) {
-    OperationHooks<DatabaseResult> h;
+template <class R>
+OperationHooks<R> hooksOf(DatabaseCallbacks<R> callbacks) {
+    OperationHooks<R> h;
     h.onTransferEnd = std::move(callbacks.onTransferEnd);
     h.onMainThread = std::move(callbacks.onMainThread);
     return h;
 }
 
-DatabaseResult fromResponse(const engine::HttpResponse& response) {
-    DatabaseResult r;
-    r.status = response.status;
-    r.ok = response.ok();
-    if (!r.ok) r.error = response.error.empty() ? std::string("request failed") : response.error;
-    return r;
+DatabaseWrite fromResponse(const engine::HttpResponse& response) {
+    if (response.ok()) return {};
+    return replyFailure(response, "request failed");
 }
 
 }  // namespace
 
-engine::AsyncOperation<DatabaseResult> DatabaseReference::run(
-    engine::HttpRequest request, std::function<DatabaseResult(const engine::HttpResponse&)> toResult,
-    DatabaseCallbacks callbacks) const {
+template <class R>
+engine::AsyncOperation<R> DatabaseReference::run(engine::HttpRequest request,
+                                                 std::function<R(const engine::HttpResponse&)> toResult,
+                                                 DatabaseCallbacks<R> callbacks) const {
     if (!store_) {
         // No store, so no thread to report on: the callbacks run here, now.
-        DatabaseResult r;
-        r.error = "invalid database reference";
+        const R r(base::Error{"invalid database reference"});
         if (callbacks.onTransferEnd) callbacks.onTransferEnd(r);
         if (callbacks.onMainThread) callbacks.onMainThread(r);
         return engine::completedOperation(r);
     }
     store_->authorize(request);
-    return launch<DatabaseResult>(*store_->runner_, store_->queue_, std::move(request), std::move(toResult),
-                                  hooksOf(std::move(callbacks)));
+    return launch<R>(*store_->runner_, store_->queue_, std::move(request), std::move(toResult),
+                     hooksOf(std::move(callbacks)));
 }
 
 DatabaseReference DatabaseReference::child(std::string_view path) const {
@@ -47,38 +45,37 @@ DatabaseReference DatabaseReference::child(std::string_view path) const {
     return DatabaseReference(store_, std::move(keys));
 }
 
-engine::AsyncOperation<DatabaseResult> DatabaseReference::setValueJson(std::string json,
-                                                                       DatabaseCallbacks callbacks) const {
+engine::AsyncOperation<DatabaseWrite> DatabaseReference::setValueJson(
+    std::string json, DatabaseCallbacks<DatabaseWrite> callbacks) const {
     const std::string base = store_ ? store_->config_.baseUrl : std::string();
-    return run(engine::HttpRequest::put(databaseUrl(base, keys_), std::move(json), "application/json"), fromResponse,
-               std::move(callbacks));
+    return run<DatabaseWrite>(
+        engine::HttpRequest::put(databaseUrl(base, keys_), std::move(json), "application/json"), fromResponse,
+        std::move(callbacks));
 }
 
-engine::AsyncOperation<DatabaseResult> DatabaseReference::setString(const std::string& value,
-                                                                    DatabaseCallbacks callbacks) const {
+engine::AsyncOperation<DatabaseWrite> DatabaseReference::setString(
+    const std::string& value, DatabaseCallbacks<DatabaseWrite> callbacks) const {
     return setValueJson(jsonString(value), std::move(callbacks));
 }
 
-engine::AsyncOperation<DatabaseResult> DatabaseReference::removeValue(DatabaseCallbacks callbacks) const {
+engine::AsyncOperation<DatabaseWrite> DatabaseReference::removeValue(
+    DatabaseCallbacks<DatabaseWrite> callbacks) const {
     const std::string base = store_ ? store_->config_.baseUrl : std::string();
-    return run(engine::HttpRequest::del(databaseUrl(base, keys_)), fromResponse, std::move(callbacks));
+    return run<DatabaseWrite>(engine::HttpRequest::del(databaseUrl(base, keys_)), fromResponse,
+                              std::move(callbacks));
 }
 
-engine::AsyncOperation<DatabaseResult> DatabaseReference::getValueOnce(DatabaseCallbacks callbacks) const {
+engine::AsyncOperation<DatabaseRead> DatabaseReference::getValueOnce(
+    DatabaseCallbacks<DatabaseRead> callbacks) const {
     const std::string base = store_ ? store_->config_.baseUrl : std::string();
-    auto toSnapshot = [key = key()](const engine::HttpResponse& response) {
-        DatabaseResult r = fromResponse(response);
-        if (!r.ok) return r;
+    auto toSnapshot = [key = key()](const engine::HttpResponse& response) -> DatabaseRead {
+        if (!response.ok()) return replyFailure(response, "request failed");
         auto snapshot = parseSnapshot(key, response.body);
-        if (!snapshot) {
-            r.ok = false;
-            r.error = "Malformed database reply";
-            return r;
-        }
-        r.snapshot = std::move(*snapshot);
-        return r;
+        if (!snapshot) return base::Error{snapshot.error().message, response.status};
+        return snapshot;
     };
-    return run(engine::HttpRequest::get(databaseUrl(base, keys_)), toSnapshot, std::move(callbacks));
+    return run<DatabaseRead>(engine::HttpRequest::get(databaseUrl(base, keys_)), toSnapshot,
+                             std::move(callbacks));
 }
 
 }  // namespace platform::cloud

@@ -9,42 +9,28 @@
 namespace platform::cloud {
 namespace {
 
-OperationHooks<TransferResult> hooksOf(TransferCallbacks callbacks, bool upload) {
+OperationHooks<TransferResult> hooksOf(TransferCallbacks callbacks, TransferDirection direction) {
     OperationHooks<TransferResult> h;
     h.onProgress = std::move(callbacks.onProgress);
-    h.progressCountsUpload = upload;
+    h.direction = direction;
     h.onTransferEnd = std::move(callbacks.onTransferEnd);
     h.onMainThread = std::move(callbacks.onMainThread);
     return h;
 }
 
-TransferResult failure(std::string error) {
-    TransferResult r;
-    r.error = std::move(error);
-    return r;
-}
+const base::Error kInvalidReference{"invalid storage reference"};
 
-// The common part of every reply: status and error; ok only for a reply below 400.
+// The common part of every reply: a success only for a reply below 400.
 TransferResult fromResponse(const engine::HttpResponse& response) {
-    TransferResult r;
-    r.status = response.status;
-    r.bytes = response.downloadedBytes;
-    r.ok = response.ok();
-    if (!r.ok) r.error = response.error.empty() ? std::string("transfer failed") : response.error;
-    return r;
+    if (!response.ok()) return replyFailure(response, "transfer failed");
+    return Transfer{{}, response.downloadedBytes};
 }
 
 TransferResult withMetadata(const engine::HttpResponse& response) {
-    TransferResult r = fromResponse(response);
-    if (!r.ok) return r;
+    if (!response.ok()) return replyFailure(response, "transfer failed");
     auto meta = parseMetadata(response.body);
-    if (!meta) {
-        r.ok = false;
-        r.error = "Malformed metadata reply";
-        return r;
-    }
-    r.metadata = std::move(*meta);
-    return r;
+    if (!meta) return base::Error{meta.error().message, response.status};
+    return Transfer{std::move(*meta), response.downloadedBytes};
 }
 
 }  // namespace
@@ -61,30 +47,31 @@ std::string StorageReference::downloadUrl(const std::string& token) const {
 }
 
 engine::AsyncOperation<TransferResult> StorageReference::run(
-    std::function<engine::HttpRequest()> makeRequest, std::function<TransferResult(const engine::HttpResponse&)> toResult,
-    TransferCallbacks callbacks, bool upload) const {
+    std::function<engine::HttpRequest()> makeRequest,
+    std::function<TransferResult(const engine::HttpResponse&)> toResult, TransferCallbacks callbacks,
+    TransferDirection direction) const {
     if (!store_) {
         // No store, so no thread to report on: the callbacks run here, now.
-        const TransferResult r = failure("invalid storage reference");
+        const TransferResult r = kInvalidReference;
         if (callbacks.onTransferEnd) callbacks.onTransferEnd(r);
         if (callbacks.onMainThread) callbacks.onMainThread(r);
         return engine::completedOperation(r);
     }
     if (!valid() || path_.empty())
-        return failAtOnce(*store_->runner_, store_->queue_, failure("invalid storage reference"),
-                          hooksOf(std::move(callbacks), upload));
+        return failAtOnce(*store_->runner_, store_->queue_, TransferResult(kInvalidReference),
+                          hooksOf(std::move(callbacks), direction));
     engine::HttpRequest request = makeRequest();
     store_->authorize(request);
     return launch<TransferResult>(*store_->runner_, store_->queue_, std::move(request), std::move(toResult),
-                                  hooksOf(std::move(callbacks), upload));
+                                  hooksOf(std::move(callbacks), direction));
 }
 
 engine::AsyncOperation<TransferResult> StorageReference::downloadToFile(std::filesystem::path destination,
                                                                         TransferCallbacks callbacks) const {
     if (store_ && valid() && !path_.empty()) {
         if (auto made = engine::files::createDirectories(destination.parent_path()); !made)
-            return failAtOnce(*store_->runner_, store_->queue_, failure(made.error().message),
-                              hooksOf(std::move(callbacks), false));
+            return failAtOnce(*store_->runner_, store_->queue_, TransferResult(made.error()),
+                              hooksOf(std::move(callbacks), TransferDirection::Download));
     }
     return run(
         [&] {
@@ -92,7 +79,7 @@ engine::AsyncOperation<TransferResult> StorageReference::downloadToFile(std::fil
             request.downloadTo = std::move(destination);
             return request;
         },
-        fromResponse, std::move(callbacks), false);
+        fromResponse, std::move(callbacks), TransferDirection::Download);
 }
 
 engine::AsyncOperation<TransferResult> StorageReference::uploadFile(std::filesystem::path source,
@@ -105,20 +92,20 @@ engine::AsyncOperation<TransferResult> StorageReference::uploadFile(std::filesys
         },
         [](const engine::HttpResponse& r) {
             TransferResult result = withMetadata(r);
-            if (result.ok) result.bytes = result.metadata.size;
+            if (result) result->bytes = result->metadata.size;
             return result;
         },
-        std::move(callbacks), true);
+        std::move(callbacks), TransferDirection::Upload);
 }
 
 engine::AsyncOperation<TransferResult> StorageReference::remove(TransferCallbacks callbacks) const {
     return run([&] { return engine::HttpRequest::del(objectUrl(store_->config_.baseUrl, bucket_, path_)); },
-               fromResponse, std::move(callbacks), false);
+               fromResponse, std::move(callbacks), TransferDirection::Download);
 }
 
 engine::AsyncOperation<TransferResult> StorageReference::metadata(TransferCallbacks callbacks) const {
     return run([&] { return engine::HttpRequest::get(objectUrl(store_->config_.baseUrl, bucket_, path_)); },
-               withMetadata, std::move(callbacks), false);
+               withMetadata, std::move(callbacks), TransferDirection::Download);
 }
 
 }  // namespace platform::cloud

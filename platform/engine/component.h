@@ -7,7 +7,9 @@
 //   onEnable   after awake, and whenever it becomes active and enabled again
 //   start      once, before its first update (in the start phase of the next frame)
 //   fixedUpdate / update / lateUpdate / onGui   per physics step / per frame
-//   onCollisionEnter / onTriggerEnter           after the physics step
+//   onCollisionEnter / onTriggerEnter           NOT CALLED YET: declared for the contact and
+//              trigger events that the rigid-body physics will deliver after each physics step;
+//              until it comes, nothing calls them and Collision has no definition
 //   onPointerDown / onPointerDrag / onPointerUp / onPointerClick   pointer events routed to it
 //   onDisable  when it stops being active and enabled
 //   onDestroy  when it (or its object) is destroyed, at the end of the frame
@@ -34,7 +36,7 @@ class Time;
 class Input;
 class Gui;
 struct PointerEvent;
-struct Collision;
+struct Collision;  // declared only: defined with the rigid-body physics that reports contacts
 class Collider;
 
 enum Hook : uint32_t {
@@ -89,6 +91,7 @@ public:
     virtual void update() {}
     virtual void lateUpdate() {}
     virtual void onGui(Gui&) {}
+    // Not called yet (see the lifecycle above): no physics step reports contacts or triggers.
     virtual void onCollisionEnter(const Collision&) {}
     virtual void onTriggerEnter(Collider&) {}
     virtual void onPointerDown(const PointerEvent&) {}
@@ -115,6 +118,9 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable has run and onDisable has not run since
     bool destroyPending_ = false;
+    bool ended_ = false;          // its destroy hooks have run; freed when the destroy pass ends
+    uint32_t taskEpoch_ = 0;      // moves on when its tasks are stopped (see Scene::TaskEntry)
+    uint32_t invokeEpoch_ = 0;    // moves on when its scheduled calls are cancelled
 };
 
 namespace detail {
@@ -182,22 +188,34 @@ std::vector<T*> GameObject::getComponents() const {
 }
 
 template <class T>
-T* GameObject::getComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && scene_ && !activeInHierarchy()) return nullptr;
+T* GameObject::findInSubtree(bool includeInactive) const {
     if (!includeInactive && !activeSelf_) return nullptr;
     if (T* t = getComponent<T>()) return t;
     for (auto& ch : children_)
-        if (T* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+        if (T* t = ch->findInSubtree<T>(includeInactive)) return t;
     return nullptr;
+}
+
+template <class T>
+void GameObject::collectInSubtree(bool includeInactive, std::vector<T*>& out) const {
+    if (!includeInactive && !activeSelf_) return;
+    for (auto& c : components_)
+        if (!c->destroyPending_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& ch : children_) ch->collectInSubtree<T>(includeInactive, out);
+}
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInTree()) return nullptr;
+    return findInSubtree<T>(includeInactive);
 }
 
 template <class T>
 std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !activeSelf_) return out;
-    for (T* t : getComponents<T>()) out.push_back(t);
-    for (auto& ch : children_)
-        for (T* t : ch->getComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    if (!includeInactive && !activeInTree()) return out;
+    collectInSubtree<T>(includeInactive, out);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/engine/frame_loop.h"
 
 #include <algorithm>
+#include <cassert>
 #include <thread>
 
 #include "platform/engine/event_system.h"
@@ -45,6 +46,14 @@ bool Engine::loadScreen(int buildIndex) {
 }
 
 bool Engine::loadScreenNow(std::string_view name) {
+    if (inFrame_ || switching_) {
+        // The active screen's phases are on the stack: replacing it now would free the objects
+        // and components that are running.
+        log_.error("Screen '" + std::string(name) +
+                   "' couldn't be loaded now because a frame is running; loadScreen switches at the end of the frame");
+        assert(false && "loadScreenNow called during a frame");
+        return false;
+    }
     const auto* e = screens_.byName(name);
     if (!e) {
         log_.error("Screen '" + std::string(name) + "' couldn't be loaded because it is not registered");
@@ -55,6 +64,7 @@ bool Engine::loadScreenNow(std::string_view name) {
 }
 
 void Engine::switchTo(const ScreenRegistry::Entry& entry) {
+    switching_ = true;
     if (scene_) scene_->destroyAll();
     scene_.reset();
     frameDrawn_ = false;
@@ -62,6 +72,7 @@ void Engine::switchTo(const ScreenRegistry::Entry& entry) {
     scene_ = std::make_unique<Scene>(*this, entry.name, entry.buildIndex);
     if (entry.build) entry.build(*scene_);
     scene_->finishLoading();
+    switching_ = false;
 }
 
 void Engine::sendPointer(GameObject& target, const PointerEvent& e, PointerKind kind) {
@@ -78,6 +89,7 @@ void Engine::step() {
                            std::chrono::duration<double>(1.0 / config_.targetFrameRate));
     }
     const double delta = clock_->nextFrameDelta();
+    inFrame_ = true;
     // Settle before time moves, so what completes is seen at the same simulated moment on every
     // machine.
     if (clock_->isManual()) queue_.settle(config_.settleBudget);
@@ -104,6 +116,7 @@ void Engine::step() {
         phase_ = TaskPhase::Update;
         s.runDestroys();
     }
+    inFrame_ = false;
     input_.endFrame();
     if (afterFrame_) afterFrame_(*this);
     if (pending_) {

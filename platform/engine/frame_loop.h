@@ -70,7 +70,11 @@ public:
     // index is logged and changes nothing; returns false then.
     bool loadScreen(std::string_view name);
     bool loadScreen(int buildIndex);
-    // Replaces the active screen now. Only between frames (start-up, tests).
+    // Replaces the active screen now. Only between frames: before the first step, between steps,
+    // or in the after-frame hook (start-up, automation, tests). Called during a frame (from a hook,
+    // a task, a completion, a screen's builder) it is a programmer error: it asserts in debug
+    // builds and otherwise logs an error, changes nothing and returns false. An unknown name is
+    // logged and changes nothing; returns false then.
     bool loadScreenNow(std::string_view name);
 
     // One frame.
@@ -106,6 +110,9 @@ private:
     std::unique_ptr<EventSystem> events_;
     const ScreenRegistry::Entry* pending_ = nullptr;
     bool quitRequested_ = false;
+    // Screens may be replaced now only when neither is set.
+    bool inFrame_ = false;    // step() is between its first drain and its deferred destroys
+    bool switching_ = false;  // switchTo is ending the old screen or building and waking the new one
     bool frameDrawn_ = false;  // this frame's pixels are in the renderer
     TaskPhase phase_ = TaskPhase::Update;
     std::chrono::steady_clock::time_point nextFrameAt_{};

@@ -17,7 +17,12 @@
 // completion runs when the frame loop next drains the queue, so the queue's in-flight count always
 // returns to zero.
 //
-// Only http and https are allowed, for the first request and for redirects (up to 10 are followed).
+// Only http and https are allowed, for the first request and for redirects. Redirects (up to 10)
+// are followed only to the same scheme and host as the URL that answered with them (the port may
+// differ): a redirect to another host, or from https to http (or back), stops the request with
+// ConnectionFailure "Redirect refused" and the redirect's status, before anything is sent there.
+// A request that downloads to a file (HttpRequest::downloadTo) follows no redirect at all: a 3xx
+// reply with a Location fails the same way and the file is left as it was.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -175,6 +180,7 @@ inline constexpr std::string_view kTooLarge = "Response exceeds the size limit";
 inline constexpr std::string_view kCannotWriteFile = "Cannot write downloaded file";
 inline constexpr std::string_view kCannotReadFile = "Cannot read upload file";
 inline constexpr std::string_view kRedirectLimit = "Redirect limit exceeded";
+inline constexpr std::string_view kRedirectRefused = "Redirect refused";  // see the redirect rule above
 inline constexpr std::string_view kInvalidHeader = "Invalid request header";  // CR/LF or ':' in a name
 inline constexpr std::string_view kCannotStart = "Cannot start request";      // libcurl refused the setup
 

@@ -164,11 +164,13 @@ std::unique_ptr<GameObject> GameObject::create(std::string name) {
     return std::unique_ptr<GameObject>(new GameObject(std::move(name)));
 }
 
-bool GameObject::activeInHierarchy() const {
+bool GameObject::activeInTree() const {
     for (const GameObject* g = this; g; g = g->parent_)
         if (!g->activeSelf_) return false;
-    return scene_ != nullptr;
+    return true;
 }
+
+bool GameObject::activeInHierarchy() const { return scene_ != nullptr && activeInTree(); }
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
@@ -275,8 +277,12 @@ void GameObject::attachComponent(std::unique_ptr<Component> component) {
     if (scene_) scene_->componentAttached(c);
 }
 
-void GameObject::detachComponent(Component& component) {
-    std::erase_if(components_, [&](auto& c) { return c.get() == &component; });
+std::unique_ptr<Component> GameObject::detachComponent(Component& component) {
+    auto it = std::find_if(components_.begin(), components_.end(), [&](auto& c) { return c.get() == &component; });
+    if (it == components_.end()) return nullptr;
+    auto owned = std::move(*it);
+    components_.erase(it);
+    return owned;
 }
 
 std::unique_ptr<GameObject> GameObject::cloneTree() const {

@@ -61,9 +61,14 @@ public:
     Handle(std::nullptr_t) {}
     Handle(const T* target) : id_(target ? target->objectId() : ObjectId{}) {}
     Handle(const T& target) : id_(target.objectId()) {}
-    // Inside an instantiate, a handle to an object of the copied hierarchy is remapped to its copy.
+    // Inside an instantiate, a handle to an object of the copied hierarchy is remapped to its copy,
+    // whether a component's copy constructor copies it in its initialiser list or assigns it in its
+    // body. (Remapping is idempotent: an id of a copy maps to itself.)
     Handle(const Handle& other) : id_(detail::remapForCopy(other.id_)) {}
-    Handle& operator=(const Handle& other) = default;
+    Handle& operator=(const Handle& other) {
+        id_ = detail::remapForCopy(other.id_);
+        return *this;
+    }
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
     Handle(const Handle<U>& other) : id_(detail::remapForCopy(other.id())) {}
 
@@ -187,8 +192,10 @@ public:
     T* getComponent() const;
     template <class T>
     std::vector<T*> getComponents() const;
-    // This object first, then its descendants depth-first in child order. Inactive objects are
-    // skipped unless includeInactive.
+    // This object first, then its descendants depth-first in child order. Unless includeInactive,
+    // only objects active in the hierarchy count: an object switched off hides its descendants,
+    // and an object under a switched-off ancestor finds nothing. (For a detached hierarchy, a
+    // template, "active in the hierarchy" means its own flag and its ancestors' flags are on.)
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const;
     template <class T>
@@ -212,16 +219,26 @@ private:
     GameObject(const GameObject& src, CloneTag);
 
     void attachComponent(std::unique_ptr<Component> component);
-    void detachComponent(Component& component);  // end of frame only
+    std::unique_ptr<Component> detachComponent(Component& component);  // end of frame only
     void adoptChild(std::unique_ptr<GameObject> child);
     std::unique_ptr<GameObject> releaseChild(GameObject& child);
     void setSceneRecursive(Scene* scene);
     void propagateActivation(bool wasActive);
+    // Its own flag and every ancestor's are on (activeInHierarchy without the screen condition).
+    bool activeInTree() const;
+    // The searches below this object once it is known to be active (or inactive ones count).
+    template <class T>
+    T* findInSubtree(bool includeInactive) const;
+    template <class T>
+    void collectInSubtree(bool includeInactive, std::vector<T*>& out) const;
 
     std::string name_;
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
     bool destroyPending_ = false;
+    bool ended_ = false;          // its destroy hooks have run; freed when the destroy pass ends
+    bool sweepChildren_ = false;  // during a destroy pass: some children are to be taken out
+    size_t freeSlot_ = 0;         // during a destroy pass: 1 + its place in the pass's list, or 0
     Transform transform_{*this};
     Scene* scene_ = nullptr;
     GameObject* parent_ = nullptr;

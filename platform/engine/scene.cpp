@@ -63,6 +63,7 @@ std::vector<GameObject*> Scene::rootObjects() const {
 
 void Scene::forEachObject(const std::function<void(GameObject&)>& fn) const {
     std::function<void(GameObject&)> walk = [&](GameObject& g) {
+        if (g.ended_) return;  // destroyed this frame, freed when the pass ends
         fn(g);
         for (auto& c : g.children_) walk(*c);
     };
@@ -144,8 +145,12 @@ void Scene::objectDeactivated(GameObject& g) {
         for (auto& ch : o.children_) collect(*ch);
     };
     collect(g);
+    // One reap for the whole hierarchy, once every onDisable has run.
+    ++reapDeferred_;
     for (auto& h : list)
         if (Component* c = h.get()) switchOff(*c);
+    --reapDeferred_;
+    if (reapDeferred_ == 0) reapTasks();
 }
 
 void Scene::switchOff(Component& c) {
@@ -238,40 +243,43 @@ bool Scene::startTask(Component& owner, Task task) {
     }
     auto h = task.release();
     detail::armTask(h, taskClock());
-    tasks_.push_back({Handle<Component>(&owner), h});
+    tasks_.push_back({Handle<Component>(&owner), h, owner.taskEpoch_});
     return true;
 }
 
-void Scene::stopTasks(const Component& owner) {
-    const Handle<Component> h(&owner);
-    for (auto& t : tasks_)
-        if (t.owner == h) t.owner.reset();  // reaped after the current pass
-    for (auto& inv : invokes_)
-        if (inv.owner == h) inv.cancelled = true;
-    if (taskDepth_ == 0) reapTasks();
+void Scene::stopTasks(Component& owner) {
+    // The owner's entries are found by epoch, not by a search: stopping is O(1) and the frames end
+    // with the next reap, now unless tasks are running or a pass is switching many owners off.
+    ++owner.taskEpoch_;
+    ++owner.invokeEpoch_;
+    if (reapDeferred_ == 0) reapTasks();
 }
 
-void Scene::cancelInvokes(const Component& owner) {
-    const Handle<Component> h(&owner);
-    for (auto& inv : invokes_)
-        if (inv.owner == h) inv.cancelled = true;
-}
+void Scene::cancelInvokes(Component& owner) { ++owner.invokeEpoch_; }
 
 void Scene::addInvoke(Component& owner, std::function<void()> fn, double delay, double rate) {
-    invokes_.push_back({Handle<Component>(&owner), std::move(fn), engine_.time().time() + delay, rate});
+    invokes_.push_back(
+        {Handle<Component>(&owner), std::move(fn), engine_.time().time() + delay, rate, owner.invokeEpoch_});
 }
 
 size_t Scene::runningTaskCount() const {
     return static_cast<size_t>(std::count_if(tasks_.begin(), tasks_.end(), [](const TaskEntry& t) {
-        return t.handle && t.owner.alive();
+        const Component* c = t.owner.get();
+        return t.handle && c && c->taskEpoch_ == t.epoch;
     }));
 }
 
+bool Scene::taskLive(const TaskEntry& t) const {
+    const Component* c = t.owner.get();
+    return t.handle && c && c->taskEpoch_ == t.epoch && c->owner_->activeInHierarchy() && !t.handle.done();
+}
+
 void Scene::reapTasks() {
+    ++work_.taskListScans;
+    work_.taskEntriesVisited += tasks_.size();
     std::vector<std::coroutine_handle<detail::TaskPromise>> dead;
     std::erase_if(tasks_, [&](TaskEntry& t) {
-        Component* c = t.owner.get();
-        const bool gone = !t.handle || !c || !c->owner_->activeInHierarchy() || t.handle.done();
+        const bool gone = !taskLive(t);
         if (gone && t.handle) dead.push_back(t.handle);
         return gone;
     });
@@ -285,7 +293,7 @@ detail::TaskClock Scene::taskClock() const {
 }
 
 void Scene::runTasks(TaskPhase phase) {
-    ++taskDepth_;
+    ++reapDeferred_;
     detail::TaskClock clock = taskClock();
     clock.phase = phase;
     if (phase == TaskPhase::Update) {
@@ -295,7 +303,7 @@ void Scene::runTasks(TaskPhase phase) {
             // Index access: an invoked call may schedule more, which may move the vector.
             if (invokes_[i].cancelled || invokes_[i].due > now + 1e-9) continue;
             Component* c = invokes_[i].owner.get();
-            if (!c || !c->owner_->activeInHierarchy()) {
+            if (!c || c->invokeEpoch_ != invokes_[i].epoch || !c->owner_->activeInHierarchy()) {
                 invokes_[i].cancelled = true;
                 continue;
             }
@@ -304,22 +312,35 @@ void Scene::runTasks(TaskPhase phase) {
             else invokes_[i].cancelled = true;
             fn();
         }
-        std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
+        std::erase_if(invokes_, [](const InvokeEntry& e) {
+            const Component* c = e.owner.get();
+            return e.cancelled || !c || c->invokeEpoch_ != e.epoch;
+        });
     }
     const size_t n = tasks_.size();
     for (size_t i = 0; i < n; ++i) {
+        // Tested before each step: the step before may have stopped this one.
+        if (!taskLive(tasks_[i])) continue;
         auto h = tasks_[i].handle;
         Component* c = tasks_[i].owner.get();
-        if (!h || !c || !c->owner_->activeInHierarchy() || h.done()) continue;
         if (detail::stepTask(h, clock)) logTaskError(*c, h.promise().error);
     }
-    --taskDepth_;
-    if (taskDepth_ == 0) reapTasks();
+    --reapDeferred_;
+    if (reapDeferred_ == 0) reapTasks();
 }
 
 // ---- destroys ----
 
+void Scene::endComponent(Component& c) {
+    if (c.ended_) return;
+    switchOff(c);
+    if (c.awoken_) c.onDestroy();
+    c.ended_ = true;
+    c.destroyPending_ = true;
+}
+
 void Scene::callDestroyHooks(GameObject& g) {
+    if (g.ended_) return;  // an ancestor destroyed earlier in this pass took it along
     // Hooks may add children, components or roots: walk what was there, by handle, not the lists.
     std::vector<Handle<GameObject>> children;
     for (auto& ch : g.children_) children.emplace_back(ch.get());
@@ -327,39 +348,100 @@ void Scene::callDestroyHooks(GameObject& g) {
         if (GameObject* ch = h.get()) callDestroyHooks(*ch);
     std::vector<Handle<Component>> components;
     for (auto& c : g.components_) components.emplace_back(c.get());
-    for (auto& h : components) {
-        Component* c = h.get();
-        if (!c) continue;
-        switchOff(*c);
-        if (c->awoken_) c->onDestroy();
+    for (auto& h : components)
+        if (Component* c = h.get()) endComponent(*c);
+}
+
+void Scene::markEnded(GameObject& g) {
+    g.ended_ = true;
+    g.destroyPending_ = true;
+    for (auto& c : g.components_) {
+        c->ended_ = true;
+        c->destroyPending_ = true;
     }
+    for (auto& ch : g.children_)
+        if (!ch->ended_) markEnded(*ch);
 }
 
 void Scene::runDestroys() {
+    if (destroyObjects_.empty() && destroyComponents_.empty()) return;
+    std::vector<Handle<Component>> components;
+    std::vector<Handle<GameObject>> objects;
+    // Every hook first; what a hook destroys joins this pass. Switching off only moves epochs on:
+    // the task list is reaped once, after the last hook.
+    ++reapDeferred_;
     while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
         std::vector<Handle<Component>> comps;
         comps.swap(destroyComponents_);
-        for (auto& h : comps) {
-            Component* c = h.get();
-            if (!c) continue;
-            switchOff(*c);
-            if (c->awoken_) c->onDestroy();
-            c->owner_->detachComponent(*c);
-        }
+        for (auto& h : comps)
+            if (Component* c = h.get()) endComponent(*c);
         std::vector<Handle<GameObject>> objs;
         objs.swap(destroyObjects_);
         for (auto& h : objs) {
             GameObject* g = h.get();
-            if (!g) continue;
+            if (!g || g->ended_) continue;
             callDestroyHooks(*g);
-            if (GameObject* p = g->parent_) {
-                p->releaseChild(*g);  // the returned owner ends here
-            } else {
-                std::erase_if(roots_, [&](auto& r) { return r.get() == g; });
+            markEnded(*g);
+        }
+        components.insert(components.end(), comps.begin(), comps.end());
+        objects.insert(objects.end(), objs.begin(), objs.end());
+    }
+    --reapDeferred_;
+    // The frames of the stopped tasks end while their owners still exist: a frame's locals may
+    // refer to them.
+    reapTasks();
+    freeDestroyed(components, objects);
+    std::erase_if(ticking_, [](const Handle<Component>& h) { return !h.alive(); });
+}
+
+void Scene::freeDestroyed(const std::vector<Handle<Component>>& components,
+                          const std::vector<Handle<GameObject>>& objects) {
+    // Components first, each taken out of its object's list and freed in the order destroyed.
+    for (auto& h : components)
+        if (Component* c = h.get()) c->owner_->detachComponent(*c).reset();
+
+    // Each list that loses objects is compacted once, however many it loses; the objects are
+    // freed afterwards, in the order they were destroyed, once every list is consistent again.
+    std::vector<std::unique_ptr<GameObject>> dead(objects.size());
+    std::vector<GameObject*> parents;
+    bool rootsLose = false;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        GameObject* g = objects[i].get();
+        if (!g || g->freeSlot_ != 0) continue;
+        g->freeSlot_ = i + 1;
+        if (GameObject* p = g->parent_) {
+            if (!p->sweepChildren_) {
+                p->sweepChildren_ = true;
+                parents.push_back(p);
             }
+        } else {
+            rootsLose = true;
         }
     }
-    std::erase_if(ticking_, [](const Handle<Component>& h) { return !h.alive(); });
+    auto sweep = [&](std::vector<std::unique_ptr<GameObject>>& list) {
+        work_.siblingsVisited += list.size();
+        size_t kept = 0;
+        for (auto& entry : list) {
+            if (entry->freeSlot_ != 0) {
+                entry->parent_ = nullptr;
+                dead[entry->freeSlot_ - 1] = std::move(entry);
+            } else {
+                if (&list[kept] != &entry) list[kept] = std::move(entry);
+                ++kept;
+            }
+        }
+        list.resize(kept);
+    };
+    // Nothing is freed until every sweep is done, so every parent here is still whole.
+    for (GameObject* p : parents) {
+        sweep(p->children_);
+        p->sweepChildren_ = false;
+    }
+    if (rootsLose) sweep(roots_);
+    for (size_t i = 0; i < dead.size(); ++i) {
+        if (dead[i]) dead[i].reset();
+        else if (GameObject* g = objects[i].get()) g->freeSlot_ = 0;  // in no list of this screen
+    }
 }
 
 void Scene::destroyTasks() {

@@ -3,6 +3,7 @@
 // calls of its components, and the deferred destroys. The frame loop (Engine) owns the active
 // Scene and calls its phases in frame order; app code creates, finds, instantiates and destroys
 // objects through it. Frame-loop thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,15 @@ public:
     GameObject& instantiate(const GameObject& original, GameObject* parent = nullptr);
 
     // Deferred to the end of the frame. Destroying something already destroyed does nothing.
+    //
+    // At the end of the frame the destroy pass runs: first every component destroyed on its own,
+    // then every destroyed object with its descendants (children first), in the order destroy was
+    // called, gets onDisable (if enabled) and onDestroy (if it woke); what those hooks destroy is
+    // handled in the same pass. Then the frame tasks of everything that was switched off end, and
+    // last everything destroyed is freed, so handles to it read as empty. Between its hooks and the
+    // end of the pass a destroyed object is no longer found (find, forEachObject) and its
+    // components no longer returned by getComponent, but it still counts among its parent's
+    // children and the screen's roots.
     void destroy(GameObject& object);
     void destroy(Component& component);
 
@@ -66,6 +76,26 @@ public:
     // Every object of the screen in hierarchy order (depth-first, child order).
     void forEachObject(const std::function<void(GameObject&)>& fn) const;
 
+    // Frame tasks of the screen's components that have not finished or been stopped.
+    size_t runningTaskCount() const;
+
+    // Bookkeeping work done since the screen was made. Tests read it to guard the cost of
+    // destroying and reloading: work that grows with the square of the objects shows here long
+    // before it shows in a timing.
+    struct WorkCounters {
+        uint64_t taskListScans = 0;     // passes over the running tasks that drop finished ones
+        uint64_t taskEntriesVisited = 0;
+        uint64_t siblingsVisited = 0;   // root and child entries looked at to take destroyed objects out
+    };
+    const WorkCounters& workCounters() const { return work_; }
+
+private:
+    // The frame loop drives the phases; objects and components report attachments, activation and
+    // task requests. Nothing else may call these.
+    friend class Engine;
+    friend class GameObject;
+    friend class Component;
+
     // Frame phases, called by the Engine in frame order.
     void finishLoading();  // wakes every component in hierarchy order, once
     void runFixedUpdate();
@@ -80,33 +110,43 @@ public:
 
     // Task bookkeeping, for Component.
     bool startTask(Component& owner, Task task);
-    void stopTasks(const Component& owner);
+    void stopTasks(Component& owner);
     void addInvoke(Component& owner, std::function<void()> fn, double delay, double rate);
-    void cancelInvokes(const Component& owner);
-    size_t runningTaskCount() const;
+    void cancelInvokes(Component& owner);
 
     // Object bookkeeping, for GameObject.
     void componentAttached(Component& c);
     void objectActivated(GameObject& g);
     void objectDeactivated(GameObject& g);
 
-private:
-    friend class GameObject;
+    // A task or scheduled call belongs to its owner's current epoch; stopping the owner's tasks
+    // (or cancelling its calls) moves the epoch on, which stops every entry of the old one without
+    // looking for them. Stopped task entries are dropped by the next reap.
     struct TaskEntry {
         Handle<Component> owner;
         std::coroutine_handle<detail::TaskPromise> handle;
+        uint32_t epoch;
     };
     struct InvokeEntry {
         Handle<Component> owner;
         std::function<void()> fn;
         double due;
         double rate;  // <= 0: once
+        uint32_t epoch;
         bool cancelled = false;
     };
 
     void wake(Component& c);
     void enableIfActive(Component& c);
+    // onDisable and onDestroy of a component at most once; afterwards it reads as destroyed.
+    void endComponent(Component& c);
     void callDestroyHooks(GameObject& g);
+    // After g's destroy hooks: g and its descendants read as destroyed until they are freed.
+    void markEnded(GameObject& g);
+    // Takes destroyed components and objects out of their lists and frees them, in that order.
+    void freeDestroyed(const std::vector<Handle<Component>>& components,
+                       const std::vector<Handle<GameObject>>& objects);
+    bool taskLive(const TaskEntry& t) const;
     void destroyTasks();
     void logTaskError(const Component& owner, std::exception_ptr error);
     // Stops the component's tasks and calls onDisable if it is enabled.
@@ -128,7 +168,8 @@ private:
     std::vector<InvokeEntry> invokes_;
     std::vector<Handle<GameObject>> destroyObjects_;
     std::vector<Handle<Component>> destroyComponents_;
-    int taskDepth_ = 0;  // > 0 while tasks run: stopped entries are reaped afterwards
+    int reapDeferred_ = 0;  // > 0 while tasks run or a pass switches many off: one reap afterwards
+    WorkCounters work_;
 };
 
 }  // namespace engine

@@ -22,9 +22,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/engine/async.h"
+#include "platform/engine/result.h"
 
 namespace engine {
 
@@ -142,8 +144,13 @@ struct TaskPromise {
             promise->wait.kind = Wait::Kind::Condition;
             promise->wait.condition = [s = op.state()] { return s->done; };
         }
-        // An invalid (never started) operation resumes with a default value.
-        T await_resume() const { return op.valid() ? op.result() : T{}; }
+        // An invalid (never started) operation resumes with a default value, or for a result type
+        // (which has none) with a failure.
+        T await_resume() const {
+            if (op.valid()) return op.result();
+            if constexpr (std::is_default_constructible_v<T>) return T{};
+            else return T(Error{"the operation was never started"});
+        }
     };
     template <class T>
     OperationAwaiter<T> await_transform(AsyncOperation<T> op) {

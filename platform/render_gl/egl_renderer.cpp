@@ -13,34 +13,24 @@ namespace platform::render_gl {
 
 namespace {
 
-// The surfaceless display, initialised once and kept for the process: eglTerminate would end
-// every context on it, including those of other live renderers.
-EGLDisplay surfacelessDisplay(std::string& error) {
-    static EGLDisplay display = EGL_NO_DISPLAY;
-    static std::string failure;
-    static bool tried = false;
-    if (tried) {
-        error = failure;
-        return display;
-    }
-    tried = true;
+base::Result<EGLDisplay> openSurfacelessDisplay() {
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!extensions || !std::strstr(extensions, "EGL_MESA_platform_surfaceless")) {
-        failure = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
-    } else if (auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-                   eglGetProcAddress("eglGetPlatformDisplayEXT"));
-               !getDisplay) {
-        failure = "EGL has no eglGetPlatformDisplayEXT";
-    } else {
-        EGLDisplay d = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        EGLint major = 0, minor = 0;
-        if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
-            failure = "cannot initialise the EGL surfaceless display";
-        } else {
-            display = d;
-        }
-    }
-    error = failure;
+    if (!extensions || !std::strstr(extensions, "EGL_MESA_platform_surfaceless"))
+        return base::Error{"EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)"};
+    auto getDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getDisplay) return base::Error{"EGL has no eglGetPlatformDisplayEXT"};
+    EGLDisplay d = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor))
+        return base::Error{"cannot initialise the EGL surfaceless display"};
+    return d;
+}
+
+// The surfaceless display, initialised once (or failed once) and kept for the process:
+// eglTerminate would end every context on it, including those of other live renderers.
+const base::Result<EGLDisplay>& surfacelessDisplay() {
+    static const base::Result<EGLDisplay> display = openSurfacelessDisplay();
     return display;
 }
 
@@ -53,15 +43,14 @@ public:
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
-    bool start(int width, int height, const RenderOptions& options, std::string& error) {
-        if (!makeCurrent()) {
-            error = "cannot make the EGL context current without a surface";
-            return false;
-        }
+    base::Result<void> start(int width, int height, const RenderOptions& options) {
+        if (!makeCurrent()) return base::Error{"cannot make the EGL context current without a surface"};
         GlDrawer::Options o;
         o.samples = options.samples;
-        drawer_ = GlDrawer::create(width, height, o, error);
-        return drawer_ != nullptr;
+        auto drawer = GlDrawer::create(width, height, o);
+        if (!drawer) return drawer.error();
+        drawer_ = std::move(drawer).value();
+        return {};
     }
 
     int width() const override { return drawer_->width(); }
@@ -91,18 +80,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, std::string& error) {
-    return createHeadlessRenderer(width, height, RenderOptions{}, error);
-}
-
-std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, const RenderOptions& options,
-                                                         std::string& error) {
-    EGLDisplay display = surfacelessDisplay(error);
-    if (display == EGL_NO_DISPLAY) return nullptr;
-    if (!eglBindAPI(EGL_OPENGL_API)) {
-        error = "EGL cannot bind the OpenGL API";
-        return nullptr;
-    }
+base::Result<std::unique_ptr<engine::Renderer>> createHeadlessRenderer(int width, int height,
+                                                                       const RenderOptions& options) {
+    const auto& opened = surfacelessDisplay();
+    if (!opened) return opened.error();
+    EGLDisplay display = *opened;
+    if (!eglBindAPI(EGL_OPENGL_API)) return base::Error{"EGL cannot bind the OpenGL API"};
     const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
@@ -112,13 +95,10 @@ std::unique_ptr<engine::Renderer> createHeadlessRenderer(int width, int height, 
     // Without a config (EGL_KHR_no_config_context) the context draws only into framebuffer objects,
     // which is all the drawer uses.
     EGLContext context = eglCreateContext(display, config ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttribs);
-    if (context == EGL_NO_CONTEXT) {
-        error = "cannot create an OpenGL 3.3 core context on EGL";
-        return nullptr;
-    }
+    if (context == EGL_NO_CONTEXT) return base::Error{"cannot create an OpenGL 3.3 core context on EGL"};
     auto renderer = std::make_unique<EglRenderer>(display, context);
-    if (!renderer->start(width, height, options, error)) return nullptr;
-    return renderer;
+    if (auto started = renderer->start(width, height, options); !started) return started.error();
+    return std::unique_ptr<engine::Renderer>(std::move(renderer));
 }
 
 }  // namespace platform::render_gl

@@ -52,22 +52,13 @@ bool makeFramebuffer(int width, int height, int samples, GLuint& fbo, GLuint& co
 GlDrawer::GlDrawer(Key, std::unique_ptr<State> state) : s_(std::move(state)) {}
 GlDrawer::~GlDrawer() = default;
 
-std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, std::string& error) {
-    return create(width, height, Options{}, error);
-}
-
-std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, const Options& options, std::string& error) {
-    if (width <= 0 || height <= 0) {
-        error = "the screen size must be positive";
-        return nullptr;
-    }
+base::Result<std::unique_ptr<GlDrawer>> GlDrawer::create(int width, int height, const Options& options) {
+    if (width <= 0 || height <= 0) return base::Error{"the screen size must be positive"};
     auto s = std::make_unique<State>();
     s->width = width;
     s->height = height;
-    if (!makeFramebuffer(width, height, 0, s->fbo, s->colourRb, s->depthRb)) {
-        error = "the offscreen framebuffer is incomplete";
-        return nullptr;
-    }
+    if (!makeFramebuffer(width, height, 0, s->fbo, s->colourRb, s->depthRb))
+        return base::Error{"the offscreen framebuffer is incomplete"};
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     const int wanted = std::min(options.samples, static_cast<int>(maxSamples));
@@ -84,19 +75,18 @@ std::unique_ptr<GlDrawer> GlDrawer::create(int width, int height, const Options&
             s->msFbo = s->msColourRb = s->msDepthRb = 0;
         }
     }
-    s->world = WorldPass::create(error);
-    if (!s->world) return nullptr;
-    s->ui = UiPass::create(error);
-    if (!s->ui) return nullptr;
+    auto world = WorldPass::create();
+    if (!world) return world.error();
+    s->world = std::move(world).value();
+    auto ui = UiPass::create();
+    if (!ui) return ui.error();
+    s->ui = std::move(ui).value();
 
     glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (glGetError() != GL_NO_ERROR) {
-        error = "OpenGL reported an error while setting up";
-        return nullptr;
-    }
+    if (glGetError() != GL_NO_ERROR) return base::Error{"OpenGL reported an error while setting up"};
     return std::make_unique<GlDrawer>(Key{}, std::move(s));
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "platform/engine/image.h"
 #include "platform/engine/render.h"
 
@@ -23,9 +24,9 @@ public:
         // Samples per pixel of the 3D view, at most what the driver offers; 0 or 1 is none.
         int samples = 4;
     };
-    // Nullptr, with the reason in error, when a shader, the framebuffer or the font fails.
-    static std::unique_ptr<GlDrawer> create(int width, int height, std::string& error);
-    static std::unique_ptr<GlDrawer> create(int width, int height, const Options& options, std::string& error);
+    // Fails when a shader, the framebuffer or the font fails.
+    static base::Result<std::unique_ptr<GlDrawer>> create(int width, int height, const Options& options);
+    static base::Result<std::unique_ptr<GlDrawer>> create(int width, int height) { return create(width, height, Options{}); }
     ~GlDrawer();
     GlDrawer(const GlDrawer&) = delete;
     GlDrawer& operator=(const GlDrawer&) = delete;

@@ -4,7 +4,7 @@ namespace platform::render_gl {
 
 namespace {
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
+base::Result<GLuint> compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -13,39 +13,37 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
     if (!ok) {
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string("shader does not compile: ") + log;
         glDeleteShader(shader);
-        return 0;
+        return base::Error{std::string("shader does not compile: ") + log};
     }
     return shader;
 }
 
 }  // namespace
 
-GLuint linkProgram(const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    if (!vs) return 0;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+base::Result<GlProgram> linkProgram(const char* vertex, const char* fragment) {
+    const auto vs = compile(GL_VERTEX_SHADER, vertex);
+    if (!vs) return vs.error();
+    const auto fs = compile(GL_FRAGMENT_SHADER, fragment);
     if (!fs) {
-        glDeleteShader(vs);
-        return 0;
+        glDeleteShader(*vs);
+        return fs.error();
     }
     GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
+    glAttachShader(program, *vs);
+    glAttachShader(program, *fs);
     glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    glDeleteShader(*vs);
+    glDeleteShader(*fs);
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[2048] = {};
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("shaders do not link: ") + log;
         glDeleteProgram(program);
-        return 0;
+        return base::Error{std::string("shaders do not link: ") + log};
     }
-    return program;
+    return GlProgram(program);
 }
 
 }  // namespace platform::render_gl

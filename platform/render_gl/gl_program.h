@@ -5,12 +5,11 @@
 #include <GL/glcorearb.h>
 
 #include <string>
+#include <utility>
+
+#include "base/result.h"
 
 namespace platform::render_gl {
-
-// A linked program of a vertex and a fragment shader; 0 with the compiler's or linker's words in
-// error when it fails.
-GLuint linkProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
 
 // The program, deleted with its owner.
 class GlProgram {
@@ -34,5 +33,8 @@ public:
 private:
     GLuint id_ = 0;
 };
+
+// A linked program of a vertex and a fragment shader; fails with the compiler's or linker's words.
+base::Result<GlProgram> linkProgram(const char* vertexSource, const char* fragmentSource);
 
 }  // namespace platform::render_gl

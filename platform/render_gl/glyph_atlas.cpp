@@ -29,24 +29,17 @@ bool covered(uint32_t cp) { return cp >= 0x20 && cp <= 0xFF && !(cp >= 0x7F && c
 
 }  // namespace
 
-std::unique_ptr<GlyphAtlas> GlyphAtlas::load(const std::string& fontPath, int pixelSize, std::string& error) {
+base::Result<std::unique_ptr<GlyphAtlas>> GlyphAtlas::load(const std::string& fontPath, int pixelSize) {
     pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
     // Wide enough for about a dozen glyphs a row at any size, so the atlas stays squarish.
     const int atlasWidth = pixelSize <= 40 ? 512 : 1024;
     FtLibrary ft;
-    if (FT_Init_FreeType(&ft.lib) != 0) {
-        error = "cannot start FreeType";
-        return nullptr;
-    }
+    if (FT_Init_FreeType(&ft.lib) != 0) return base::Error{"cannot start FreeType"};
     FtFace f;
-    if (FT_New_Face(ft.lib, fontPath.c_str(), 0, &f.face) != 0) {
-        error = "cannot load the font " + fontPath;
-        return nullptr;
-    }
-    if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-        error = "cannot size the font " + fontPath;
-        return nullptr;
-    }
+    if (FT_New_Face(ft.lib, fontPath.c_str(), 0, &f.face) != 0)
+        return base::Error{"cannot load the font " + fontPath};
+    if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixelSize)) != 0)
+        return base::Error{"cannot size the font " + fontPath};
     auto atlas = std::make_unique<GlyphAtlas>();
     atlas->pixelSize_ = pixelSize;
     atlas->ascender_ = static_cast<float>(f.face->size->metrics.ascender) / 64.0f;
@@ -89,10 +82,7 @@ std::unique_ptr<GlyphAtlas> GlyphAtlas::load(const std::string& fontPath, int pi
         }
         pending.push_back(std::move(p));
     }
-    if (!atlas->glyphs_['?'].present) {
-        error = "the font " + fontPath + " has no '?' glyph";
-        return nullptr;
-    }
+    if (!atlas->glyphs_['?'].present) return base::Error{"the font " + fontPath + " has no '?' glyph"};
     atlas->width_ = atlasWidth;
     atlas->height_ = 1;
     while (atlas->height_ < penY + rowHeight + kPadding) atlas->height_ *= 2;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/engine/math.h"
 #include "platform/engine/utf8.h"
 
@@ -29,9 +30,8 @@ public:
     static constexpr int kMinPixelSize = 6;
     static constexpr int kMaxPixelSize = 128;
 
-    // Nullptr, with the reason in error, when the font cannot be loaded. pixelSize is clamped to
-    // [kMinPixelSize, kMaxPixelSize].
-    static std::unique_ptr<GlyphAtlas> load(const std::string& fontPath, int pixelSize, std::string& error);
+    // Fails when the font cannot be loaded. pixelSize is clamped to [kMinPixelSize, kMaxPixelSize].
+    static base::Result<std::unique_ptr<GlyphAtlas>> load(const std::string& fontPath, int pixelSize);
 
     int pixelSize() const { return pixelSize_; }
     int width() const { return width_; }

@@ -4,18 +4,20 @@ namespace platform::render_gl {
 
 Screen openScreen(bool headless, int width, int height, engine::Log& log, const RenderOptions& options) {
     Screen screen;
-    std::string error;
     if (!headless) {
-        screen.window = createWindow(width, height, "plovik", error, options);
-        if (screen.window) {
+        auto window = createWindow(width, height, "plovik", options);
+        if (window) {
+            screen.window = std::move(window).value();
             screen.renderer = screen.window->takeRenderer();
             return screen;
         }
-        log.warning("cannot open the window (" + error + "); running headless");
+        log.warning("cannot open the window (" + window.error().message + "); running headless");
     }
-    screen.renderer = createHeadlessRenderer(width, height, options, error);
-    if (!screen.renderer) {
-        log.warning("cannot start the headless renderer (" + error + "); drawing nothing");
+    auto renderer = createHeadlessRenderer(width, height, options);
+    if (renderer) {
+        screen.renderer = std::move(renderer).value();
+    } else {
+        log.warning("cannot start the headless renderer (" + renderer.error().message + "); drawing nothing");
         screen.renderer = std::make_unique<engine::NullRenderer>(width, height);
     }
     return screen;

@@ -168,20 +168,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Window> createWindow(int width, int height, const std::string& title, std::string& error,
-                                     const RenderOptions& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("no display: ") + SDL_GetError();
-        return nullptr;
-    }
+base::Result<std::unique_ptr<Window>> createWindow(int width, int height, const std::string& title,
+                                                   const RenderOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return base::Error{std::string("no display: ") + SDL_GetError()};
     // Without a display SDL settles for a driver that shows nothing; that counts as no display
     // unless SDL_VIDEODRIVER asked for it by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
         SDL_Quit();
-        error = "no display (SDL found only its " + driver + " video driver)";
-        return nullptr;
+        return base::Error{"no display (SDL found only its " + driver + " video driver)"};
     }
     auto c = std::make_shared<SdlContext>();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -190,23 +187,19 @@ std::unique_ptr<Window> createWindow(int width, int height, const std::string& t
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     c->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_OPENGL);
-    if (!c->window) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!c->window) return base::Error{std::string("cannot open a window: ") + SDL_GetError()};
     c->gl = SDL_GL_CreateContext(c->window);
-    if (!c->gl) {
-        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!c->gl)
+        return base::Error{std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError()};
     c->makeCurrent();
     SDL_GL_SetSwapInterval(0);  // the frame loop paces frames itself
     SDL_StartTextInput();       // typed text reaches a focused field
     GlDrawer::Options o;
     o.samples = options.samples;
-    c->drawer = GlDrawer::create(width, height, o, error);
-    if (!c->drawer) return nullptr;
-    return std::make_unique<SdlWindow>(std::move(c));
+    auto drawer = GlDrawer::create(width, height, o);
+    if (!drawer) return drawer.error();
+    c->drawer = std::move(drawer).value();
+    return std::unique_ptr<Window>(std::make_unique<SdlWindow>(std::move(c)));
 }
 
 }  // namespace platform::render_gl

@@ -194,9 +194,8 @@ struct UiPass::State {
             it->second.lastUsed = frame;
             return &it->second;
         }
-        std::string error;
-        auto atlas = GlyphAtlas::load(style == engine::FontStyle::Bold ? boldFont : regularFont, pixelSize, error);
-        if (!atlas && style == engine::FontStyle::Bold) atlas = GlyphAtlas::load(regularFont, pixelSize, error);
+        auto atlas = GlyphAtlas::load(style == engine::FontStyle::Bold ? boldFont : regularFont, pixelSize);
+        if (!atlas && style == engine::FontStyle::Bold) atlas = GlyphAtlas::load(regularFont, pixelSize);
         if (!atlas) return nullptr;
         if (atlases.size() >= kMaxAtlases) {
             auto oldest = atlases.begin();
@@ -207,8 +206,8 @@ struct UiPass::State {
             atlases.erase(oldest);
         }
         AtlasEntry e;
-        e.texture = makeTexture(GL_R8, GL_RED, atlas->width(), atlas->height(), atlas->pixels().data());
-        e.atlas = std::move(atlas);
+        e.texture = makeTexture(GL_R8, GL_RED, atlas.value()->width(), atlas.value()->height(), atlas.value()->pixels().data());
+        e.atlas = std::move(atlas).value();
         e.lastUsed = frame;
         return &(atlases[key] = std::move(e));
     }
@@ -437,15 +436,13 @@ struct UiPass::State {
 UiPass::UiPass(Key, std::unique_ptr<State> state) : s_(std::move(state)) {}
 UiPass::~UiPass() = default;
 
-std::unique_ptr<UiPass> UiPass::create(std::string& error) {
+base::Result<std::unique_ptr<UiPass>> UiPass::create() {
     auto s = std::make_unique<State>();
     // Fail now, not at the first label, when the font is missing.
-    {
-        auto probe = GlyphAtlas::load(s->regularFont, 14, error);
-        if (!probe) return nullptr;
-    }
-    s->program = GlProgram(linkProgram(kVertex, kFragment, error));
-    if (!s->program) return nullptr;
+    if (auto probe = GlyphAtlas::load(s->regularFont, 14); !probe) return probe.error();
+    auto program = linkProgram(kVertex, kFragment);
+    if (!program) return program.error();
+    s->program = std::move(program).value();
     s->uScreen = s->program.uniform("uScreen");
     s->uGlyphs = s->program.uniform("uGlyphs");
     s->uSprite = s->program.uniform("uSprite");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "platform/engine/render.h"
 #include "platform/engine/scene.h"
 
@@ -19,8 +20,8 @@ namespace platform::render_gl {
 
 class UiPass {
 public:
-    // Nullptr, with the reason in error, when a shader or the font does not load.
-    static std::unique_ptr<UiPass> create(std::string& error);
+    // Fails when a shader or the font does not load.
+    static base::Result<std::unique_ptr<UiPass>> create();
     ~UiPass();
     UiPass(const UiPass&) = delete;
     UiPass& operator=(const UiPass&) = delete;

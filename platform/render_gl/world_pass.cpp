@@ -542,16 +542,19 @@ struct WorldPass::State {
 WorldPass::WorldPass(Key, std::unique_ptr<State> state) : s_(std::move(state)) {}
 WorldPass::~WorldPass() = default;
 
-std::unique_ptr<WorldPass> WorldPass::create(std::string& error) {
+base::Result<std::unique_ptr<WorldPass>> WorldPass::create() {
     auto s = std::make_unique<State>();
     const std::string meshFragment = std::string(kMeshFragmentHead) + kFogSource + kMeshFragmentBody;
     const std::string gridFragment = std::string(kGridFragmentHead) + kFogSource + kGridFragmentBody;
-    s->mesh = GlProgram(linkProgram(kMeshVertex, meshFragment.c_str(), error));
-    if (!s->mesh) return nullptr;
-    s->sky = GlProgram(linkProgram(kSkyVertex, kSkyFragment, error));
-    if (!s->sky) return nullptr;
-    s->grid = GlProgram(linkProgram(kGridVertex, gridFragment.c_str(), error));
-    if (!s->grid) return nullptr;
+    auto mesh = linkProgram(kMeshVertex, meshFragment.c_str());
+    if (!mesh) return mesh.error();
+    s->mesh = std::move(mesh).value();
+    auto sky = linkProgram(kSkyVertex, kSkyFragment);
+    if (!sky) return sky.error();
+    s->sky = std::move(sky).value();
+    auto grid = linkProgram(kGridVertex, gridFragment.c_str());
+    if (!grid) return grid.error();
+    s->grid = std::move(grid).value();
     const GlProgram& m = s->mesh;
     s->mu = {m.uniform("uClipFromWorld"), m.uniform("uLit"),         m.uniform("uToLight"),
              m.uniform("uLightColour"),   m.uniform("uAmbientSky"),  m.uniform("uAmbientGround"),

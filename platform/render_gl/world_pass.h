@@ -10,14 +10,15 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "platform/engine/scene.h"
 
 namespace platform::render_gl {
 
 class WorldPass {
 public:
-    // Nullptr, with the reason in error, when a shader does not build.
-    static std::unique_ptr<WorldPass> create(std::string& error);
+    // Fails when a shader does not build.
+    static base::Result<std::unique_ptr<WorldPass>> create();
     ~WorldPass();
     WorldPass(const WorldPass&) = delete;
     WorldPass& operator=(const WorldPass&) = delete;

@@ -11,7 +11,7 @@
 #include "app/options.h"
 #include "platform/engine/files.h"
 #include "platform/engine/image.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
@@ -40,21 +40,29 @@ Outcome run(const std::string& args, const std::filesystem::path& cwd = {}) {
 }  // namespace
 
 TEST(AppCommandLine, OptionsParseAndUsageErrors) {
-    std::string error;
     auto o = app::parseOptions({"--headless", "--manual-clock", "--screen", "Boot", "--seconds", "2.5",
-                                "--data-dir", "/tmp/x", "--backend", "http://h"},
-                               error);
-    ASSERT_TRUE(o) << error;
+                                "--data-dir", "/tmp/x", "--backend", "http://h"});
+    ASSERT_TRUE(o) << o.error().message;
     EXPECT_TRUE(o->headless);
     EXPECT_TRUE(o->manualClock);
     EXPECT_EQ(o->screen, "Boot");
     EXPECT_DOUBLE_EQ(*o->seconds, 2.5);
     EXPECT_EQ(o->dataDir, "/tmp/x");
     EXPECT_EQ(o->backend, "http://h");
-    for (auto bad : std::vector<std::vector<std::string>>{{"--seconds", "soon"}, {"--seconds", "-1"}, {"--screen"},
-                                                          {"--fly"}}) {
-        EXPECT_FALSE(app::parseOptions(bad, error)) << bad[0];
-        EXPECT_FALSE(error.empty());
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } bad[] = {
+        {{"--seconds", "soon"}, "--seconds needs a number of seconds, not 'soon'"},
+        {{"--seconds", "-1"}, "--seconds needs a number of seconds, not '-1'"},
+        {{"--screen"}, "--screen needs a value"},
+        {{"--data-dir", ""}, "--data-dir needs a folder"},
+        {{"--fly"}, "unknown option '--fly'"},
+    };
+    for (const auto& c : bad) {
+        const auto parsed = app::parseOptions(c.args);
+        ASSERT_FALSE(parsed) << c.args[0];
+        EXPECT_EQ(parsed.error().message, c.error);
     }
 }
 

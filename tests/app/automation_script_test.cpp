@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
@@ -46,7 +46,7 @@ TEST(AutomationScript, ParseErrorsNameTheLine) {
 }
 
 TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("ui", [](Scene& s) {
         auto& canvas = s.createObject("Canvas");
         canvas.addComponent<Canvas>();
@@ -77,7 +77,7 @@ TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
 }
 
 TEST(AutomationScript, AScreenStepEndsOnceTheScreenRunsAndQuitEndsTheScript) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("first", [](Scene& s) {
         GameObject& canvas = s.createObject("Canvas");
         canvas.addComponent<Canvas>();
@@ -106,7 +106,7 @@ TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
              {"\ntype Go x", "script line 2: 'Go' has no text field"},
              {"expect-log never", "script line 1: expected log line not seen: never"},
              {"screen Nowhere", "script line 1: no screen named 'Nowhere'"}}) {
-        testing_support::EngineFixture fx;  // each case its own engine: the quit request is not left over
+        testsupport::EngineFixture fx;  // each case its own engine: the quit request is not left over
         fx.screens.add("ui", [](Scene& s) {
             GameObject& canvas = s.createObject("Canvas");
             canvas.addComponent<Canvas>();
@@ -125,7 +125,7 @@ TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
 }
 
 TEST(AutomationScript, TapsAndScrollsGoWhereAPersonsPointerWould) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screenSize = {576, 1024};
     int presses = 0;
     fx.screens.add("ui", [&presses](Scene& s) {

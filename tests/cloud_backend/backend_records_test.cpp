@@ -59,7 +59,7 @@ TEST(JsonHelperToJson, CompactAndPrettyKeepMemberOrderAndRoundTrip) {
     const std::string compact = JsonHelper::ToJson(games);
     EXPECT_EQ(compact, R"({"Items":[{"gamename":"town","username":"a@b.c"},{"gamename":"q\"uote","username":"ž"}]})");
     EXPECT_EQ(JsonHelper::ToJson(std::vector<GameList>{}), R"({"Items":[]})");
-    const std::string pretty = JsonHelper::ToJson(games, true);
+    const std::string pretty = JsonHelper::ToJson(games, cloud::JsonLayout::Indented);
     EXPECT_EQ(pretty.substr(0, 20), "{\n    \"Items\": [\n   ");
     for (const auto& text : {compact, pretty}) {
         const auto back = JsonHelper::FromJson<GameList>(text);

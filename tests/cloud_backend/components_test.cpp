@@ -6,10 +6,10 @@
 #include <cctype>
 #include <set>
 
-#include "cloud/get_data_url.h"
-#include "cloud/upload_scenes.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "cloud/components/get_data_url.h"
+#include "cloud/components/upload_scenes.h"
 #include "tests/platform_http/loopback_server.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using test_http::RecordedRequest;
 using test_http::ServerAction;
 
 // An engine with an HTTP client on its hand-over queue; the screen is built by the test.
-struct Fixture : testing_support::EngineFixture {
+struct Fixture : testsupport::EngineFixture {
     std::unique_ptr<engine::HttpClient> http;
     std::function<void(engine::Scene&)> build;
 

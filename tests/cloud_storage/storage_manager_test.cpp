@@ -6,13 +6,13 @@
 #include <optional>
 #include <thread>
 
-#include "cloud/check_if_uploaded.h"
-#include "cloud/storage_manager.h"
-#include "cloud/upload_download.h"
-#include "editor/ui_manager.h"
+#include "cloud/components/check_if_uploaded.h"
+#include "cloud/components/storage_manager.h"
+#include "cloud/components/upload_download.h"
+#include "editor/components/ui_manager.h"
 #include "level/level_document_reader.h"
 #include "level/serializer_manager.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/test_server.h"
 
 using namespace engine;
@@ -59,7 +59,7 @@ protected:
     bool objectExists(platform::cloud::StorageReference root, const std::string& path) {
         auto op = root.child(path).metadata();
         fx.runUntil([&] { return op.isDone(); });
-        return op.isDone() && op.result().ok;
+        return op.isDone() && op.result().ok();
     }
     std::vector<std::string> listNames() {
         std::optional<std::vector<std::string>> got;
@@ -69,7 +69,7 @@ protected:
     }
 
     testsupport::TestServer srv;
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     std::unique_ptr<CloudStore> cloud;
     Scene* screen = nullptr;
 };
@@ -176,9 +176,9 @@ TEST_F(StorageManagerTest, AnUploadThatEndsAfterItsScreenIsGoneStillRegistersThe
     ASSERT_TRUE(fx.runUntil([&] { return logged("trying to save scene on db" + std::string("late")); }));
     auto read = cloud->database().child("SavedLevels").getValueOnce();
     ASSERT_TRUE(fx.runUntil([&] { return read.isDone(); }));
-    ASSERT_TRUE(read.result().ok);
-    ASSERT_EQ(read.result().snapshot.children.size(), 1u);
-    EXPECT_EQ(read.result().snapshot.children[0].key, "late");
+    ASSERT_TRUE(read.result().ok());
+    ASSERT_EQ(read.result()->children.size(), 1u);
+    EXPECT_EQ(read.result()->children[0].key, "late");
     EXPECT_EQ(StorageManager::sceneNameToLoad, "late");
 }
 
@@ -203,7 +203,7 @@ TEST_F(StorageManagerTest, ReaderDuringALargeDownloadSeesTheOldCopyOrTheNewOneNe
     ASSERT_TRUE(files::writeFileAtomic(src, fresh));
     auto up = cloud->rootA().child("LevelsData/big_CustomLevel.json").uploadFile(src, "Data/json");
     ASSERT_TRUE(fx.runUntil([&] { return up.isDone(); }));
-    ASSERT_TRUE(up.result().ok) << up.result().error;
+    ASSERT_TRUE(up.result().ok()) << up.result().error().message;
 
     const auto local = fx.dataDir / "DownloadedLevels" / "big_CustomLevel.json";
     const std::string old(256 << 10, 'o');

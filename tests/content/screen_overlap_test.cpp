@@ -6,12 +6,12 @@
 #include "content/screen_list.h"
 #include "content/templates/asset_templates.h"
 #include "platform/asset_catalogue.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
 TEST(Screens, NoTwoInputWidgetsOverlapOnAnyScreen) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screenSize = {576, 1024};
     fx.create();
     platform::assets::TemplateCatalogue catalogue(*fx.engine);

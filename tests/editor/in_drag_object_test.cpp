@@ -2,11 +2,11 @@
 // pressed object turns instead.
 #include <gtest/gtest.h>
 
-#include "editor/in_drag_object.h"
+#include "editor/components/in_drag_object.h"
 #include "platform/engine/pointer_router.h"
 #include "platform/engine/primitives.h"
 #include "platform/engine/render_components.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/main_camera.h"
 
 using namespace engine;
@@ -31,7 +31,7 @@ protected:
         cam = Camera::main(fx.scene());
     }
     Vec3 screenOfCube() { return cam->worldToScreenPoint(cube->transform().position()); }
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     std::unique_ptr<PointerRouter> router;
     GameObject* cube = nullptr;
     InDragObject* drag = nullptr;

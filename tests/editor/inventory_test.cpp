@@ -1,9 +1,9 @@
 // The object inventory: one row per object, labels, which object a row deletes, clearing.
 #include <gtest/gtest.h>
 
-#include "editor/in_scene_object_button.h"
-#include "editor/object_in_scene_inventory.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "editor/components/in_scene_object_button.h"
+#include "editor/components/object_in_scene_inventory.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
@@ -45,7 +45,7 @@ protected:
         return g;
     }
     void pressRow(size_t i) { inv().gameObject().child(i).getComponent<Button>()->press(); }
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
 };
 
 TEST_F(InventoryTest, RowsABAStandInOrderAndTheSecondADeletesItsOwnObject) {

@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "editor/button_extension.h"
-#include "editor/template_panel_loader.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "editor/components/template_panel_loader.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
 namespace {
 
 TEST(TemplatePanelLoader, MovesTheEntriesIntoThePanelInArrayOrder) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("s", [](Scene& s) {
         auto& canvas = s.createObject("Canvas");
         auto& panel = s.createObject("Panel", &canvas);
@@ -34,7 +34,7 @@ TEST(TemplatePanelLoader, MovesTheEntriesIntoThePanelInArrayOrder) {
 }
 
 TEST(ButtonExtension, PassesTheArgumentCapturedWhenTheHandlerWasAdded) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("s", [](Scene& s) { s.createObject("Button").addComponent<Button>(); });
     fx.start("s");
     Button& b = *fx.scene().find("Button")->getComponent<Button>();

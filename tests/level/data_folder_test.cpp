@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/files.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using level::DataFolder;
 
@@ -20,8 +20,12 @@ TEST(DataFolder, GameNamesThatCouldEscapeNeverBuildAPath) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(level::isSafeGameName(c.name), c.safe) << c.name;
-        EXPECT_EQ(folder.thumbnail(c.name).has_value(), c.safe) << c.name;
-        EXPECT_EQ(folder.downloadedLevel(c.name).has_value(), c.safe) << c.name;
+        EXPECT_EQ(folder.thumbnail(c.name).ok(), c.safe) << c.name;
+        EXPECT_EQ(folder.downloadedLevel(c.name).ok(), c.safe) << c.name;
+        if (!c.safe) {
+            EXPECT_EQ(folder.stagedLevel(c.name).error().message,
+                      std::string("not a usable scene name: ") + c.name);
+        }
     }
     EXPECT_FALSE(level::isSafeGameName(std::string_view("nul\0x", 5)));
     EXPECT_EQ(*folder.thumbnail("town"), "/data/images/town.png");
@@ -33,7 +37,8 @@ TEST(DataFolder, GameNamesThatCouldEscapeNeverBuildAPath) {
 }
 
 TEST(DataFolder, AccountFileFieldTwoIsTheEmail) {
-    const auto dir = testing_support::freshTempDir("account");
+    const testsupport::TempDir temp("account");
+    const auto& dir = temp.path();
     const DataFolder folder(dir);
     EXPECT_FALSE(folder.readAccount()) << "missing file: not signed in";
     ASSERT_TRUE(engine::files::writeFileAtomic(folder.accountFile(), "no separator"));
@@ -50,5 +55,4 @@ TEST(DataFolder, AccountFileFieldTwoIsTheEmail) {
     ASSERT_TRUE(folder.createFolders());
     EXPECT_TRUE(std::filesystem::is_directory(dir / "images"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "DownloadedLevels"));
-    std::filesystem::remove_all(dir);
 }

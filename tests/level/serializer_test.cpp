@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "level/level_document_reader.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
 TEST(SerializerManager, WritesEveryRootObjectInRootOrderWithWorldTransforms) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("editor", [](Scene& s) {
         s.createObject("Main Camera");
         auto& house = s.createObject("House");
@@ -22,9 +22,9 @@ TEST(SerializerManager, WritesEveryRootObjectInRootOrderWithWorldTransforms) {
     fx.start("editor");
     const std::string text = SerializerManager::SerializeScene(fx.scene());
     auto read = LevelData::readLevelDocument(text);
-    ASSERT_TRUE(read) << read.error.describe();
-    const auto& objs = read.level->ObjectsInScene.objects;
-    EXPECT_EQ(read.level->LevelName, "editor");
+    ASSERT_TRUE(read) << read.error().describe();
+    const auto& objs = read->ObjectsInScene.objects;
+    EXPECT_EQ(read->LevelName, "editor");
     ASSERT_EQ(objs.size(), 3u);
     EXPECT_EQ(objs[0].name, "Main Camera");
     EXPECT_EQ(objs[1].name, "House");
@@ -39,7 +39,7 @@ TEST(SerializerManager, WritesEveryRootObjectInRootOrderWithWorldTransforms) {
 }
 
 TEST(SerializerManager, EmptyScreenGivesAnEmptyObjectList) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("empty", [](Scene&) {});
     fx.start("empty");
     EXPECT_EQ(SerializerManager::SerializeScene(fx.scene()),

@@ -18,8 +18,8 @@ using LevelData::ReadLimits;
 // The canonical form of `text`, or "ERROR: " and the error.
 std::string canonical(std::string_view text, const ReadLimits& limits = {}) {
     const auto result = LevelData::readLevelDocument(text, limits);
-    if (!result) return "ERROR: " + result.error.describe();
-    return LevelData::writeLevelDocument(*result.level);
+    if (!result) return "ERROR: " + result.error().describe();
+    return LevelData::writeLevelDocument(*result);
 }
 
 // A canonical document of one object whose transform is given as the inner text of "transform".
@@ -157,8 +157,8 @@ TEST(LevelDocumentReader, RoundsRandomDecimalTextOnceToTheNearestFloat) {
     }
     document += "]}}";
     const auto result = LevelData::readLevelDocument(document);
-    ASSERT_TRUE(result) << result.error.describe();
-    const auto& objects = result.level->ObjectsInScene.objects;
+    ASSERT_TRUE(result) << result.error().describe();
+    const auto& objects = result->ObjectsInScene.objects;
     ASSERT_EQ(objects.size(), numbers.size());
     int mismatches = 0;
     for (std::size_t i = 0; i < numbers.size() && mismatches < 10; ++i) {
@@ -173,8 +173,8 @@ TEST(LevelDocumentReader, RoundsRandomDecimalTextOnceToTheNearestFloat) {
 TEST(LevelDocumentReader, KeepsTheSignOfZeroAndDenormals) {
     const auto result = LevelData::readLevelDocument(
         oneObject(R"("N")", R"("position":{"x":-0,"y":1e-45,"z":-1e-50},"rotation":{},"localScale":{})"));
-    ASSERT_TRUE(result) << result.error.describe();
-    const auto& p = result.level->ObjectsInScene.objects.at(0).transform.position;
+    ASSERT_TRUE(result) << result.error().describe();
+    const auto& p = result->ObjectsInScene.objects.at(0).transform.position;
     EXPECT_EQ(bits(p.x), 0x80000000u);
     EXPECT_EQ(bits(p.y), 0x00000001u);
     EXPECT_EQ(bits(p.z), 0x80000000u);
@@ -254,18 +254,18 @@ TEST(LevelDocumentReader, RejectsBrokenDocumentsSayingWhatAndWhere) {
     for (const auto& c : cases) {
         const auto result = LevelData::readLevelDocument(c.input);
         ASSERT_FALSE(result) << c.label;
-        EXPECT_NE(result.error.what, "") << c.label;
-        EXPECT_NE(result.error.describe().find(c.what), std::string::npos)
-            << c.label << ": " << result.error.describe();
-        EXPECT_EQ(result.error.path, c.path) << c.label << ": " << result.error.describe();
-        EXPECT_EQ(result.error.offset, c.offset) << c.label << ": " << result.error.describe();
+        EXPECT_NE(result.error().what, "") << c.label;
+        EXPECT_NE(result.error().describe().find(c.what), std::string::npos)
+            << c.label << ": " << result.error().describe();
+        EXPECT_EQ(result.error().path, c.path) << c.label << ": " << result.error().describe();
+        EXPECT_EQ(result.error().offset, c.offset) << c.label << ": " << result.error().describe();
     }
 }
 
 TEST(LevelDocumentReader, DescribesTheErrorOnOneLine) {
     const auto result = LevelData::readLevelDocument(R"({"ObjectsInScene":{"objects":5}})");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error.describe(),
+    EXPECT_EQ(result.error().describe(),
               "expected an array, found a number at ObjectsInScene.objects (byte 29)");
 }
 
@@ -274,8 +274,8 @@ TEST(LevelDocumentReader, EnforcesTheSizeCap) {
     EXPECT_TRUE(LevelData::readLevelDocument(text, {.maxBytes = text.size()}));
     const auto result = LevelData::readLevelDocument(text + " ", {.maxBytes = text.size()});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error.what, "the document is " + std::to_string(text.size() + 1) +
-                                     " bytes, over the limit of " + std::to_string(text.size()) + " bytes");
+    EXPECT_EQ(result.error().what, "the document is " + std::to_string(text.size() + 1) +
+                                       " bytes, over the limit of " + std::to_string(text.size()) + " bytes");
     EXPECT_TRUE(LevelData::readLevelDocument(text + " ", {.maxBytes = text.size() + 1}));
 }
 
@@ -284,7 +284,7 @@ TEST(LevelDocumentReader, EnforcesTheNestingCap) {
     EXPECT_TRUE(LevelData::readLevelDocument(text, {.maxDepth = 6}));
     const auto shallow = LevelData::readLevelDocument(text, {.maxDepth = 5});
     ASSERT_FALSE(shallow);
-    EXPECT_EQ(shallow.error.describe(),
+    EXPECT_EQ(shallow.error().describe(),
               "arrays and objects nested deeper than 5 levels at "
               "ObjectsInScene.objects[0].transform.position (byte " +
                   std::to_string(text.find(R"({"x")")) + ")");
@@ -293,12 +293,12 @@ TEST(LevelDocumentReader, EnforcesTheNestingCap) {
     const std::string deep = R"({"extra":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
     const auto result = LevelData::readLevelDocument(deep);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error.what, "arrays and objects nested deeper than 64 levels");
-    EXPECT_EQ(result.error.offset, 9u + 63u);
-    EXPECT_EQ(result.error.path.substr(0, 11), "extra[0][0]");
+    EXPECT_EQ(result.error().what, "arrays and objects nested deeper than 64 levels");
+    EXPECT_EQ(result.error().offset, 9u + 63u);
+    EXPECT_EQ(result.error().path.substr(0, 11), "extra[0][0]");
     const std::string nested63 = R"({"extra":)" + std::string(63, '[') + std::string(63, ']') + "}";
     EXPECT_TRUE(LevelData::readLevelDocument(nested63))
-        << LevelData::readLevelDocument(nested63).error.describe();
+        << LevelData::readLevelDocument(nested63).error().describe();
 }
 
 TEST(LevelDocumentReader, ReusesOneReaderForManyDocuments) {
@@ -307,13 +307,13 @@ TEST(LevelDocumentReader, ReusesOneReaderForManyDocuments) {
     const std::string small = R"({"LevelName":"s"})";
     ASSERT_TRUE(reader.read(big));
     const auto second = reader.read(small);
-    ASSERT_TRUE(second) << second.error.describe();
-    EXPECT_EQ(second.level->LevelName, "s");
-    EXPECT_TRUE(second.level->ObjectsInScene.objects.empty());
+    ASSERT_TRUE(second) << second.error().describe();
+    EXPECT_EQ(second->LevelName, "s");
+    EXPECT_TRUE(second->ObjectsInScene.objects.empty());
     EXPECT_FALSE(reader.read(big.substr(0, big.size() - 1)));
     const auto fourth = reader.read(big);
     ASSERT_TRUE(fourth);
-    EXPECT_EQ(fourth.level->ObjectsInScene.objects.at(0).name, "a long name that makes this text longer");
+    EXPECT_EQ(fourth->ObjectsInScene.objects.at(0).name, "a long name that makes this text longer");
 }
 
 }  // namespace

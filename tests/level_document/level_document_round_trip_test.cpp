@@ -20,9 +20,9 @@ void expectRoundTrip(const CustomLevel& level, const char* label) {
     SCOPED_TRACE(label);
     const std::string text = LevelData::writeLevelDocument(level);
     const auto result = LevelData::readLevelDocument(text);
-    ASSERT_TRUE(result) << result.error.describe() << "\n" << text;
-    level_test::expectSameLevel(level, *result.level);
-    EXPECT_EQ(LevelData::writeLevelDocument(*result.level), text);
+    ASSERT_TRUE(result) << result.error().describe() << "\n" << text;
+    level_test::expectSameLevel(level, *result);
+    EXPECT_EQ(LevelData::writeLevelDocument(*result), text);
 }
 
 CustomLevel levelOf(std::vector<LevelData::InSceneObject> objects, std::string name = "editor") {
@@ -129,8 +129,8 @@ TEST(LevelDocumentRoundTrip, RandomUnicodeNamesComeBackUnchanged) {
 TEST(LevelDocumentRoundTrip, IllFormedUtf8InANameIsRepairedNotLost) {
     const CustomLevel level = levelOf({makeObject("Ho\xFFuse\xC3", {1, 2, 3}, {0, 0, 0}, {1, 1, 1})});
     const auto result = LevelData::readLevelDocument(LevelData::writeLevelDocument(level));
-    ASSERT_TRUE(result) << result.error.describe();
-    EXPECT_EQ(result.level->ObjectsInScene.objects.at(0).name, "Ho\xEF\xBF\xBDuse\xEF\xBF\xBD");
+    ASSERT_TRUE(result) << result.error().describe();
+    EXPECT_EQ(result->ObjectsInScene.objects.at(0).name, "Ho\xEF\xBF\xBDuse\xEF\xBF\xBD");
 }
 
 TEST(LevelDocumentRoundTrip, NonFiniteValuesComeBackAsZero) {
@@ -138,9 +138,9 @@ TEST(LevelDocumentRoundTrip, NonFiniteValuesComeBackAsZero) {
     const float inf = std::numeric_limits<float>::infinity();
     const CustomLevel level = levelOf({makeObject("N", {nan, inf, -inf}, {0, 0, 0}, {1, 1, 1})});
     const auto result = LevelData::readLevelDocument(LevelData::writeLevelDocument(level));
-    ASSERT_TRUE(result) << result.error.describe();
+    ASSERT_TRUE(result) << result.error().describe();
     const LevelData::ObjectPosition zero{};
-    EXPECT_EQ(result.level->ObjectsInScene.objects.at(0).transform.position, zero);
+    EXPECT_EQ(result->ObjectsInScene.objects.at(0).transform.position, zero);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // touch components, and what a failing step leaves behind.
 #include "tests/level_rebuild/rebuild_fixture.h"
 
-#include "level/placeable_manager.h"
+#include "level/components/placeable_manager.h"
 #include "platform/engine/pointer_router.h"
 #include "platform/engine/render_components.h"
 #include "platform/touch.h"
@@ -21,7 +21,8 @@ public:
     }
     AsyncOperation<platform::assets::InstantiateResult> instantiateAsync(
         const platform::assets::ResourceLocation& location) override {
-        if (++requests == failAt_) return completedOperation(platform::assets::InstantiateResult{{}, "scripted failure"});
+        if (++requests == failAt_)
+            return completedOperation(platform::assets::InstantiateResult(base::Error{"scripted failure"}));
         return inner_.instantiateAsync(location);
     }
     int requests = 0;
@@ -32,6 +33,11 @@ private:
 };
 
 struct TaskHolder : Component {};
+
+// The failure of a finished placement, "" when every step succeeded.
+std::string failureOf(const PlacementOutcome& outcome) {
+    return outcome.result ? std::string() : outcome.result.error().message;
+}
 
 class PlacementTest : public RebuildTest {
 protected:
@@ -47,7 +53,7 @@ protected:
 TEST_F(PlacementTest, TheInstanceTakesTheKeyAsNameAndTheSavedTransform) {
     auto outcome = place(entry("Tree", {1, 2, 3}, {0, 90, 0}, {2, 0.5f, -1}), *catalogue);
     ASSERT_TRUE(fx.runUntil([&] { return outcome->finished; }, 20));
-    EXPECT_EQ(outcome->error, "");
+    EXPECT_EQ(failureOf(*outcome), "");
     ASSERT_EQ(roots("Tree").size(), 1u);
     GameObject& g = *roots("Tree")[0];
     EXPECT_EQ(g.transform().position(), Vec3(1, 2, 3));
@@ -93,7 +99,7 @@ TEST_F(PlacementTest, NamesWithoutATemplateBuildNothingAndReportNothing) {
     auto light = place(entry("Directional Light"), *catalogue);
     auto lower = place(entry("house"), *catalogue);
     ASSERT_TRUE(fx.runUntil([&] { return camera->finished && light->finished && lower->finished; }, 20));
-    EXPECT_EQ(camera->error, "");
+    EXPECT_EQ(failureOf(*camera), "");
     EXPECT_EQ(fx.scene().rootCount(), before + 3);  // only the three holders
     EXPECT_EQ(roots("Main Camera").size(), 1u);
     EXPECT_TRUE(rowLabels().empty());
@@ -105,7 +111,7 @@ TEST_F(PlacementTest, AFailedInstantiationEndsTheEntryButKeepsWhatWasMade) {
     auto garden = place(entry("Garden", {1, 0, 0}), failing);
     auto house = place(entry("House"), *catalogue);  // another entry is not affected
     ASSERT_TRUE(fx.runUntil([&] { return garden->finished && house->finished; }, 20));
-    EXPECT_EQ(garden->error, "scripted failure");
+    EXPECT_EQ(failureOf(*garden), "scripted failure");
     ASSERT_EQ(roots("Garden").size(), 1u);  // the first stays, fully set up
     EXPECT_NE(roots("Garden")[0]->getComponent<platform::touch::TwistRotate>(), nullptr);
     EXPECT_EQ(failing.requests, 2);
@@ -120,7 +126,7 @@ TEST_F(PlacementTest, WithoutASpawnerTheInstanceStaysUnregistered) {
     ASSERT_FALSE(SpawnManager::_instance);
     auto outcome = place(entry("Rock"), *catalogue);
     ASSERT_TRUE(fx.runUntil([&] { return outcome->finished; }, 20));
-    EXPECT_EQ(outcome->error, "no SpawnManager in the screen");
+    EXPECT_EQ(failureOf(*outcome), "no SpawnManager in the screen");
     ASSERT_EQ(roots("Rock").size(), 1u);
     EXPECT_TRUE(rowLabels().empty());
     EXPECT_EQ(roots("Rock")[0]->getComponent<platform::touch::Selectable>(), nullptr);

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "cloud/storage_manager.h"
+#include "cloud/components/storage_manager.h"
 #include "content/app_services.h"
 #include "content/screens/editor_screen.h"
 #include "content/templates/asset_templates.h"
-#include "editor/in_scene_object_button.h"
-#include "editor/object_in_scene_inventory.h"
-#include "editor/ui_manager.h"
+#include "editor/components/in_scene_object_button.h"
+#include "editor/components/object_in_scene_inventory.h"
+#include "editor/components/ui_manager.h"
+#include "level/components/spawn_manager.h"
 #include "level/level_document_writer.h"
-#include "level/spawn_manager.h"
 #include "platform/asset_catalogue.h"
 #include "platform/engine/files.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace rebuild_test {
 
@@ -102,7 +102,7 @@ protected:
     }
     bool logged(const std::string& line) { return fx.capture.contains(line); }
 
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
     std::unique_ptr<content::AppServices> services;
 };

@@ -17,10 +17,10 @@ protected:
     // The entries of a document that name a template, in document order.
     std::vector<LevelData::InSceneObject> placeable(const std::string& text) {
         auto doc = LevelData::readLevelDocument(text);
-        EXPECT_TRUE(doc) << doc.error.describe();
+        EXPECT_TRUE(doc) << doc.error().describe();
         std::vector<LevelData::InSceneObject> out;
         if (!doc) return out;
-        for (auto& o : doc.level->ObjectsInScene.objects)
+        for (auto& o : doc->ObjectsInScene.objects)
             if (catalogue->contains(o.name)) out.push_back(o);
         return out;
     }

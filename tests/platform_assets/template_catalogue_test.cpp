@@ -2,8 +2,10 @@
 // answered on a later frame; errors reach the waiting task as results.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/asset_catalogue.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 using platform::assets::InstantiateResult;
@@ -31,7 +33,7 @@ struct Asker : Component {
     TemplateCatalogue* catalogue = nullptr;
     std::string key;
     uint64_t askedAt = 0, locatedAt = 0, madeAt = 0;
-    LocateResult located;
+    std::optional<LocateResult> located;  // set once answered
     std::vector<InstantiateResult> made;
     bool done = false;
     void start() override { startTask(run()); }
@@ -39,7 +41,7 @@ struct Asker : Component {
         askedAt = time().frameCount();
         located = co_await catalogue->loadResourceLocations(key);
         locatedAt = time().frameCount();
-        for (const auto& loc : located.locations) made.push_back(co_await catalogue->instantiateAsync(loc));
+        for (const auto& loc : located->value()) made.push_back(co_await catalogue->instantiateAsync(loc));
         madeAt = time().frameCount();
         done = true;
     }
@@ -62,7 +64,7 @@ protected:
         a.key = key;
         return a;
     }
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     std::unique_ptr<TemplateCatalogue> catalogue;
 };
 
@@ -75,10 +77,10 @@ TEST_F(CatalogueTest, AKeyResolvesToItsTemplatesInOrderOnALaterFrame) {
     fx.frames(1);
     ASSERT_TRUE(op.isDone());
     ASSERT_TRUE(op.result().ok());
-    ASSERT_EQ(op.result().locations.size(), 2u);
-    EXPECT_EQ(op.result().locations[0].primaryKey, "GardenTree");
-    EXPECT_EQ(op.result().locations[1].primaryKey, "GardenFence");
-    EXPECT_EQ(op.result().locations[0].key, "Garden");
+    ASSERT_EQ(op.result()->size(), 2u);
+    EXPECT_EQ(op.result().value()[0].primaryKey, "GardenTree");
+    EXPECT_EQ(op.result().value()[1].primaryKey, "GardenFence");
+    EXPECT_EQ(op.result().value()[0].key, "Garden");
     EXPECT_EQ(catalogue->keys(), (std::vector<std::string>{"Garden", "House"}));
 }
 
@@ -88,10 +90,12 @@ TEST_F(CatalogueTest, AnUnknownKeyIsAnEmptyListNotAnError) {
     fx.frames(1);
     ASSERT_TRUE(op.isDone());
     EXPECT_TRUE(op.result().ok());
-    EXPECT_TRUE(op.result().locations.empty());
+    EXPECT_TRUE(op.result()->empty());
     auto lower = catalogue->loadResourceLocations("house");  // keys are case-sensitive
     fx.frames(1);
-    EXPECT_TRUE(lower.result().locations.empty());
+    ASSERT_TRUE(lower.isDone());
+    ASSERT_TRUE(lower.result().ok());
+    EXPECT_TRUE(lower.result()->empty());
 }
 
 TEST_F(CatalogueTest, InstantiatingMakesADeepCopyAsTheLastRootOfTheActiveScreen) {
@@ -100,8 +104,8 @@ TEST_F(CatalogueTest, InstantiatingMakesADeepCopyAsTheLastRootOfTheActiveScreen)
     EXPECT_EQ(fx.scene().rootCount(), 1u);  // nothing before the answer
     fx.frames(1);
     ASSERT_TRUE(op.isDone());
-    ASSERT_TRUE(op.result().ok()) << op.result().error;
-    GameObject* g = op.result().instance.get();
+    ASSERT_TRUE(op.result().ok()) << op.result().error().message;
+    GameObject* g = op.result()->get();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(fx.scene().rootObjects().back(), g);
     EXPECT_EQ(g->parent(), nullptr);
@@ -123,8 +127,8 @@ TEST_F(CatalogueTest, AWaitingTaskGetsEachAnswerOnALaterFrame) {
     EXPECT_GT(a.locatedAt, a.askedAt);
     EXPECT_GE(a.madeAt, a.locatedAt + 2);  // two instantiations, one after the other
     ASSERT_EQ(a.made.size(), 2u);
-    EXPECT_EQ(a.made[0].instance->name(), "A");
-    EXPECT_EQ(a.made[1].instance->name(), "B");
+    EXPECT_EQ(a.made[0].value()->name(), "A");
+    EXPECT_EQ(a.made[1].value()->name(), "B");
 }
 
 TEST_F(CatalogueTest, FailuresAreReportedToTheWaiter) {
@@ -135,10 +139,11 @@ TEST_F(CatalogueTest, FailuresAreReportedToTheWaiter) {
     auto removed = catalogue->instantiateAsync(loc);
     fx.frames(1);
     ASSERT_TRUE(unknown.isDone());
-    EXPECT_FALSE(unknown.result().ok());
-    EXPECT_FALSE(unknown.result().instance);
+    ASSERT_FALSE(unknown.result().ok());
+    EXPECT_EQ(unknown.result().error().message, "no template at this location of 'Nothing'");
     ASSERT_TRUE(removed.isDone());
-    EXPECT_FALSE(removed.result().ok());
+    ASSERT_FALSE(removed.result().ok());
+    EXPECT_EQ(removed.result().error().message, "no template at this location of 'House'");
     EXPECT_EQ(fx.scene().rootCount(), 1u);
     EXPECT_FALSE(catalogue->contains("House"));
 }

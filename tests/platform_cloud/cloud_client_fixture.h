@@ -4,26 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
-#include <thread>
 
 #include "platform/cloud.h"
 #include "platform/engine/async.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
 #include "tests/support/temp_dir.h"
-#include "server/server.h"
+#include "tests/support/test_server.h"
 
 namespace cloudclienttest {
-
-// A fresh temporary folder, removed at the end of the test.
-class TempDir : public testsupport::TempDir {
-public:
-    TempDir() : testsupport::TempDir("cloudc") {}
-};
 
 inline std::string readAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -43,13 +36,10 @@ protected:
 
     void SetUp() override {
         server::ServerOptions options;
-        options.dataDir = serverDir_.path();
         options.devIssuer = signedInWrites_;
         options.cloudSignedInWrites = signedInWrites_;
-        options.log = [](std::string_view) {};
-        std::string error;
-        server_ = server::Server::start(options, error);
-        ASSERT_TRUE(server_) << error;
+        server_.emplace(options);
+        ASSERT_TRUE(server_->running());
         engine::Settings settings = engine::Settings::buildDefaults();
         settings.backendHost = server_->baseUrl();
         settings.cloudHost.clear();
@@ -71,16 +61,15 @@ protected:
         EXPECT_TRUE(queue_.settle(std::chrono::seconds(10)));
         if (!op.isDone()) {
             ADD_FAILURE() << "operation did not complete";
-            return T{};
+            return T(base::Error{"operation did not complete"});
         }
         return op.result();
     }
 
     std::filesystem::path appFile(const std::string& rel) { return appDir_.path() / rel; }
 
-    TempDir serverDir_;
-    TempDir appDir_;
-    std::unique_ptr<server::Server> server_;
+    std::optional<testsupport::TestServer> server_;
+    testsupport::TempDir appDir_{"cloudc"};
     engine::MainThreadQueue queue_;
     engine::Log log_{false};
     std::unique_ptr<platform::cloud::CloudStore> store_;

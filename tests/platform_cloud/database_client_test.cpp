@@ -11,47 +11,50 @@ namespace {
 
 using cloudclienttest::writeAll;
 using platform::cloud::DatabaseCallbacks;
-using platform::cloud::DatabaseResult;
+using platform::cloud::DatabaseRead;
+using platform::cloud::DatabaseWrite;
 
 class DatabaseClientTest : public cloudclienttest::CloudClientTest {};
 
 TEST_F(DatabaseClientTest, SavedLevelsSetReadOnceAndRemove) {
     const auto saved = store_->database().child("SavedLevels");
     EXPECT_EQ(saved.key(), "SavedLevels");
-    const DatabaseResult& empty = await(saved.getValueOnce());
-    ASSERT_TRUE(empty.ok) << empty.error;
-    EXPECT_FALSE(empty.snapshot.exists);
-    EXPECT_TRUE(empty.snapshot.children.empty());
+    const DatabaseRead& empty = await(saved.getValueOnce());
+    ASSERT_TRUE(empty.ok()) << empty.error().message;
+    EXPECT_FALSE(empty->exists);
+    EXPECT_TRUE(empty->children.empty());
 
     for (const std::string name : {"town", "beach", "alps"})
-        ASSERT_TRUE(await(saved.child(name).setString(name + "_CustomLevel.json")).ok) << name;
+        ASSERT_TRUE(await(saved.child(name).setString(name + "_CustomLevel.json")).ok()) << name;
 
     const std::thread::id mainThread = std::this_thread::get_id();
     bool onMain = false;
-    DatabaseCallbacks cb;
-    cb.onMainThread = [&](const DatabaseResult& r) { onMain = r.ok && std::this_thread::get_id() == mainThread; };
-    const DatabaseResult& all = await(saved.getValueOnce(cb));
-    ASSERT_TRUE(all.ok) << all.error;
+    DatabaseCallbacks<DatabaseRead> cb;
+    cb.onMainThread = [&](const DatabaseRead& r) {
+        onMain = r.ok() && std::this_thread::get_id() == mainThread;
+    };
+    const DatabaseRead& all = await(saved.getValueOnce(cb));
+    ASSERT_TRUE(all.ok()) << all.error().message;
     EXPECT_TRUE(onMain);
-    EXPECT_TRUE(all.snapshot.exists);
-    EXPECT_EQ(all.snapshot.key, "SavedLevels");
-    EXPECT_EQ(all.snapshot.childKeys(), (std::vector<std::string>{"alps", "beach", "town"}));
-    EXPECT_EQ(all.snapshot.children[2].stringValue(), "town_CustomLevel.json");
+    EXPECT_TRUE(all->exists);
+    EXPECT_EQ(all->key, "SavedLevels");
+    EXPECT_EQ(all->childKeys(), (std::vector<std::string>{"alps", "beach", "town"}));
+    EXPECT_EQ(all->children[2].stringValue(), "town_CustomLevel.json");
 
-    ASSERT_TRUE(await(store_->database().child("SavedLevels/beach").removeValue()).ok);
-    EXPECT_EQ(await(saved.getValueOnce()).snapshot.childKeys(), (std::vector<std::string>{"alps", "town"}));
-    const DatabaseResult& one = await(saved.child("town").getValueOnce());
-    EXPECT_EQ(one.snapshot.key, "town");
-    EXPECT_TRUE(one.snapshot.children.empty());
-    EXPECT_EQ(one.snapshot.stringValue(), "town_CustomLevel.json");
+    ASSERT_TRUE(await(store_->database().child("SavedLevels/beach").removeValue()).ok());
+    EXPECT_EQ(await(saved.getValueOnce())->childKeys(), (std::vector<std::string>{"alps", "town"}));
+    const DatabaseRead& one = await(saved.child("town").getValueOnce());
+    EXPECT_EQ(one->key, "town");
+    EXPECT_TRUE(one->children.empty());
+    EXPECT_EQ(one->stringValue(), "town_CustomLevel.json");
 
     // Names with characters that need encoding reach the right key.
-    ASSERT_TRUE(await(saved.child("my town ä&=+").setString("x")).ok);
-    EXPECT_EQ(await(saved.child("my town ä&=+").getValueOnce()).snapshot.stringValue(), "x");
+    ASSERT_TRUE(await(saved.child("my town ä&=+").setString("x")).ok());
+    EXPECT_EQ(await(saved.child("my town ä&=+").getValueOnce())->stringValue(), "x");
     // A key the database refuses is a failure, not a silent success.
-    const DatabaseResult& bad = await(saved.child("a.b").setString("x"));
-    EXPECT_FALSE(bad.ok);
-    EXPECT_EQ(bad.status, 400);
+    const DatabaseWrite& bad = await(saved.child("a.b").setString("x"));
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().code, 400);
 }
 
 class SignedInWritesTest : public cloudclienttest::CloudClientTest {
@@ -66,11 +69,11 @@ TEST_F(SignedInWritesTest, TheIdTokenIsSentWhenGivenAndNeverLogged) {
     const auto record = store_->database().child("SavedLevels/town");
 
     const platform::cloud::TransferResult& refusedUpload = await(image.uploadFile(appFile("town.png"), "image/png"));
-    EXPECT_FALSE(refusedUpload.ok);
-    EXPECT_EQ(refusedUpload.status, 401);
-    EXPECT_EQ(await(record.setString("town_CustomLevel.json")).status, 401);
+    ASSERT_FALSE(refusedUpload.ok());
+    EXPECT_EQ(refusedUpload.error().code, 401);
+    EXPECT_EQ(await(record.setString("town_CustomLevel.json")).error().code, 401);
 
-    server::testing::HttpClient http("127.0.0.1", server_->port());
+    server::testing::HttpClient http("127.0.0.1", server_->server().port());
     const auto reply = http.request("POST", "/dev/token",
                                     net::formEncode({{"name", "Ann"}, {"email", "ann@example.com"}}),
                                     {{"Content-Type", "application/x-www-form-urlencoded"}});
@@ -78,12 +81,12 @@ TEST_F(SignedInWritesTest, TheIdTokenIsSentWhenGivenAndNeverLogged) {
     const std::string token = nlohmann::json::parse(reply.body)["idToken"];
     store_->setIdToken(token);
 
-    EXPECT_TRUE(await(image.uploadFile(appFile("town.png"), "image/png")).ok);
-    EXPECT_TRUE(await(record.setString("town_CustomLevel.json")).ok);
-    EXPECT_TRUE(await(image.remove()).ok);
+    EXPECT_TRUE(await(image.uploadFile(appFile("town.png"), "image/png")).ok());
+    EXPECT_TRUE(await(record.setString("town_CustomLevel.json")).ok());
+    EXPECT_TRUE(await(image.remove()).ok());
     // Reads need none.
     store_->setIdToken("");
-    EXPECT_EQ(await(record.getValueOnce()).snapshot.stringValue(), "town_CustomLevel.json");
+    EXPECT_EQ(await(record.getValueOnce())->stringValue(), "town_CustomLevel.json");
     for (const auto& line : capture.texts()) EXPECT_EQ(line.find(token), std::string::npos) << line;
 }
 

@@ -34,37 +34,38 @@ TEST_F(StorageClientTest, UploadDownloadAndDeleteAcrossBucketsABC) {
         const auto local = appFile(std::string("town_") + c.label + ".json");
         writeAll(local, std::string("abc"));
         const TransferResult& up = await(c.root.child(object).uploadFile(local, "Data/json"));
-        ASSERT_TRUE(up.ok) << c.label << " " << up.error;
-        EXPECT_EQ(up.metadata.name, object);
-        EXPECT_EQ(up.metadata.bucket, c.bucket);
-        EXPECT_EQ(up.metadata.contentType, "Data/json");
-        EXPECT_EQ(up.metadata.md5Hash, "kAFQmDzST7DWlj99KOF/cg==");  // MD5("abc"), base64
-        EXPECT_EQ(up.metadata.size, 3u);
+        ASSERT_TRUE(up.ok()) << c.label << " " << up.error().message;
+        EXPECT_EQ(up->metadata.name, object);
+        EXPECT_EQ(up->metadata.bucket, c.bucket);
+        EXPECT_EQ(up->metadata.contentType, "Data/json");
+        EXPECT_EQ(up->metadata.md5Hash, "kAFQmDzST7DWlj99KOF/cg==");  // MD5("abc"), base64
+        EXPECT_EQ(up->metadata.size, 3u);
         // Overwrite with the bucket's own content so that buckets can be told apart.
         writeAll(local, std::string("level in ") + c.label);
-        ASSERT_TRUE(await(c.root.child("LevelsData").child("town_CustomLevel.json").uploadFile(local, "Data/json")).ok);
+        const auto nested = c.root.child("LevelsData").child("town_CustomLevel.json");
+        ASSERT_TRUE(await(nested.uploadFile(local, "Data/json")).ok());
     }
     for (const auto& c : cases) {
         const auto dest = appFile(std::string("DownloadedLevels/") + c.label + "/town_CustomLevel.json");
         const TransferResult& down = await(c.root.child(object).downloadToFile(dest));
-        ASSERT_TRUE(down.ok) << c.label << " " << down.error;
+        ASSERT_TRUE(down.ok()) << c.label << " " << down.error().message;
         EXPECT_EQ(readAll(dest), std::string("level in ") + c.label);
         const TransferResult& meta = await(c.root.child(object).metadata());
-        ASSERT_TRUE(meta.ok);
-        EXPECT_EQ(meta.metadata.size, std::string("level in ").size() + 1);
-        EXPECT_EQ(meta.metadata.downloadTokens.size(), 36u);
+        ASSERT_TRUE(meta.ok());
+        EXPECT_EQ(meta->metadata.size, std::string("level in ").size() + 1);
+        EXPECT_EQ(meta->metadata.downloadTokens.size(), 36u);
     }
 
-    EXPECT_TRUE(await(store_->rootA().child(object).remove()).ok);
+    EXPECT_TRUE(await(store_->rootA().child(object).remove()).ok());
     const TransferResult& again = await(store_->rootA().child(object).remove());
-    EXPECT_FALSE(again.ok);
-    EXPECT_EQ(again.status, 404);
-    EXPECT_EQ(again.error, "HTTP/1.1 404 Not Found");
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().code, 404);
+    EXPECT_EQ(again.error().message, "HTTP/1.1 404 Not Found");
     const TransferResult& gone = await(store_->rootA().child(object).downloadToFile(appFile("gone.json")));
-    EXPECT_FALSE(gone.ok);
-    EXPECT_EQ(gone.status, 404);
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().code, 404);
     EXPECT_FALSE(std::filesystem::exists(appFile("gone.json")));
-    EXPECT_TRUE(await(store_->rootB().child(object).downloadToFile(appFile("b.json"))).ok);
+    EXPECT_TRUE(await(store_->rootB().child(object).downloadToFile(appFile("b.json"))).ok());
     EXPECT_EQ(readAll(appFile("b.json")), "level in B");
 }
 
@@ -93,7 +94,7 @@ TEST_F(StorageClientTest, CallbacksRunOnTheirThreadsInOrder) {
         cb.onMainThread = [&, mainThread](const TransferResult& r) {
             std::lock_guard l(rec.m);
             rec.events.push_back(std::this_thread::get_id() == mainThread ? "main on main" : "main elsewhere");
-            rec.events.push_back(r.ok ? "ok" : "failed: " + r.error);
+            rec.events.push_back(r.ok() ? "ok" : "failed: " + r.error().message);
         };
         return cb;
     };
@@ -102,7 +103,7 @@ TEST_F(StorageClientTest, CallbacksRunOnTheirThreadsInOrder) {
     const auto upOp = store_->rootA().child("images/shot.png").uploadFile(appFile("shot.png"), "image/png",
                                                                           callbacksFor(up));
     EXPECT_FALSE(upOp.isDone());  // completes only when the frame loop drains the queue
-    await(upOp);
+    EXPECT_TRUE(await(upOp).ok());
     EXPECT_EQ(up.events, (std::vector<std::string>{"end on transfer", "main on main", "ok"}));
     EXPECT_GT(up.progressOffMain.load(), 0);
     EXPECT_EQ(up.progressOnMain.load(), 0);
@@ -112,8 +113,8 @@ TEST_F(StorageClientTest, CallbacksRunOnTheirThreadsInOrder) {
     const auto downOp = store_->rootA().child("images/shot.png").downloadToFile(appFile("images/shot.png"),
                                                                                 callbacksFor(down));
     const TransferResult& r = await(downOp);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.bytes, big.size());
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r->bytes, big.size());
     EXPECT_FLOAT_EQ(downOp.progress(), 1.0f);
     EXPECT_EQ(down.events, (std::vector<std::string>{"end on transfer", "main on main", "ok"}));
     EXPECT_GT(down.progressOffMain.load(), 0);
@@ -128,17 +129,17 @@ TEST_F(StorageClientTest, FailedDownloadLeavesTheOldCopy) {
     writeAll(dest, "old copy");
 
     const TransferResult& missing = await(store_->rootA().child("LevelsData/none.json").downloadToFile(dest));
-    EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.status, 404);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, 404);
 
     // Nothing listens on port 1 of loopback: the connection is refused.
     platform::cloud::CloudConfig offline = store_->config();
     offline.baseUrl = "http://127.0.0.1:1";
     platform::cloud::CloudStore unreachable(offline, queue_, log_);
     const TransferResult& refused = await(unreachable.rootA().child("LevelsData/town.json").downloadToFile(dest));
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.status, 0);
-    EXPECT_FALSE(refused.error.empty());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, 0);
+    EXPECT_FALSE(refused.error().message.empty());
 
     EXPECT_EQ(readAll(dest), "old copy");
     size_t files = 0;
@@ -151,7 +152,7 @@ TEST_F(StorageClientTest, ReaderNeverSeesAPartOfALargeDownload) {
     const std::string oldBytes((2 << 20) + 123, 'o');
     writeAll(appFile("upload.json"), newBytes);
     const auto ref = store_->rootA().child("LevelsData/big_CustomLevel.json");
-    ASSERT_TRUE(await(ref.uploadFile(appFile("upload.json"), "Data/json")).ok);
+    ASSERT_TRUE(await(ref.uploadFile(appFile("upload.json"), "Data/json")).ok());
     const auto dest = appFile("DownloadedLevels/big_CustomLevel.json");
     std::filesystem::create_directories(dest.parent_path());
     writeAll(dest, oldBytes);
@@ -174,7 +175,7 @@ TEST_F(StorageClientTest, ReaderNeverSeesAPartOfALargeDownload) {
         queue_.drain();
     }
     const TransferResult& r = await(op);
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok()) << r.error().message;
     EXPECT_EQ(badReads.load(), 0);
     EXPECT_GT(midTransferReads.load(), 0);
     EXPECT_GT(frameReads, 0);
@@ -188,18 +189,18 @@ TEST_F(StorageClientTest, InvalidReferencesFailWithoutARequest) {
     EXPECT_TRUE(capture.contains(engine::LogLevel::Warning, "cloud: a bucket address is not of the form gs://name"));
     bool mainCalled = false;
     TransferCallbacks cb;
-    cb.onMainThread = [&](const TransferResult& r) { mainCalled = !r.ok; };
+    cb.onMainThread = [&](const TransferResult& r) { mainCalled = !r.ok(); };
     const auto op = bad.child("x.json").uploadFile(appFile("none"), "Data/json", cb);
     const TransferResult& r = await(op);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "invalid storage reference");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "invalid storage reference");
     EXPECT_TRUE(mainCalled);
     // The bucket root itself is no object.
-    EXPECT_FALSE(await(store_->rootA().downloadToFile(appFile("root"))).ok);
+    EXPECT_FALSE(await(store_->rootA().downloadToFile(appFile("root"))).ok());
     // A reference with no store completes at once.
     const auto none = StorageReference().child("x").remove();
     EXPECT_TRUE(none.isDone());
-    EXPECT_FALSE(none.result().ok);
+    EXPECT_FALSE(none.result().ok());
 }
 
 TEST_F(StorageClientTest, AThrowingTransferCallbackStillHandsTheResultOver) {
@@ -212,7 +213,7 @@ TEST_F(StorageClientTest, AThrowingTransferCallbackStillHandsTheResultOver) {
         const StorageReference ref =
             realRequest ? store_->rootA().child("missing.json") : store_->rootOf("not-a-bucket").child("x.json");
         const TransferResult& r = await(ref.downloadToFile(appFile("dl"), cb));
-        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.ok());
         EXPECT_TRUE(mainCalled);
     }
 }

@@ -3,12 +3,12 @@
 // cannot.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 #include "platform/engine/primitives.h"
 #include "tests/support/main_camera.h"
 
 using namespace engine;
-using testing_support::EngineFixture;
+using testsupport::EngineFixture;
 
 namespace {
 

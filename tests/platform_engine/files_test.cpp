@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "engine_fixture.h"
 #include "platform/engine/files.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 

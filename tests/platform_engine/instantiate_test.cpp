@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include <vector>
+
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
-using testing_support::EngineFixture;
+using testsupport::EngineFixture;
 
 namespace {
 
@@ -19,7 +21,51 @@ public:
     static inline int awakes = 0;
 };
 
+// Copies its references in the body of its copy constructor, by assignment, as hand-written copy
+// constructors do.
+class AssignsInCopy : public Component {
+public:
+    Handle<GameObject> part;
+    Handle<GameObject> outside;
+    std::vector<Handle<GameObject>> parts;
+    AssignsInCopy() = default;
+    AssignsInCopy(const AssignsInCopy& other) : Component(other) {
+        part = other.part;
+        outside = other.outside;
+        parts.resize(other.parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) parts[i] = other.parts[i];
+    }
+};
+
 }  // namespace
+
+TEST(Instantiate, HandlesAssignedInACopyConstructorAreRemappedLikeCopiedOnes) {
+    EngineFixture fx;
+    fx.screens.add("main", [&](Scene& s) { s.createObject("Outside"); });
+    fx.start("main");
+    GameObject* outside = fx.scene().find("Outside");
+    auto proto = GameObject::create("Tile");
+    GameObject& part = proto->addChild(GameObject::create("Part"));
+    auto& wiring = proto->addComponent<AssignsInCopy>();
+    wiring.part = Handle<GameObject>(&part);
+    wiring.outside = Handle<GameObject>(outside);
+    wiring.parts = {Handle<GameObject>(&part), Handle<GameObject>(proto.get())};
+
+    GameObject& copy = fx.scene().instantiate(*proto);
+    auto* cw = copy.getComponent<AssignsInCopy>();
+    ASSERT_NE(cw, nullptr);
+    EXPECT_EQ(cw->part.get(), &copy.child(0));
+    EXPECT_EQ(cw->outside.get(), outside);
+    ASSERT_EQ(cw->parts.size(), 2u);
+    EXPECT_EQ(cw->parts[0].get(), &copy.child(0));
+    EXPECT_EQ(cw->parts[1].get(), &copy);
+    EXPECT_EQ(wiring.part.get(), &part) << "the template keeps its own references";
+
+    // Outside an instantiate, assignment copies the reference as it is.
+    Handle<GameObject> plain;
+    plain = wiring.part;
+    EXPECT_EQ(plain.get(), &part);
+}
 
 TEST(Instantiate, RemapsReferencesInsideTheCopiedHierarchyAndKeepsOthers) {
     EngineFixture fx;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include <string>
+
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
-using testing_support::EngineFixture;
+using testsupport::EngineFixture;
 
 namespace {
 
@@ -30,7 +32,108 @@ public:
     static inline int destroyed = 0;
 };
 
+// Where a component calls Engine::loadScreenNow while a frame (or a switch) is running.
+enum class NowCall { FromUpdate, FromTask, FromEndOfFrameTask, FromCompletion, FromAwakeWhileSwitching };
+
+class CallsLoadNow : public Component {
+public:
+    NowCall where = NowCall::FromUpdate;
+    bool called = false;
+    bool result = true;
+    void awake() override {
+        if (where == NowCall::FromAwakeWhileSwitching) call();
+        if (where == NowCall::FromTask || where == NowCall::FromEndOfFrameTask) startTask(later());
+        if (where == NowCall::FromCompletion) {
+            engine().mainThread().beginOperation();
+            engine().mainThread().complete([h = Handle<CallsLoadNow>(this)] {
+                if (h) h->call();
+            });
+        }
+    }
+    void update() override {
+        if (where == NowCall::FromUpdate) call();
+    }
+    Task later() {
+        if (where == NowCall::FromEndOfFrameTask) co_await EndOfFrame{};
+        else co_await NextFrame{};
+        call();
+    }
+    void call() {
+        if (called) return;
+        called = true;
+        result = engine().loadScreenNow("other");
+    }
+};
+
+// Registers "first" (its caller placed as where says) and "other"; runs two frames.
+CallsLoadNow* runCaller(EngineFixture& fx, NowCall where) {
+    fx.screens.add("first", [where](Scene& s) { s.createObject("caller").addComponent<CallsLoadNow>().where = where; });
+    fx.screens.add("other", [](Scene& s) { s.createObject("other object"); });
+    fx.create();
+    if (where == NowCall::FromAwakeWhileSwitching) {
+        fx.engine->loadScreenNow("other");
+        fx.engine->loadScreen("first");  // its components wake inside the switch at the end of the frame
+    } else {
+        fx.engine->loadScreenNow("first");
+    }
+    fx.frames(2);
+    return fx.scene().find("caller")->getComponent<CallsLoadNow>();
+}
+
 }  // namespace
+
+TEST(Screens, LoadScreenNowDuringAFrameIsAProgrammerErrorAndChangesNothing) {
+    const struct {
+        NowCall where;
+        const char* name;
+    } cases[] = {
+        {NowCall::FromUpdate, "update"},
+        {NowCall::FromTask, "frame task"},
+        {NowCall::FromEndOfFrameTask, "end-of-frame task"},
+        {NowCall::FromCompletion, "completion drained by the frame"},
+        {NowCall::FromAwakeWhileSwitching, "awake during a screen switch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef NDEBUG
+        EngineFixture fx;
+        CallsLoadNow* caller = runCaller(fx, c.where);
+        ASSERT_NE(caller, nullptr) << "the screen was not replaced";
+        EXPECT_TRUE(caller->called);
+        EXPECT_FALSE(caller->result);
+        EXPECT_EQ(fx.scene().name(), "first");
+        EXPECT_TRUE(fx.capture.contains(LogLevel::Error,
+                                        "Screen 'other' couldn't be loaded now because a frame is running; "
+                                        "loadScreen switches at the end of the frame"));
+#else
+        EXPECT_DEATH(
+            {
+                EngineFixture fx;
+                runCaller(fx, c.where);
+            },
+            "loadScreenNow called during a frame");
+#endif
+    }
+}
+
+TEST(Screens, LoadScreenNowBetweenFramesAndInTheAfterFrameHookSwitchesAtOnce) {
+    EngineFixture fx;
+    fx.screens.add("first", [](Scene& s) { s.createObject("one"); });
+    fx.screens.add("second", [](Scene& s) { s.createObject("two"); });
+    Engine& e = fx.start("first");
+    e.step();
+    EXPECT_TRUE(e.loadScreenNow("second"));
+    EXPECT_EQ(fx.scene().name(), "second");
+    bool switched = false;
+    e.setAfterFrame([&](Engine& en) {
+        if (!switched) switched = en.loadScreenNow("first");
+    });
+    e.step();
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(fx.scene().name(), "first");
+    EXPECT_NE(fx.scene().find("one"), nullptr);
+    EXPECT_FALSE(fx.capture.containsSubstring("couldn't be loaded now"));
+}
 
 TEST(Screens, DestroyHooksThatCreateObjectsAndStartTasksDuringASwitchAreSafe) {
     EngineFixture fx;

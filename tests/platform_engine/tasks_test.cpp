@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
-using testing_support::EngineFixture;
+using testsupport::EngineFixture;
 
 namespace {
 
@@ -207,4 +207,53 @@ TEST(FrameTasks, NinetySecondWaitCompletesUnderManualClock) {
     fx.engine->runFor(0.2);
     ASSERT_EQ(r.events.size(), 3u);
     EXPECT_EQ(r.events[1], "scaled@5400");
+}
+
+// Stopping ends what was started before it and nothing started after; a task stopped by another
+// task earlier in the same pass is not resumed in that pass.
+TEST(FrameTasks, StopAllTasksEndsOnlyWhatWasStartedBeforeIt) {
+    EngineFixture fx;
+    fx.screens.add("main", [](Scene& s) {
+        s.createObject("stopper").addComponent<Runner>();
+        s.createObject("R").addComponent<Runner>();
+    });
+    fx.start("main");
+    Runner& stopper = *fx.scene().find("stopper")->getComponent<Runner>();
+    Runner& r = *fx.scene().find("R")->getComponent<Runner>();
+    int calls = 0;
+    r.startTask(r.forever());
+    r.invokeRepeating([&] { ++calls; }, 0, 1.0 / 60);
+    fx.frames(2);
+    EXPECT_EQ(r.ticks, 2);
+    EXPECT_EQ(calls, 2);
+
+    r.stopAllTasks();
+    EXPECT_EQ(fx.scene().runningTaskCount(), 0u);
+    r.startTask(r.forever());
+    int later = 0;
+    r.invoke([&] { ++later; }, 0);
+    fx.frames(1);
+    EXPECT_EQ(r.ticks, 3) << "only the task started after the stop runs";
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(later, 1);
+
+    r.cancelInvokes();
+    r.invokeRepeating([&] { ++later; }, 0, 1.0 / 60);
+    fx.frames(1);
+    EXPECT_EQ(later, 2) << "a call scheduled after the cancel runs";
+    EXPECT_EQ(r.ticks, 4) << "cancelling calls leaves the tasks alone";
+
+    // The stopper's task comes first in the pass and stops R's, which then must not step.
+    auto stopOther = [](Runner& self, Runner& other) -> Task {
+        co_await NextFrame{};
+        other.stopAllTasks();
+        self.events.push_back("stopped");
+    };
+    r.stopAllTasks();
+    stopper.startTask(stopOther(stopper, r));
+    r.startTask(r.forever());
+    fx.frames(1);
+    EXPECT_EQ(stopper.events, (std::vector<std::string>{"stopped"}));
+    EXPECT_EQ(r.ticks, 4);
+    EXPECT_EQ(fx.scene().runningTaskCount(), 0u);
 }

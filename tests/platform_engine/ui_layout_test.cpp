@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
-using testing_support::EngineFixture;
+using testsupport::EngineFixture;
 
 namespace {
 

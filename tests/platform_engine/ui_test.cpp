@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
-using testing_support::EngineFixture;
+using testsupport::EngineFixture;
 
 TEST(Widgets, ListenersSlidersFieldsAndDropdowns) {
     EngineFixture fx;

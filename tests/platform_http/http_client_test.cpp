@@ -114,6 +114,58 @@ TEST_F(HttpFixture, OnlyHttpAndHttpsAreAllowedIncludingRedirects) {
     }
 }
 
+// Redirects are followed only to the same scheme and host; the request that would go elsewhere is
+// never sent. "localhost" names this machine too, so a client that followed anyway would reach
+// the same server, which would record it.
+TEST_F(HttpFixture, RedirectsAreFollowedOnlyToTheSameSchemeAndHost) {
+    LoopbackServer otherPort([](const RecordedRequest&) { return ServerAction::reply(200, "OK", "other port"); });
+    const std::string elsewhere = "http://127.0.0.1:" + std::to_string(otherPort.port()) + "/ok";
+    LoopbackServer server([&](const RecordedRequest& rq) {
+        const std::string self = rq.header("host").value_or("");  // 127.0.0.1:PORT
+        const std::string port = self.substr(self.find(':') + 1);
+        if (rq.target == "/relative") return ServerAction::reply(302, "Found", "", {{"Location", "/ok"}});
+        if (rq.target == "/absolute") return ServerAction::reply(301, "Moved", "", {{"Location", "http://" + self + "/ok"}});
+        if (rq.target == "/chain") return ServerAction::reply(307, "Temporary", "", {{"Location", "/relative"}});
+        if (rq.target == "/other-port")
+            return ServerAction::reply(308, "Permanent", "", {{"Location", elsewhere}});
+        if (rq.target == "/other-host")
+            return ServerAction::reply(302, "Found", "", {{"Location", "http://localhost:" + port + "/ok"}});
+        if (rq.target == "/other-scheme") return ServerAction::reply(302, "Found", "", {{"Location", "https://" + self + "/ok"}});
+        if (rq.target == "/hop-then-away") return ServerAction::reply(303, "See Other", "", {{"Location", "/other-host"}});
+        return ServerAction::reply(200, "OK", "landed");
+    });
+    struct Case {
+        const char* path;
+        HttpOutcome outcome;
+        std::string_view error;
+        long status;
+        const char* body;
+        size_t requests;  // that reached the server
+    };
+    const Case cases[] = {
+        {"/relative", HttpOutcome::Success, "", 200, "landed", 2},
+        {"/absolute", HttpOutcome::Success, "", 200, "landed", 2},
+        {"/chain", HttpOutcome::Success, "", 200, "landed", 3},
+        {"/other-port", HttpOutcome::Success, "", 200, "other port", 1},
+        {"/other-host", HttpOutcome::ConnectionFailure, errors::kRedirectRefused, 302, "", 1},
+        {"/other-scheme", HttpOutcome::ConnectionFailure, errors::kRedirectRefused, 302, "", 1},
+        {"/hop-then-away", HttpOutcome::ConnectionFailure, errors::kRedirectRefused, 302, "", 2},
+    };
+    size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto r = run(HttpRequest::get(server.url(c.path)));
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.text(), c.body);
+        const auto all = server.requests();
+        EXPECT_EQ(all.size() - seen, c.requests);
+        for (size_t i = seen; i < all.size(); ++i) EXPECT_EQ(all[i].header("host"), "127.0.0.1:" + std::to_string(server.port()));
+        seen = all.size();
+    }
+}
+
 TEST_F(HttpFixture, SizeCapStopsTheReplyAsDataProcessingFailure) {
     constexpr std::uint64_t kCap = 256 * 1024;
     LoopbackServer server([&](const RecordedRequest& rq) {
@@ -299,6 +351,24 @@ TEST_F(DownloadFixture, AnyFailureKeepsTheOldFile) {
         EXPECT_EQ(readAll(target()), "old") << c.url;
         EXPECT_EQ(entriesIn(target().parent_path()), 1u) << c.url << ": no temporary left behind";
     }
+}
+
+// A download follows no redirect, not even to its own host: the old file stays.
+TEST_F(DownloadFixture, ARedirectIsNotFollowedAndKeepsTheOldFile) {
+    writeOld();
+    LoopbackServer server([](const RecordedRequest& rq) {
+        if (rq.target == "/moved") return ServerAction::reply(302, "Found", "a page about moving", {{"Location", "/new"}});
+        return ServerAction::reply(200, "OK", "new bytes");
+    });
+    auto rq = HttpRequest::get(server.url("/moved"));
+    rq.downloadTo = target();
+    const auto r = run(rq);
+    EXPECT_EQ(r.outcome, HttpOutcome::ConnectionFailure);
+    EXPECT_EQ(r.error, errors::kRedirectRefused);
+    EXPECT_EQ(r.status, 302);
+    EXPECT_EQ(readAll(target()), "old");
+    EXPECT_EQ(entriesIn(target().parent_path()), 1u) << "no temporary left behind";
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(HttpStatusText, StandardPhrases) {

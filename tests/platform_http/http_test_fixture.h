@@ -5,10 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <random>
+#include <optional>
 
 #include "platform/engine/http.h"
 #include "tests/platform_http/loopback_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace test_http {
 
@@ -27,25 +28,19 @@ protected:
         return op.result();
     }
 
-    // A fresh folder per test, removed afterwards.
+    // A fresh folder per test, made on first use and removed with the fixture.
     std::filesystem::path tempDir() {
-        if (dir_.empty()) {
-            std::random_device rd;
-            dir_ = std::filesystem::temp_directory_path() /
-                   ("plovik_http_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-            std::filesystem::create_directories(dir_);
-        }
-        return dir_;
+        if (!dir_) dir_.emplace("http");
+        return dir_->path();
     }
 
     void TearDown() override {
         client.reset();
         queue.drain();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
 private:
-    std::filesystem::path dir_;
+    std::optional<testsupport::TempDir> dir_;
 };
 
 }  // namespace test_http

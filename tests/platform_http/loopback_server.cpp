@@ -14,16 +14,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/ascii.h"
+
 namespace test_http {
 namespace {
 
 constexpr size_t kMaxRequestBytes = 8 * 1024 * 1024;
 constexpr size_t kMaxFloodBytes = 256 * 1024 * 1024;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::string trim(const std::string& s) {
     size_t a = 0, b = s.size();
@@ -71,7 +68,7 @@ bool readRequest(int fd, RecordedRequest& out) {
         const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
         const size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
-        std::string name = lower(trim(line.substr(0, colon)));
+        std::string name = base::asciiLowered(trim(line.substr(0, colon)));
         std::string value = trim(line.substr(colon + 1));
         if (name == "content-length") contentLength = std::stoul(value);
         if (name == "transfer-encoding") return false;  // the client under test never chunks

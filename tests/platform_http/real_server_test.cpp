@@ -2,13 +2,15 @@
 // with the app's client, built by the backend request builders and read by the reply readers.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "cloud/backend_api.h"
 #include "cloud/backend_replies.h"
 #include "platform/engine/files.h"
-#include "server/server.h"
 #include "tests/platform_http/http_test_fixture.h"
+#include "tests/support/test_server.h"
 
 namespace test_http {
 namespace {
@@ -20,19 +22,16 @@ class ClientAgainstBackend : public HttpFixture {
 protected:
     void SetUp() override {
         server::ServerOptions options;
-        options.dataDir = tempDir() / "server";
         options.devIssuer = true;
         options.threads = 2;
-        options.log = [](std::string_view) {};
-        std::string error;
-        backend = server::Server::start(options, error);
-        ASSERT_TRUE(backend) << error;
+        backend.emplace(options);
+        ASSERT_TRUE(backend->running());
         api = std::make_unique<cloud::BackendApi>(backend->baseUrl());
     }
 
     void TearDown() override {
         client.reset();   // its kept-alive connections close first, so the stop has nothing to wait for
-        backend.reset();  // before its data folder goes with the fixture
+        backend.reset();
         HttpFixture::TearDown();
     }
 
@@ -44,7 +43,7 @@ protected:
         return doc["idToken"].get<std::string>();
     }
 
-    std::unique_ptr<server::Server> backend;
+    std::optional<testsupport::TestServer> backend;
     std::unique_ptr<cloud::BackendApi> api;
 };
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "platform/engine/render_components.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
@@ -17,7 +17,7 @@ protected:
         fx.start("s");  // the fixture's screen is 64 x 32 pixels
         cam = &fx.scene().createObject("Main Camera").addComponent<Camera>();
     }
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     Camera* cam = nullptr;
 };
 

@@ -4,7 +4,7 @@
 #include "platform/engine/pointer_router.h"
 #include "platform/engine/primitives.h"
 #include "platform/engine/render_components.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/main_camera.h"
 
 using namespace engine;
@@ -39,7 +39,7 @@ protected:
         g.addComponent<Recorder>().calls = &calls;
         return g;
     }
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     std::unique_ptr<PointerRouter> router;
     std::vector<std::string> calls;
 };

@@ -3,7 +3,7 @@
 
 #include "platform/engine/physics.h"
 #include "platform/engine/primitives.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
@@ -76,7 +76,7 @@ TEST(Primitives, ComeWithFilterRendererAndMatchingCollider) {
 }
 
 TEST(Primitives, CreatedInAScreenAsTheLastRoot) {
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     fx.screens.add("s", [](Scene& s) { s.createObject("First"); });
     fx.start("s");
     GameObject& g = createPrimitive(fx.scene(), PrimitiveType::Sphere);

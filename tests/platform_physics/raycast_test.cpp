@@ -3,7 +3,7 @@
 
 #include "platform/engine/physics.h"
 #include "platform/engine/primitives.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
@@ -16,7 +16,7 @@ protected:
         fx.start("s");
     }
     Scene& scene() { return fx.scene(); }
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
 };
 
 struct ShapeCase {

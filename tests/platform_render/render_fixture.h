@@ -16,7 +16,6 @@ namespace render_test {
 
 using namespace engine;
 
-
 inline constexpr int kW = 64;
 inline constexpr int kH = 64;
 inline const Vec4 kSky{0.2f, 0.4f, 0.6f, 1};
@@ -34,9 +33,16 @@ struct RenderFixture {
     // False (with error set) when GL cannot start on this machine.
     bool start(std::function<void(Scene&)> build, bool withGl = true) {
         std::unique_ptr<Renderer> renderer;
-        if (withGl) renderer = platform::render_gl::createHeadlessRenderer(width, height, error);
-        else renderer = std::make_unique<NullRenderer>(width, height);
-        if (!renderer) return false;
+        if (withGl) {
+            auto made = platform::render_gl::createHeadlessRenderer(width, height);
+            if (!made) {
+                error = made.error().message;
+                return false;
+            }
+            renderer = std::move(made).value();
+        } else {
+            renderer = std::make_unique<NullRenderer>(width, height);
+        }
         screens.add("s", std::move(build));
         EngineConfig cfg;
         cfg.dataDir = dir.path();

@@ -16,10 +16,12 @@ using platform::render_gl::TextStyle;
 namespace {
 
 std::unique_ptr<GlyphAtlas> atlas(int size = 20) {
-    std::string error;
-    auto a = GlyphAtlas::load(PLOVIK_TEST_FONT, size, error);
-    EXPECT_TRUE(a) << error;
-    return a;
+    auto a = GlyphAtlas::load(PLOVIK_TEST_FONT, size);
+    if (!a) {
+        ADD_FAILURE() << a.error().message;
+        return nullptr;
+    }
+    return std::move(a).value();
 }
 
 std::string text(const std::vector<uint32_t>& line) {

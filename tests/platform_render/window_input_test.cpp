@@ -33,9 +33,9 @@ class WindowInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        std::string error;
-        window_ = platform::render_gl::createWindow(kW, kH, "test", error);
-        if (!window_) GTEST_SKIP() << "no offscreen SDL window: " << error;
+        auto window = platform::render_gl::createWindow(kW, kH, "test");
+        if (!window) GTEST_SKIP() << "no offscreen SDL window: " << window.error().message;
+        window_ = std::move(window).value();
         screens_.add("s", [this](Scene& s) {
             testsupport::addMainCamera(s, Vec3(0, 0, -2));
             s.createObject("TouchInput").addComponent<TouchInput>();
@@ -117,9 +117,9 @@ class WindowTypingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        std::string error;
-        window_ = platform::render_gl::createWindow(200, 200, "test", error);
-        if (!window_) GTEST_SKIP() << "no offscreen SDL window: " << error;
+        auto window = platform::render_gl::createWindow(200, 200, "test");
+        if (!window) GTEST_SKIP() << "no offscreen SDL window: " << window.error().message;
+        window_ = std::move(window).value();
         screens_.add("s", [this](Scene& s) {
             testsupport::addMainCamera(s);
             GameObject& c = s.createObject("Canvas");

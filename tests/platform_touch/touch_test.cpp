@@ -8,7 +8,7 @@
 #include "platform/engine/render_components.h"
 #include "platform/engine/ui_kit.h"
 #include "platform/touch.h"
-#include "tests/platform_engine/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/main_camera.h"
 
 using namespace engine;
@@ -63,7 +63,7 @@ protected:
         for (auto* r : g.getComponentsInChildren<MeshRenderer>(true)) out.push_back(r->color());
         return out;
     }
-    testing_support::EngineFixture fx;
+    testsupport::EngineFixture fx;
     std::unique_ptr<PointerRouter> router;
 };
 

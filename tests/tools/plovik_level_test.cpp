@@ -7,10 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -26,17 +27,6 @@ struct ToolRun {
 
 class PlovikLevelTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() /
-               ("plovik_level_test_" + std::to_string(seed()) + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     std::string writeFile(const std::string& name, const std::string& content) {
         const fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << content;
@@ -79,7 +69,8 @@ class PlovikLevelTest : public ::testing::Test {
         return result;
     }
 
-    fs::path dir_;
+    testsupport::TempDir temp_{"level-tool"};
+    const fs::path dir_ = temp_.path();
 };
 
 const std::string kCanonical = R"({"LevelName":"town","ObjectsInScene":{"objects":[)"
@@ -213,7 +204,7 @@ TEST_F(PlovikLevelTest, UsageErrorsExitTwo) {
 TEST_F(PlovikLevelTest, HelpDescribesTheCommands) {
     const ToolRun result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out.rfind("usage: plovik-level", 0), 0u) << result.out;
+    EXPECT_TRUE(result.out.starts_with("usage: plovik-level")) << result.out;
     for (const char* word : {"validate FILE", "format FILE", "stats FILE", "--max-bytes", "--max-depth"}) {
         EXPECT_NE(result.out.find(word), std::string::npos) << word;
     }

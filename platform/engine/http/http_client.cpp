@@ -3,15 +3,16 @@
 // frame loop through MainThreadQueue::complete. Everything curl touches is worker-only.
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 
+#include "base/ascii.h"
 #include "platform/engine/files.h"
 #include "platform/engine/http.h"
 
@@ -39,6 +40,12 @@ struct SlistCleanup {
 struct MimeCleanup {
     void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
+struct UrlCleanup {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlFree {
+    void operator()(char* p) const { curl_free(p); }
+};
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -46,6 +53,46 @@ std::string trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     return std::string(s);
+}
+
+enum class RedirectVerdict {
+    Follow,      // same scheme and host
+    Refuse,      // http(s) on another scheme or host
+    LeaveToCurl, // not http(s), or not a URL: libcurl refuses it by protocol or as malformed
+};
+
+// Judges a redirect from the URL being fetched to location (absolute or relative to it), with
+// libcurl's own URL parser so that the target judged is the one libcurl would fetch.
+RedirectVerdict judgeRedirect(const char* from, const std::string& location) {
+    std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
+    if (!url || !from || curl_url_set(url.get(), CURLUPART_URL, from, 0) != CURLUE_OK)
+        return RedirectVerdict::Refuse;
+    auto part = [&](CURLUPart which) {
+        char* raw = nullptr;
+        curl_url_get(url.get(), which, &raw, 0);
+        std::unique_ptr<char, CurlFree> owned(raw);
+        return std::string(raw ? raw : "");
+    };
+    const std::string scheme = part(CURLUPART_SCHEME);
+    const std::string host = part(CURLUPART_HOST);
+    if (curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return RedirectVerdict::LeaveToCurl;
+    const std::string toScheme = part(CURLUPART_SCHEME);
+    if (!base::equalsIgnoreCase(toScheme, "http") && !base::equalsIgnoreCase(toScheme, "https"))
+        return RedirectVerdict::LeaveToCurl;
+    if (!base::equalsIgnoreCase(toScheme, scheme) || !base::equalsIgnoreCase(part(CURLUPART_HOST), host))
+        return RedirectVerdict::Refuse;
+    return RedirectVerdict::Follow;
+}
+
+// The status code of a status line ("HTTP/1.1 302 Found", "HTTP/2 302"), or 0.
+long statusOfLine(std::string_view line) {
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos) return 0;
+    long code = 0;
+    const char* begin = line.data() + space + 1;
+    std::from_chars(begin, line.data() + line.size(), code);
+    return code;
 }
 
 // One request from start() to delivery. Owned by the pending list, then by the worker's table.
@@ -62,6 +109,8 @@ struct Transfer {
     std::filesystem::path downloadTemp;
 
     std::uint64_t received = 0;
+    long headerStatus = 0;  // of the response whose headers are arriving
+    bool redirectRefused = false;
     bool tooLarge = false;
     bool writeFailed = false;
     bool readFailed = false;
@@ -98,14 +147,24 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     const std::string_view line(data, n);
     if (line.starts_with("HTTP/")) {
         t->response.headers.clear();  // a new response (after a redirect or a 100 Continue)
+        t->headerStatus = statusOfLine(line);
         return n;
     }
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return n;
-    std::string name = trim(line.substr(0, colon));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    t->response.headers.emplace_back(std::move(name), trim(line.substr(colon + 1)));
+    std::string name = base::asciiLowered(trim(line.substr(0, colon)));
+    std::string value = trim(line.substr(colon + 1));
+    // A redirect is vetted before libcurl follows it: a download follows none, anything else only
+    // to its own scheme and host. Returning short of n stops the transfer.
+    if (name == "location" && t->headerStatus >= 300 && t->headerStatus < 400 && t->headerStatus != 304) {
+        char* from = nullptr;
+        curl_easy_getinfo(t->easy.get(), CURLINFO_EFFECTIVE_URL, &from);
+        if (t->request.downloadTo || judgeRedirect(from, value) == RedirectVerdict::Refuse) {
+            t->redirectRefused = true;
+            return 0;
+        }
+    }
+    t->response.headers.emplace_back(std::move(name), std::move(value));
     return n;
 }
 
@@ -143,6 +202,7 @@ Failure classify(CURLcode code, const Transfer& t) {
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return {HttpOutcome::DataProcessingFailure, kTooLarge};
     if (t.writeFailed) return {HttpOutcome::DataProcessingFailure, kCannotWriteFile};
     if (t.readFailed) return {HttpOutcome::DataProcessingFailure, kCannotReadFile};
+    if (t.redirectRefused) return {HttpOutcome::ConnectionFailure, kRedirectRefused};
     switch (code) {
         case CURLE_COULDNT_CONNECT: return {HttpOutcome::ConnectionFailure, kCannotConnect};
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -248,7 +308,7 @@ struct HttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_URL, rq.url.c_str());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, rq.downloadTo ? 0L : 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_USERAGENT, "plovik/0.1");

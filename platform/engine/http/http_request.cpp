@@ -1,17 +1,9 @@
 // Request builders, reply helpers and the stable error texts of the HTTP client.
-#include <algorithm>
-#include <cctype>
-
+#include "base/ascii.h"
 #include "platform/engine/http.h"
 
 namespace engine {
 namespace {
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 const char* reasonPhrase(long status) {
     switch (status) {
@@ -77,7 +69,7 @@ std::string http_errors::statusText(long status) {
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
     for (const auto& [n, v] : headers) {
-        if (equalsIgnoreCase(n, name)) return v;
+        if (base::equalsIgnoreCase(n, name)) return v;
     }
     return std::nullopt;
 }

@@ -1,4 +1,4 @@
-#include "editor/template_panel_loader.h"
+#include "editor/components/template_panel_loader.h"
 
 void templatePanelLoader::start() {
     engine::GameObject* panel = templatesPanel.get();

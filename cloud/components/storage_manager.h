@@ -26,6 +26,9 @@ public:
     // The scene name last registered in the database; kept across screens.
     static inline std::string sceneNameToLoad;
 
+    // AutoCapture's wait between the capture and the thumbnail upload, in game seconds.
+    static constexpr double kAutoCaptureWaitSeconds = 3;
+
     // Wiring (the screen builder sets these).
     platform::cloud::CloudStore* cloud = nullptr;
 
@@ -57,5 +60,8 @@ private:
     // the references are then taken on first use instead of at start.
     void takeRefsIfUnset();
     level::DataFolder folder() const;
-    engine::Task captureAndUpload(std::string sceneName, bool toThumbnail, double waitSeconds);
+    // Where a captured screenshot goes: "LevelsData/" + name + ".png" at once, or, after a wait,
+    // "images/" + name + ".png" through upload().
+    enum class CaptureUpload { ToLevelsData, ToThumbnails };
+    engine::Task captureAndUpload(std::string sceneName, CaptureUpload destination, double waitSeconds);
 };

@@ -1,14 +1,14 @@
-#include "cloud/storage_manager.h"
+#include "cloud/components/storage_manager.h"
 
-#include "catalogue/demo.h"
+#include "catalogue/components/demo.h"
 #include "cloud/screen_capture.h"
-#include "editor/ui_manager.h"
+#include "editor/components/ui_manager.h"
 #include "level/serializer_manager.h"
 
 namespace {
 
 using platform::cloud::DatabaseCallbacks;
-using platform::cloud::DatabaseResult;
+using platform::cloud::DatabaseRead;
 using platform::cloud::TransferCallbacks;
 using platform::cloud::TransferProgress;
 using platform::cloud::TransferResult;
@@ -19,8 +19,8 @@ void registerLevelName(engine::Log& log, const platform::cloud::DatabaseReferenc
                        const std::string& sceneName) {
     log.info("trying to save scene on db" + sceneName);
     // A key with "/" would write below another level's record, an empty one over the whole node.
-    if (!level::isSafeGameName(sceneName)) {
-        log.warning("not a usable scene name: " + sceneName);
+    if (auto checked = level::checkGameName(sceneName); !checked) {
+        log.warning(checked.error().message);
         return;
     }
     (void)database.child("SavedLevels").child(sceneName).setString(sceneName + "_CustomLevel.json");
@@ -64,7 +64,7 @@ std::string StorageManager::GetJsonFromStorage(const std::string& sceneName) {
     takeRefsIfUnset();
     const auto local = folder().downloadedLevel(sceneName);
     if (!local) {
-        log().warning("not a usable scene name: " + sceneName);
+        log().warning(local.error().message);
         return std::string();
     }
     if (auto r = engine::files::createDirectories(folder().downloadedLevelsFolder()); !r) log().error(r.error().message);
@@ -80,7 +80,7 @@ void StorageManager::GetScreenShotFromStorage(const std::string& sceneName) {
     takeRefsIfUnset();
     const auto local = folder().thumbnail(sceneName);
     if (!local) {
-        log().warning("not a usable scene name: " + sceneName);
+        log().warning(local.error().message);
         return;
     }
     if (auto r = engine::files::createDirectories(folder().imagesFolder()); !r) log().error(r.error().message);
@@ -96,7 +96,7 @@ void StorageManager::UploadJsonToStorage(const std::string& sceneName) {
     log().info("trying to upload scene");
     const auto staged = folder().stagedLevel(sceneName);
     if (!staged) {
-        log().warning("not a usable scene name: " + sceneName);
+        log().warning(staged.error().message);
         return;
     }
     if (auto r = engine::files::writeFileAtomic(*staged, SerializerManager::SerializeScene(scene())); !r)
@@ -118,16 +118,17 @@ void StorageManager::AddCustomLevelNametoDatabase(const std::string& sceneName) 
     registerLevelName(log(), databaseReference, sceneName);
 }
 
-engine::Task StorageManager::captureAndUpload(std::string sceneName, bool toThumbnail, double waitSeconds) {
+engine::Task StorageManager::captureAndUpload(std::string sceneName, CaptureUpload destination,
+                                              double waitSeconds) {
     takeRefsIfUnset();
     const auto staged = folder().stagedScreenshot(sceneName);
     if (!staged) {
-        log().warning("not a usable scene name: " + sceneName);
+        log().warning(staged.error().message);
         co_return;
     }
     co_await engine::EndOfFrame{};  // the frame is drawn: the screen can be read
     if (!::cloud::captureScreenTo(engine(), *staged)) co_return;
-    if (toThumbnail) {
+    if (destination == CaptureUpload::ToThumbnails) {
         if (waitSeconds > 0) co_await engine::WaitForSeconds{waitSeconds};
         upload(sceneName);
         co_return;
@@ -139,26 +140,30 @@ engine::Task StorageManager::captureAndUpload(std::string sceneName, bool toThum
     (void)storage_ref.child("LevelsData/" + sceneName + ".png").uploadFile(*staged, "image/png", std::move(cb));
 }
 
-void StorageManager::uploadscreen(const std::string& sceneName) { startTask(captureAndUpload(sceneName, false, 0)); }
+void StorageManager::uploadscreen(const std::string& sceneName) {
+    startTask(captureAndUpload(sceneName, CaptureUpload::ToLevelsData, 0));
+}
 
-void StorageManager::AutoCapture(const std::string& sceneName) { startTask(captureAndUpload(sceneName, true, 3)); }
+void StorageManager::AutoCapture(const std::string& sceneName) {
+    startTask(captureAndUpload(sceneName, CaptureUpload::ToThumbnails, kAutoCaptureWaitSeconds));
+}
 
 void StorageManager::upload(const std::string& scenename) {
     SetStorageRefs();
     const auto staged = folder().stagedScreenshot(scenename);
     if (!staged) {
-        log().warning("not a usable scene name: " + scenename);
+        log().warning(staged.error().message);
         return;
     }
     engine::Log& lg = log();
     TransferCallbacks cb;
     cb.onMainThread = [&lg](const TransferResult& r) {
-        if (!r.ok) {
-            lg.info(r.error);
+        if (!r) {
+            lg.info(r.error().message);
             return;
         }
         lg.info("Finished uploading...");
-        lg.info("md5 hash = " + r.metadata.md5Hash);
+        lg.info("md5 hash = " + r->metadata.md5Hash);
     };
     (void)storage_ref.child("images/" + scenename + ".png").uploadFile(*staged, "image/png", std::move(cb));
 }
@@ -166,12 +171,12 @@ void StorageManager::upload(const std::string& scenename) {
 void StorageManager::getListOfAllScenesNames(std::function<void(const std::vector<std::string>&)> success) {
     takeRefsIfUnset();
     engine::Log& lg = log();
-    DatabaseCallbacks cb;
+    DatabaseCallbacks<DatabaseRead> cb;
     // The caller's callback guards its own lifetime (it usually holds a handle of its component).
-    cb.onMainThread = [&lg, success = std::move(success)](const DatabaseResult& r) {
-        if (!r.ok) return;  // a failed read calls nobody
+    cb.onMainThread = [&lg, success = std::move(success)](const DatabaseRead& r) {
+        if (!r) return;  // a failed read calls nobody
         std::vector<std::string> names;
-        for (const auto& child : r.snapshot.children) {
+        for (const auto& child : r->children) {
             lg.info(child.key);
             names.push_back(child.key);
         }
@@ -185,8 +190,8 @@ void StorageManager::DeleteCurrentScene() {
     UIManager* ui = UIManager::_instance.get();
     const std::string name = ui ? ui->getloadedSceneName() : std::string();
     // An empty name would address the whole "SavedLevels" node, one with "/" another record.
-    if (!level::isSafeGameName(name)) {
-        log().warning("not a usable scene name: " + name);
+    if (auto checked = level::checkGameName(name); !checked) {
+        log().warning(checked.error().message);
         return;
     }
     engine::Log& lg = log();

@@ -1,27 +1,28 @@
-#include "level/create_placeables.h"
+#include "level/components/create_placeables.h"
 
-#include "editor/object_in_scene_inventory.h"
-#include "level/spawn_manager.h"
+#include "editor/components/object_in_scene_inventory.h"
+#include "level/components/spawn_manager.h"
 #include "platform/touch.h"
 
 engine::Task CreatePlaceables::InitAssets(LevelData::InSceneObject _asset,
                                           std::vector<engine::Handle<engine::GameObject>>& createdAssets,
-                                          platform::assets::AssetCatalogue& catalogue, std::string& error) {
+                                          platform::assets::AssetCatalogue& catalogue,
+                                          base::Result<void>& outcome) {
     const platform::assets::LocateResult found = co_await catalogue.loadResourceLocations(_asset.name);
-    if (!found.ok()) {
-        error = found.error;
+    if (!found) {
+        outcome = found.error();
         co_return;
     }
-    for (const auto& location : found.locations) {
+    for (const auto& location : *found) {
         // The next template is requested only once this instance is fully set up.
         const platform::assets::InstantiateResult made = co_await catalogue.instantiateAsync(location);
-        if (!made.ok()) {
-            error = made.error;
+        if (!made) {
+            outcome = made.error();
             co_return;
         }
-        engine::GameObject* obj = made.instance.get();
+        engine::GameObject* obj = made->get();
         if (!obj) {
-            error = "the instance of '" + _asset.name + "' was destroyed before its setup";
+            outcome = base::Error{"the instance of '" + _asset.name + "' was destroyed before its setup"};
             co_return;
         }
         const auto& t = _asset.transform;
@@ -29,17 +30,17 @@ engine::Task CreatePlaceables::InitAssets(LevelData::InSceneObject _asset,
         obj->transform().setPosition({t.position.x, t.position.y, t.position.z});
         obj->transform().setEulerAngles({t.rotation.x, t.rotation.y, t.rotation.z});
         obj->transform().setLocalScale({t.localScale.x, t.localScale.y, t.localScale.z});
-        createdAssets.push_back(made.instance);
+        createdAssets.push_back(*made);
 
         SpawnManager* spawner = SpawnManager::_instance.get();
         if (!spawner) {
-            error = "no SpawnManager in the screen";
+            outcome = base::Error{"no SpawnManager in the screen"};
             co_return;
         }
         spawner->addObjectInDeleteSceneToList(*obj);
         ObjectInSceneInventory* inventory = ObjectInSceneInventory::_instance.get();
         if (!inventory) {
-            error = "no ObjectInSceneInventory in the screen";
+            outcome = base::Error{"no ObjectInSceneInventory in the screen"};
             co_return;
         }
         inventory->SetupObjectButton(*obj);

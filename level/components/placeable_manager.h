@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "level/create_placeables.h"
+#include "level/components/create_placeables.h"
 #include "level/level_document.h"
 #include "platform/asset_catalogue.h"
 #include "platform/engine.h"

@@ -1,14 +1,14 @@
-#include "level/spawn_manager.h"
+#include "level/components/spawn_manager.h"
 
 #include <cmath>
 
-#include "cloud/storage_manager.h"
-#include "editor/object_in_scene_inventory.h"
-#include "editor/ui_manager.h"
-#include "level/create_placeables.h"
+#include "cloud/components/storage_manager.h"
+#include "editor/components/object_in_scene_inventory.h"
+#include "editor/components/ui_manager.h"
+#include "level/components/create_placeables.h"
+#include "level/components/placeable_manager.h"
 #include "level/fixed_scene_names.h"
 #include "level/level_document_reader.h"
-#include "level/placeable_manager.h"
 #include "platform/engine/primitives.h"
 
 void SpawnManager::spawnLevel(const std::string& sceneName) {
@@ -50,7 +50,7 @@ bool SpawnManager::rebuild(const std::string& sceneName) {
         log().info(notFound);
         return false;
     }
-    for (const auto& entry : doc.level->ObjectsInScene.objects)
+    for (const auto& entry : doc->ObjectsInScene.objects)
         startTask(PlaceableManager::CreateObjectAndWaitUntilCompleted(entry, *assets));
     return true;
 }

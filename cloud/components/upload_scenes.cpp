@@ -1,4 +1,4 @@
-#include "cloud/upload_scenes.h"
+#include "cloud/components/upload_scenes.h"
 
 #include "cloud/backend_replies.h"
 #include "net/url_encoding.h"

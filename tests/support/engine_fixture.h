@@ -1,7 +1,7 @@
 #pragma once
 // A tiny engine for tests: manual clock at 60 frames a second, null renderer (64 x 32 unless the
-// test sets screenSize before create), captured log, a fresh temporary data folder, and screens
-// registered by the test.
+// test sets screenSize before create), captured log, a fresh temporary data folder (removed after
+// the engine), and screens registered by the test.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,24 +9,17 @@
 #include "platform/engine.h"
 #include "tests/support/temp_dir.h"
 
-namespace testing_support {
-
-// A new empty temporary folder; the caller removes it.
-inline std::filesystem::path freshTempDir(const std::string& tag) { return testsupport::makeTempDir(tag); }
+namespace testsupport {
 
 struct EngineFixture {
     engine::Log log{false};
     engine::LogCapture capture{log};
     engine::ScreenRegistry screens;
-    std::filesystem::path dataDir = freshTempDir("engine");
+    TempDir dataFolder{"engine"};  // outlives the engine: declared before it
+    std::filesystem::path dataDir = dataFolder.path();
     std::unique_ptr<engine::Engine> engine;
     engine::Vec2 screenSize{64, 32};
 
-    ~EngineFixture() {
-        engine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
-    }
     // Creates the engine (services that need its queue can be made next); screens may still be
     // registered until the first load.
     engine::Engine& create(engine::Settings settings = engine::Settings::buildDefaults()) {
@@ -59,4 +52,4 @@ struct EngineFixture {
     }
 };
 
-}  // namespace testing_support
+}  // namespace testsupport

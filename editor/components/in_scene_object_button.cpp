@@ -1,4 +1,4 @@
-#include "editor/in_scene_object_button.h"
+#include "editor/components/in_scene_object_button.h"
 
 #include "editor/button_extension.h"
 

@@ -1,12 +1,13 @@
-#include "cloud/check_if_uploaded.h"
+#include "cloud/components/check_if_uploaded.h"
 
-#include "cloud/storage_manager.h"
+#include "cloud/components/storage_manager.h"
 #include "level/data_folder.h"
 
-void CheckIfUploaded::callsec() { mirror(false); }
-void CheckIfUploaded::callsec2() { mirror(true); }
+void CheckIfUploaded::callsec() { mirror(Mirrored::LevelDocuments); }
+void CheckIfUploaded::callsec2() { mirror(Mirrored::Thumbnails); }
 
-void CheckIfUploaded::mirror(bool thumbnails) {
+void CheckIfUploaded::mirror(Mirrored what) {
+    const bool thumbnails = what == Mirrored::Thumbnails;
     StorageManager* storage = StorageManager::_instance.get();
     if (!storage || !cloud) {
         log().warning("CheckIfUploaded needs a storage manager and a cloud store");
@@ -27,7 +28,8 @@ void CheckIfUploaded::mirror(bool thumbnails) {
                     thumbnails ? "images/" + name + ".png" : "LevelsData/" + name + "_CustomLevel.json";
                 platform::cloud::TransferCallbacks cb;
                 cb.onMainThread = [self, thumbnails](const platform::cloud::TransferResult& r) {
-                    if (self && r.ok) self->log().info(thumbnails ? "image File downloaded." : "File downloaded.");
+                    if (self && r)
+                        self->log().info(thumbnails ? "image File downloaded." : "File downloaded.");
                 };
                 (void)bucketB.child(object).downloadToFile(*local, std::move(cb));
             }

@@ -1,4 +1,4 @@
-#include "editor/ui_manager.h"
+#include "editor/components/ui_manager.h"
 
 void UIManager::setLoadedSceneName(const std::string& s) {
     if (auto* field = SceneNameInputFiled.get()) field->setText(s);

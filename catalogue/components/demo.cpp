@@ -1,6 +1,6 @@
-#include "catalogue/demo.h"
+#include "catalogue/components/demo.h"
 
-#include "cloud/storage_manager.h"
+#include "cloud/components/storage_manager.h"
 
 void Demo::addRow(const std::string& name) {
     engine::GameObject* tpl = buttonTemplate.get();

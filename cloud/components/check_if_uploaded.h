@@ -20,5 +20,6 @@ public:
     void callsec2();
 
 private:
-    void mirror(bool thumbnails);
+    enum class Mirrored { LevelDocuments, Thumbnails };
+    void mirror(Mirrored what);
 };

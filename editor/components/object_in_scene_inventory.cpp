@@ -1,6 +1,6 @@
-#include "editor/object_in_scene_inventory.h"
+#include "editor/components/object_in_scene_inventory.h"
 
-#include "editor/in_scene_object_button.h"
+#include "editor/components/in_scene_object_button.h"
 #include "level/fixed_scene_names.h"
 
 void ObjectInSceneInventory::SetupObjectButton(engine::GameObject& obj) {

@@ -1,4 +1,4 @@
-#include "cloud/get_data_url.h"
+#include "cloud/components/get_data_url.h"
 
 #include "cloud/backend_replies.h"
 

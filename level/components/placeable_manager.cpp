@@ -1,14 +1,14 @@
-#include "level/placeable_manager.h"
+#include "level/components/placeable_manager.h"
 
 engine::Task PlaceableManager::CreateObjectAndWaitUntilCompleted(LevelData::InSceneObject obj,
                                                                  platform::assets::AssetCatalogue& catalogue,
                                                                  std::shared_ptr<PlacementOutcome> outcome) {
     // Made for this call and dropped with it; nobody reads it afterwards.
     std::vector<engine::Handle<engine::GameObject>> createdAssets;
-    std::string error;
-    co_await CreatePlaceables::InitAssets(std::move(obj), createdAssets, catalogue, error);
+    base::Result<void> result;
+    co_await CreatePlaceables::InitAssets(std::move(obj), createdAssets, catalogue, result);
     if (outcome) {
-        outcome->error = error;
+        outcome->result = std::move(result);
         outcome->finished = true;
     }
 }

@@ -1,4 +1,4 @@
-#include "editor/in_drag_object.h"
+#include "editor/components/in_drag_object.h"
 
 #include "platform/engine/render_components.h"
 

@@ -1,4 +1,4 @@
-#include "cloud/upload_download.h"
+#include "cloud/components/upload_download.h"
 
 #include "cloud/screen_capture.h"
 #include "level/data_folder.h"
@@ -14,18 +14,18 @@ void UploadDownload::upload(const std::string& sceneName) {
     takeRefs();
     const auto staged = level::DataFolder(engine().dataDir()).stagedScreenshot(sceneName);
     if (!staged) {
-        log().warning("not a usable scene name: " + sceneName);
+        log().warning(staged.error().message);
         return;
     }
     engine::Log& lg = log();
     platform::cloud::TransferCallbacks cb;
     cb.onTransferEnd = [&lg](const platform::cloud::TransferResult& r) {
-        if (!r.ok) {
-            lg.info(r.error);
+        if (!r) {
+            lg.info(r.error().message);
             return;
         }
         lg.info("Finished uploading...");
-        lg.info("md5 hash = " + r.metadata.md5Hash);
+        lg.info("md5 hash = " + r->metadata.md5Hash);
     };
     (void)storage_ref.child("images/" + sceneName + ".png").uploadFile(*staged, "image/png", std::move(cb));
 }
@@ -33,7 +33,7 @@ void UploadDownload::upload(const std::string& sceneName) {
 engine::Task UploadDownload::captureThenUpload(std::string sceneName) {
     const auto staged = level::DataFolder(engine().dataDir()).stagedScreenshot(sceneName);
     if (!staged) {
-        log().warning("not a usable scene name: " + sceneName);
+        log().warning(staged.error().message);
         co_return;
     }
     co_await engine::EndOfFrame{};
@@ -49,13 +49,14 @@ void UploadDownload::download(const std::string& scenemame) {
     const level::DataFolder folder(engine().dataDir());
     const auto local = folder.thumbnail(scenemame);
     if (!local) {
-        log().warning("not a usable scene name: " + scenemame);
+        log().warning(local.error().message);
         return;
     }
     if (auto r = engine::files::createDirectories(folder.imagesFolder()); !r) log().error(r.error().message);
     platform::cloud::TransferCallbacks cb;
-    cb.onMainThread = [self = engine::Handle<UploadDownload>(this)](const platform::cloud::TransferResult& r) {
-        if (self && r.ok) self->log().info("File downloaded.");
+    cb.onMainThread = [self =
+                           engine::Handle<UploadDownload>(this)](const platform::cloud::TransferResult& r) {
+        if (self && r) self->log().info("File downloaded.");
     };
     (void)storage_ref.child("images/" + scenemame + ".png").downloadToFile(*local, std::move(cb));
 }
@@ -64,7 +65,7 @@ std::string UploadDownload::GetScreenShotFromStorage(const std::string& sceneNam
     const level::DataFolder folder(engine().dataDir());
     const auto local = folder.thumbnail(sceneName);
     if (!local) {
-        log().warning("not a usable scene name: " + sceneName);
+        log().warning(local.error().message);
         return std::string();
     }
     if (auto r = engine::files::createDirectories(folder.imagesFolder()); !r) log().error(r.error().message);
