@@ -236,7 +236,7 @@ public:
     enum class VerticalOverflow { Truncate, Overflow };
 
     std::string text;
-    int fontSize = 14;  // canvas units
+    int fontSize = 20;  // canvas units; 20 or more reads well at the 576 x 1024 reference
     Vec4 color{0.2f, 0.2f, 0.2f, 1};
     FontStyle fontStyle = FontStyle::Normal;
     TextAnchor alignment = TextAnchor::MiddleCenter;

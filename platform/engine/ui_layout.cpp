@@ -376,8 +376,14 @@ std::string objectPath(const GameObject& object) {
 
 std::string InputOverlap::describe() const {
     auto n = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
-    return "'" + objectPath(*upper) + "' overlaps '" + objectPath(*lower) + "' at " + n(area.min.x) + "," +
-           n(area.min.y) + " .. " + n(area.max.x) + "," + n(area.max.y);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain starting with "'" +.
+    std::string out(1, '\'');
+    out += objectPath(*upper);
+    out += "' overlaps '";
+    out += objectPath(*lower);
+    out += "' at ";
+    out += n(area.min.x) + "," + n(area.min.y) + " .. " + n(area.max.x) + "," + n(area.max.y);
+    return out;
 }
 
 std::vector<InputOverlap> findInputOverlaps(const UiLayout& layout) {
