@@ -6,8 +6,8 @@
 // engine's Input (button held, pointer position), so components that read the mouse (axes
 // "Mouse X"/"Mouse Y", touch fingers) see the same gesture.
 //
-// Widgets are not hit-tested here: a window or an automation script presses a widget's Button
-// directly, and sends only the pointers that miss the widgets to this router.
+// Widgets are not hit-tested here: the event system (event_system.h) routes a pointer to the
+// widgets first and hands only the presses that miss every widget to its router of this kind.
 //
 // Threads: frame-loop thread, between frames (like every feed of Input). Ownership: borrows the
 // Engine, which must outlive it; the pressed object is held by a weak handle.
