@@ -60,6 +60,8 @@ public:
     // True for a renderer nobody looks at (offscreen): the engine then draws a frame only when
     // the screen is read (Engine::readScreen), not every frame.
     virtual bool drawsOnDemand() const { return false; }
+    // Returns once the last render's drawing is done (benchmarks time frames with it).
+    virtual void finish() {}
 };
 
 // Draws nothing; the screen reads back as a blank (opaque black) image of its size.

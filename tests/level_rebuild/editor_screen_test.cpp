@@ -4,7 +4,7 @@
 #include "editor/components/template_spawn_point.h"
 #include "level/fixed_scene_names.h"
 #include "level/level_document_reader.h"
-#include "platform/engine/pointer_router.h"
+#include "platform/engine/event_system.h"
 #include "platform/runtime_editor.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render_components.h"
@@ -43,12 +43,15 @@ TEST_F(EditorScreenTest, ThePanelListsASpawnPointForEveryPlaceableTemplateAndADr
     EXPECT_EQ(entries, expected);
 
     // A drag from the entry to the middle of the view puts the template on the ground there.
-    engine::PointerRouter router(*fx.engine);
-    router.pressOn(*fx.scene().find("RunnerPlayerTemplate"), {100, 100});
+    EventSystem& events = fx.engine->eventSystem();
+    const auto entry = events.tapPoint(*fx.scene().find("RunnerPlayerTemplate"));
+    ASSERT_TRUE(entry) << entry.error().message;
+    const Vec2 middle = fx.screenSize * 0.5f;
+    events.pointerDown(*entry);
     fx.frames(1);
-    router.moveTo({32, 16});
+    events.pointerMove(middle);
     fx.frames(1);
-    router.release({32, 16});
+    events.pointerUp(middle);
     fx.frames(1);
     ASSERT_EQ(roots("RunnerPlayer").size(), 1u);
     EXPECT_NEAR(roots("RunnerPlayer")[0]->transform().position().y, 0.0f, 1e-4f);
