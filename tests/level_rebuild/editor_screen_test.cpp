@@ -110,6 +110,21 @@ TEST_F(EditorScreenTest, TheToolbarDrivesTheKitAndSavesTheLevelLocally) {
     EXPECT_TRUE(fx.capture.contains(LogLevel::Warning, "not a usable scene name: a/b"));
 }
 
+TEST_F(EditorScreenTest, TheWheelScrollsOverThePanelsAndZoomsTheViewElsewhere) {
+    auto* view = platform::runtime_editor::EditorService::resolve(fx.scene())->sceneView();
+    ASSERT_NE(view, nullptr);
+    EventSystem& events = fx.engine->eventSystem();
+    const float distance = view->distance();
+    const auto panel = events.tapPoint(*fx.scene().find("TemplatesPanel"));
+    ASSERT_TRUE(panel) << panel.error().message;
+    events.wheel(*panel, Vec2(0, 2));
+    fx.frames(1);
+    EXPECT_EQ(view->distance(), distance) << "a wheel over a widget never zooms the scene behind it";
+    events.wheel(fx.screenSize * 0.5f, Vec2(0, 2));
+    fx.frames(1);
+    EXPECT_LT(view->distance(), distance * 0.9f) << "over the view it zooms in";
+}
+
 TEST_F(EditorScreenTest, ThePrimitiveButtonsCallTheSpawnerWithTheirKind) {
     for (const char* kind : {"Cube", "Sphere", "Capsule", "Cylinder", "Plane"}) {
         fx.scene().find(std::string(kind) + "Button")->getComponent<Button>()->press();
