@@ -37,7 +37,7 @@ constexpr float kWidth = 576;
 constexpr float kEntryHeight = 88;
 constexpr float kPicture = 56;
 constexpr float kPanelHeight = 2 * kEntryHeight + kGap + 2 * kMargin;
-// The inventory down the left, under the toolbar: a header that collapses it, four rows shown.
+// The inventory down the left, under the toolbar: a header that unfolds it, four rows shown.
 constexpr float kInventoryWidth = 184;
 constexpr float kInventoryHeight = 4 * 48 + 3 * 6 + 12;
 
@@ -66,18 +66,24 @@ public:
     }
 };
 
-// The inventory's header: a click shows or hides the list under it.
+// The inventory's header: a click shows or hides the list under it. The list is folded away
+// only once everything has woken (start), so what it holds is alive while hidden.
 class CollapsePanel : public engine::Component {
 public:
     const char* typeName() const override { return "CollapsePanel"; }
     Handle<GameObject> body;
     Handle<engine::Text> caption;
     std::string title;
+    bool startCollapsed = false;
     void awake() override {
         if (auto* b = gameObject().getComponent<engine::Button>())
             ButtonExtension::AddEventListener(*b, Handle<CollapsePanel>(this), [](const Handle<CollapsePanel>& h) {
                 if (auto* p = h.get()) p->toggle();
             });
+        show();
+    }
+    void start() override {
+        if (GameObject* g = body.get(); g && startCollapsed) g->setActive(false);
         show();
     }
     void toggle() {
@@ -194,6 +200,8 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     collapse.body = Handle<GameObject>(&list.gameObject());
     collapse.caption = Handle<engine::Text>(header.gameObject().getComponentInChildren<engine::Text>());
     collapse.title = "Objects";
+    // Folded at the start, so the whole view is free (the spawner's sphere lies partly behind it).
+    collapse.startCollapsed = true;
 
     // The template panel along the bottom, filled by its loader from the entries authored beside it.
     auto& panelFace = ui::panel(canvas, "TemplatesPanel");

@@ -125,6 +125,22 @@ TEST_F(EditorScreenTest, TheWheelScrollsOverThePanelsAndZoomsTheViewElsewhere) {
     EXPECT_LT(view->distance(), distance * 0.9f) << "over the view it zooms in";
 }
 
+TEST_F(EditorScreenTest, TheInventoryHeaderFoldsTheListAndRowsAddedMeanwhileShowWhenItOpens) {
+    GameObject& header = *fx.scene().find("ObjectsHeader");
+    GameObject& list = *fx.scene().find("ObjectsList");
+    auto caption = [&] { return header.getComponentInChildren<Text>()->text; };
+    ASSERT_TRUE(list.activeSelf()) << "the fixture opened it";
+    EXPECT_EQ(caption(), "Objects  -");
+    header.getComponent<Button>()->press();
+    EXPECT_FALSE(list.activeSelf());
+    EXPECT_EQ(caption(), "Objects  +");
+    spawner().spawnerEvent("Cube");
+    fx.frames(1);
+    header.getComponent<Button>()->press();
+    EXPECT_TRUE(list.activeSelf());
+    EXPECT_EQ(rowLabels(), std::vector<std::string>{"Cube"});
+}
+
 TEST_F(EditorScreenTest, ThePrimitiveButtonsCallTheSpawnerWithTheirKind) {
     for (const char* kind : {"Cube", "Sphere", "Capsule", "Cylinder", "Plane"}) {
         fx.scene().find(std::string(kind) + "Button")->getComponent<Button>()->press();
