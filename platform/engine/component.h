@@ -47,8 +47,12 @@ enum Hook : uint32_t {
     kHookOnGui = 1u << 3,
     kHookCollision = 1u << 4,
     kHookTrigger = 1u << 5,
-    kHookPointer = 1u << 6,
-    kHookDrag = 1u << 7,  // onBeginDrag or onEndDrag: the object is a drag source
+    kHookPointer = 1u << 6,  // any pointer hook below, or a drag source's
+    kHookPointerDown = 1u << 7,
+    kHookPointerDrag = 1u << 8,
+    kHookPointerUp = 1u << 9,
+    kHookPointerClick = 1u << 10,
+    kHookDrag = 1u << 11,  // onBeginDrag or onEndDrag: the object is a drag source
 };
 
 class Component : public Object {
@@ -142,10 +146,14 @@ constexpr uint32_t hookMaskOf() {
     using G = void (Component::*)(Collider&);
     if (!std::is_same_v<decltype(&T::onTriggerEnter), G> || !std::is_same_v<decltype(&T::onTriggerExit), G>)
         m |= kHookTrigger;
+    // Each pointer kind on its own, so the widget router can find the handler of a drag apart
+    // from the handler of a click (a button inside a scrolling list).
     using P = void (Component::*)(const PointerEvent&);
-    if (!std::is_same_v<decltype(&T::onPointerDown), P> || !std::is_same_v<decltype(&T::onPointerDrag), P> ||
-        !std::is_same_v<decltype(&T::onPointerUp), P> || !std::is_same_v<decltype(&T::onPointerClick), P>)
-        m |= kHookPointer;
+    if (!std::is_same_v<decltype(&T::onPointerDown), P>) m |= kHookPointerDown;
+    if (!std::is_same_v<decltype(&T::onPointerDrag), P>) m |= kHookPointerDrag;
+    if (!std::is_same_v<decltype(&T::onPointerUp), P>) m |= kHookPointerUp;
+    if (!std::is_same_v<decltype(&T::onPointerClick), P>) m |= kHookPointerClick;
+    if (m & (kHookPointerDown | kHookPointerDrag | kHookPointerUp | kHookPointerClick)) m |= kHookPointer;
     if (!std::is_same_v<decltype(&T::onBeginDrag), P> || !std::is_same_v<decltype(&T::onEndDrag), P>)
         m |= kHookPointer | kHookDrag;
     return m;

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <thread>
 
+#include "platform/engine/event_system.h"
 #include "platform/engine/files.h"
 #include "platform/engine/scene.h"
 
@@ -12,7 +13,7 @@ namespace engine {
 Engine::Engine(Log& log, const ScreenRegistry& screens, EngineConfig config, std::unique_ptr<Clock> clock,
                std::unique_ptr<Renderer> renderer)
     : log_(log), screens_(screens), config_(std::move(config)), clock_(std::move(clock)),
-      renderer_(std::move(renderer)), queue_(&log) {
+      renderer_(std::move(renderer)), queue_(&log), events_(std::make_unique<EventSystem>(*this)) {
     if (!config_.dataDir.empty())
         if (auto r = files::createDirectories(config_.dataDir); !r) log_.error(r.error().message);
 }

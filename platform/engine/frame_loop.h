@@ -29,6 +29,7 @@
 namespace engine {
 
 class Scene;
+class EventSystem;
 
 struct EngineConfig {
     std::filesystem::path dataDir;  // the persistent data folder; created when missing
@@ -98,6 +99,9 @@ public:
 
     // Routes a pointer event to the components of target (down, drag, up, click).
     void sendPointer(class GameObject& target, const PointerEvent& e, PointerKind kind);
+    // Where the pointer and the keyboard go: widgets first, then the 3D scene (event_system.h).
+    // The window, the automation script and tests feed it between frames.
+    EventSystem& eventSystem() { return *events_; }
 
 private:
     void switchTo(const ScreenRegistry::Entry& entry);
@@ -113,6 +117,7 @@ private:
     Gui gui_;
     Overlay overlay_;
     std::unique_ptr<Scene> scene_;
+    std::unique_ptr<EventSystem> events_;
     const ScreenRegistry::Entry* pending_ = nullptr;
     bool quitRequested_ = false;
     // Screens may be replaced now only when neither is set.

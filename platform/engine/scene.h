@@ -12,6 +12,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
+#include "platform/engine/render_settings.h"
 #include "platform/engine/tasks.h"
 
 namespace engine {
@@ -34,6 +35,9 @@ public:
     Engine& engine() const { return engine_; }
     // False while the screen's builder runs; components added then wake only when it is done.
     bool isLoaded() const { return loaded_; }
+    // This screen's light, sky and fog (render_settings.h).
+    RenderSettings& renderSettings() { return renderSettings_; }
+    const RenderSettings& renderSettings() const { return renderSettings_; }
 
     // A new empty object, last among the roots (or the last child of parent).
     GameObject& createObject(std::string name, GameObject* parent = nullptr);
@@ -173,6 +177,7 @@ private:
     bool loaded_ = false;
     // Declared before the objects: it outlives every collider and body that links to it.
     std::unique_ptr<detail::PhysicsWorld> physics_;
+    RenderSettings renderSettings_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Handle<Component>> ticking_;      // every component with a tick hook, creation order
     std::vector<Handle<Component>> pendingStart_;
