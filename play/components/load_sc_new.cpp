@@ -1,0 +1,52 @@
+#include "play/components/load_sc_new.h"
+
+#include "level/data_folder.h"
+#include "play/components/level_build_routine.h"
+#include "play/components/obstacle_spawner.h"
+#include "play/components/runner_player_movement.h"
+#include "play/object_switch.h"
+#include "platform/virtual_camera.h"
+
+using play::setActive;
+
+void LoadScNew::start() {
+    spawnLevel2(kLevel);
+    setActive(playerScrp, false);
+    setActive(PlaneRunnerActivate, true);
+}
+
+void LoadScNew::spawnLevel2(const std::string& name) {
+    const level::DataFolder folder(engine().dataDir());
+    (void)play::buildLevel(*this, assets, name, folder.downloadedLevel(name), play::FoundLine::Logged,
+                           play::Where::Silent);
+}
+
+void LoadScNew::update() {
+    engine::GameObject* player = scene().find("RunnerPlayer");
+    runplayer = engine::Handle<engine::GameObject>(player);
+    if (!player) return;
+    log().info("found" + player->name());
+    if (engine::GameObject* s = ObstacleSpawner.get())
+        if (auto* spawner = s->getComponent<::ObstacleSpawner>()) {
+            spawner->player = runplayer;
+            log().info("kajamaa" + player->name());
+        }
+    if (engine::GameObject* v = virtualCam.get())
+        if (auto* cam = v->getComponent<platform::vcam::VirtualCamera>()) cam->setFollow(player);
+    setActive(playerScrp, true);
+    if (engine::GameObject* plane = scene().find("PlaneRunner")) plane->setActive(false);
+}
+
+void LoadScNew::runGame() {
+    setActive(GameCamera, true);
+    setActive(MainCamera, false);
+    setActive(GameContoler, true);
+    setActive(ObstacleSpawner, true);
+    engine::GameObject* s = ObstacleSpawner.get();
+    const auto* spawner = s ? s->getComponent<::ObstacleSpawner>() : nullptr;
+    const engine::GameObject* player = spawner ? spawner->player.get() : nullptr;
+    log().info("kajamaa" + (player ? player->name() : std::string()));
+    const auto* keeper = s ? s->getComponent<RunnerPlayerMovement>() : nullptr;
+    const engine::Text* coins = keeper ? keeper->Coins.get() : nullptr;
+    log().info("kacoin" + (coins ? coins->text : std::string()));
+}

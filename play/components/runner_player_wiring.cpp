@@ -1,0 +1,24 @@
+#include "play/components/runner_player_wiring.h"
+
+#include "play/components/obstacle_spawner.h"
+#include "play/object_switch.h"
+#include "platform/virtual_camera.h"
+
+using play::setActive;
+
+void RunnerPlayerWiring::update() {
+    engine::GameObject* player = scene().find("RunnerPlayer");
+    if (!player) return;
+    if (engine::GameObject* s = ObstacleSpawner.get())
+        if (auto* spawner = s->getComponent<::ObstacleSpawner>()) spawner->player = engine::Handle<engine::GameObject>(player);
+    if (engine::GameObject* v = virtualCam.get())
+        if (auto* cam = v->getComponent<platform::vcam::VirtualCamera>()) cam->setFollow(player);
+    setActive(playerScrp, true);
+}
+
+void RunnerPlayerWiring::runGame() {
+    setActive(GameCamera, true);
+    setActive(MainCamera, false);
+    setActive(GameContoler, true);
+    setActive(ObstacleSpawner, true);
+}

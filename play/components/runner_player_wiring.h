@@ -1,0 +1,26 @@
+#pragma once
+// The lane-runner wiring of a play screen whose level comes from elsewhere (a published game, a
+// saved scene) and may hold a runner player: the same as LoadScNew's, without its level and its
+// log lines. Every frame, while an object named "RunnerPlayer" exists, it becomes the player of the
+// spawner on ObstacleSpawner, the virtual camera on virtualCam follows it and playerScrp is
+// switched on. runGame (the play button) switches to the play camera and switches the play
+// controls (GameContoler) and the spawner's object on, which starts the track, the score keeper
+// and the player's mover. A level without a runner player leaves the spawner without a player:
+// the track then stays as it is and the play camera where it was put.
+//
+// Frame-loop thread only. Every object is a weak handle set by the screen.
+#include "platform/engine.h"
+
+class RunnerPlayerWiring : public engine::Component {
+public:
+    const char* typeName() const override { return "RunnerPlayerWiring"; }
+
+    engine::Handle<engine::GameObject> MainCamera, GameCamera;
+    engine::Handle<engine::GameObject> ObstacleSpawner;
+    engine::Handle<engine::GameObject> GameContoler;
+    engine::Handle<engine::GameObject> virtualCam;
+    engine::Handle<engine::GameObject> playerScrp;
+
+    void update() override;
+    void runGame();
+};
