@@ -1,5 +1,7 @@
 #include "content/templates/asset_templates.h"
 
+#include "play/components/rotate_coins.h"
+#include "play/lane_step.h"
 #include "platform/character.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/primitives.h"
@@ -96,20 +98,24 @@ std::unique_ptr<GameObject> ramp(std::string name) {
 }
 
 // The player entering the coin counts it in "CoinCount" and takes it away.
-std::unique_ptr<GameObject> coin(std::string name) {
+void coinParts(GameObject& g) {
     namespace ch = platform::character;
-    auto g = root(std::move(name), "Coin");
-    shape(*g, PrimitiveType::Cylinder, "Face", {0, 1, 0}, {0.8f, 0.05f, 0.8f}, kGold, {90, 0, 0});
-    auto& c = g->addComponent<engine::SphereCollider>();
+    shape(g, PrimitiveType::Cylinder, "Face", {0, 1, 0}, {0.8f, 0.05f, 0.8f}, kGold, {90, 0, 0});
+    auto& c = g.addComponent<engine::SphereCollider>();
     c.center = {0, 1, 0};
     c.radius = 0.4f;
     c.isTrigger = true;
-    auto& actions = g->addComponent<ch::Actions>();
+    auto& actions = g.addComponent<ch::Actions>();
     actions.add<ch::ActionVariableAdd>("CoinCount", 1);
     actions.add<ch::ActionDestroy>(ch::DestroyWhat::Self);
-    auto& trigger = g->addComponent<ch::Trigger>();
+    auto& trigger = g.addComponent<ch::Trigger>();
     trigger.on = ch::TriggerOn::Enter;
     trigger.otherTag = "Player";
+}
+
+std::unique_ptr<GameObject> coin(std::string name) {
+    auto g = root(std::move(name), "Coin");
+    coinParts(*g);
     return g;
 }
 
@@ -166,7 +172,101 @@ std::unique_ptr<GameObject> fighterOpponent(std::string name) {
     return g;
 }
 
+// ---- the lane runner's track ----
+
+const Vec4 kAsphalt{0.27f, 0.28f, 0.31f, 1};
+const Vec4 kLaneLine{0.92f, 0.92f, 0.88f, 1};
+const Vec4 kCurb{0.86f, 0.3f, 0.24f, 1};
+const Vec4 kVerge{0.36f, 0.58f, 0.3f, 1};
+constexpr float kSegmentLength = 20;  // placed 19.9 apart, so neighbours overlap a hair
+
+// A coin on the track: counts into "CoinCount" and goes when the player enters it, and spins.
+void trackCoin(GameObject& segment, float lane, float z) {
+    auto c = GameObject::create("Coin");
+    c->setTag("Coin");
+    coinParts(*c);
+    c->transform().setLocalPosition({lane, 0, z});
+    c->addComponent<RotateCoins>().rotationSpeed = 120;
+    segment.addChild(std::move(c));
+}
+
+// A block that fills one lane (lanes are 1 apart): the player running into it ends the run.
+void trackBlock(GameObject& segment, float lane, float z) {
+    namespace ch = platform::character;
+    auto g = GameObject::create("Obstacle");
+    g->setTag("Obstacle");
+    g->transform().setLocalPosition({lane, 0, z});
+    shape(*g, PrimitiveType::Cube, "Block", {0, 0.5f, 0}, {0.8f, 1, 0.5f}, kDanger);
+    shape(*g, PrimitiveType::Cube, "Stripe", {0, 0.75f, -0.26f}, {0.82f, 0.14f, 0.02f}, kLaneLine);
+    box(*g, {0, 0.5f, 0}, {0.8f, 1, 0.5f});
+    g->addComponent<ch::Actions>().add<ch::ActionVariableSet>("HitObstacl", int64_t{1});
+    auto& trigger = g->addComponent<ch::Trigger>();
+    trigger.on = ch::TriggerOn::Collision;
+    trigger.otherTag = "Player";
+    segment.addChild(std::move(g));
+}
+
 }  // namespace
+
+std::unique_ptr<GameObject> trackGround(std::string name) {
+    auto g = GameObject::create(std::move(name));
+    // The road's top at y = 0.02, just above a ground grid at 0; its collider's top at 0.
+    shape(*g, PrimitiveType::Cube, "Road", {0, -0.24f, 0}, {3.6f, 0.52f, kSegmentLength}, kAsphalt);
+    for (float x : {-0.5f, 0.5f})
+        shape(*g, PrimitiveType::Cube, "LaneLine", {x, 0.025f, 0}, {0.06f, 0.02f, kSegmentLength}, kLaneLine);
+    for (float x : {-1.85f, 1.85f})
+        shape(*g, PrimitiveType::Cube, "Curb", {x, 0.06f, 0}, {0.12f, 0.14f, kSegmentLength}, kCurb);
+    for (float x : {-3.4f, 3.4f})
+        shape(*g, PrimitiveType::Cube, "Verge", {x, -0.26f, 0}, {3.0f, 0.5f, kSegmentLength}, kVerge);
+    box(*g, {0, -0.25f, 0}, {3.6f, 0.5f, kSegmentLength});
+    return g;
+}
+
+namespace {
+
+// Trees along the verges, without colliders: scenery that shows the speed.
+void verges(GameObject& segment, float offset) {
+    for (float z : {-7.0f, 3.0f}) {
+        for (float side : {-1.0f, 1.0f}) {
+            const float x = side * 3.6f;
+            const float zz = z + offset * side;
+            shape(segment, PrimitiveType::Cylinder, "Trunk", {x, 0.6f, zz}, {0.25f, 0.6f, 0.25f}, kWood);
+            shape(segment, PrimitiveType::Sphere, "Crown", {x, 1.7f, zz}, {1.3f, 1.3f, 1.3f}, kLeaves);
+        }
+    }
+}
+
+// The three segments the spawner chooses from: coins down the middle; a block in the middle with
+// coins beside it; blocks left and right with coins down the middle. Every stretch leaves a lane
+// free; the blocks can be jumped.
+std::unique_ptr<GameObject> trackSegment(std::string name, int layout) {
+    auto g = trackGround(std::move(name));
+    switch (layout) {
+        case 0:
+            for (float z : {-6.0f, -3.0f, 0.0f, 3.0f, 6.0f}) trackCoin(*g, 0, z);
+            verges(*g, 0);
+            break;
+        case 1:
+            trackBlock(*g, 0, 0);
+            for (float z : {-4.0f, -2.0f, 0.0f, 2.0f, 4.0f}) trackCoin(*g, -1, z);
+            verges(*g, 2);
+            break;
+        default:
+            trackBlock(*g, -1, -5);
+            trackBlock(*g, 1, 5);
+            for (float z : {-6.0f, -2.0f, 2.0f, 6.0f}) trackCoin(*g, 0, z);
+            verges(*g, 4);
+            break;
+    }
+    return g;
+}
+
+}  // namespace
+
+const std::vector<std::string>& trackSegmentKeys() {
+    static const std::vector<std::string> keys = {"TrackCoins", "TrackBlockMiddle", "TrackBlocksSides"};
+    return keys;
+}
 
 const std::vector<std::string>& placeableTemplateKeys() {
     static const std::vector<std::string> keys = {"House", "Tree", "Rock", "Fence", "Ramp", "Coin", "Obstacle",
@@ -185,6 +285,8 @@ void registerAssetTemplates(platform::assets::TemplateCatalogue& catalogue) {
     catalogue.add("RunnerPlayer", runnerPlayer("RunnerPlayer"));
     catalogue.add("FighterPlayer", fighterPlayer("FighterPlayer"));
     catalogue.add("FighterOpponent", fighterOpponent("FighterOpponent"));
+    for (size_t i = 0; i < trackSegmentKeys().size(); ++i)
+        catalogue.add(trackSegmentKeys()[i], trackSegment(trackSegmentKeys()[i], static_cast<int>(i)));
     // One key, two templates, each named differently from the key.
     catalogue.add("Garden", tree("GardenTree"));
     catalogue.add("Garden", fence("GardenFence"));

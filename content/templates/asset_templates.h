@@ -7,11 +7,15 @@
 //   FighterPlayer, FighterOpponent - the fighters of the melee mode (a character the player
 //   controls, one that walks up and attacks), for levels authored for that mode;
 //   Garden - two templates (a tree and a fence), so one entry rebuilds as two objects;
+//   TrackCoins, TrackBlockMiddle, TrackBlocksSides - the lane runner's track segments (20 long,
+//   centred on their origin, three lanes 1 apart with coins and lane-wide blocks), which its
+//   spawner places one after another; not in the editor's panel;
 //   Cube, Sphere, Capsule, Cylinder, Plane - the primitives the spawner makes, so that a saved
 //   primitive comes back.
 // Every template's root has scale 1 and a collider covering the whole (a rebuild replaces the
 // root's transform with the document's); the shapes are its children. The roots of all but the
-// primitives carry the runtime editor's exposure component, as the editor's panel needs.
+// primitives and the track segments carry the runtime editor's exposure component, as the editor's
+// panel needs.
 // Start-up only (before the frame loop runs).
 #include <string>
 #include <vector>
@@ -22,6 +26,12 @@ namespace content {
 
 // The keys with one template each, in the order the editor's template panel lists them.
 const std::vector<std::string>& placeableTemplateKeys();
+
+// The track segment keys, in the order the runner's spawner is given them.
+const std::vector<std::string>& trackSegmentKeys();
+
+// The road of a track segment without coins or blocks: the ground a runner screen starts on.
+std::unique_ptr<engine::GameObject> trackGround(std::string name);
 
 void registerAssetTemplates(platform::assets::TemplateCatalogue& catalogue);
 
