@@ -10,6 +10,7 @@
 #include "app/embedded_backend.h"
 #include "app/options.h"
 #include "content/app_services.h"
+#include "content/levels/built_in_levels.h"
 #include "content/screen_list.h"
 #include "content/templates/asset_templates.h"
 #include "level/data_folder.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "plovik: cannot use the data folder: %s\n", made.error().message.c_str());
         return 1;
     }
+    // The levels that ship with the app go where downloads land, unless a file of the name is there.
+    if (auto installed = content::installBuiltInLevels(level::DataFolder(dataDir)); !installed)
+        log.warning("cannot put the built-in levels into the data folder: " + installed.error().message);
     engine::Settings settings = engine::Settings::fromEnvironment();
     if (!options->backend.empty()) settings.backendHost = options->backend;
     std::unique_ptr<app::EmbeddedBackend> backend;

@@ -1,0 +1,32 @@
+#pragma once
+// The editor's test play of the lane runner, authored on the editor screen: a Play button in the
+// top panel; the runner's stage (content/screens/runner_stage.h) with the start of the track under
+// the spawner, so it shows once a run begins; Stop and Save in the play HUD's corner; and the root
+// object "GameStart" with the switch between the building layout and test play
+// (HideObjects_Runner), which plays the "RunnerPlayer" placed last.
+//
+// While the play camera is on, the editor kit's objects (the scene view, its handles and the tap
+// selection) rest, so a swipe steers the runner instead of turning the hidden edit camera, and no
+// handles are drawn around the running player.
+//
+// Screen building only.
+#include <vector>
+
+#include "content/app_services.h"
+#include "platform/engine.h"
+
+class LocalLevelSave;
+
+namespace content {
+
+struct EditorRunnerWiring {
+    engine::GameObject& pnlTop;     // the edit panels, hidden in test play
+    engine::GameObject& pnlBottom;
+    engine::GameObject& mainCamera;  // the edit camera
+    LocalLevelSave* localSave;       // what Save in the play HUD does
+    std::vector<engine::GameObject*> restWhilePlaying;
+};
+
+void addRunnerTestPlay(engine::Scene& scene, AppServices& services, const EditorRunnerWiring& editor);
+
+}  // namespace content

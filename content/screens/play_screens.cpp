@@ -1,0 +1,293 @@
+#include "content/screens/play_screens.h"
+
+#include "catalogue/components/grid_view_games.h"
+#include "catalogue/components/list_view_games.h"
+#include "cloud/components/storage_manager.h"
+#include "content/screens/runner_stage.h"
+#include "level/components/spawn_manager.h"
+#include "play/components/enable_fight.h"
+#include "play/components/game_play_new.h"
+#include "play/components/load_sc_new.h"
+#include "play/components/play_game.h"
+#include "play/components/run_scene2.h"
+#include "play/components/runner_player_wiring.h"
+#include "play/components/show_attack_btn.h"
+#include "platform/character.h"
+#include "platform/engine/primitives.h"
+#include "platform/engine/render_components.h"
+
+namespace content {
+
+namespace {
+
+using engine::GameObject;
+using engine::Handle;
+using engine::Scene;
+using engine::Vec3;
+using engine::Vec4;
+namespace ui = engine::ui;
+
+constexpr float kMargin = 12;
+constexpr float kRow = 56;
+constexpr float kWidth = 576;
+// Where the ways back lead (the catalogue's screens, named as the catalogue opens them).
+constexpr const char* kHubScreen = "runner3";
+constexpr const char* kGameViewScreen = "GameView";
+
+GameObject& camera(Scene& s, Vec3 euler, Vec3 lookAt, float distance) {
+    GameObject& g = s.createObject("Main Camera");
+    g.setTag("MainCamera");
+    const engine::Quat view = engine::quatFromEuler(euler);
+    g.transform().setRotation(view);
+    g.transform().setPosition(lookAt - (view * engine::kForward) * distance);
+    g.addComponent<engine::Camera>().clearFlags = engine::Camera::ClearFlags::Skybox;
+    return g;
+}
+
+void light(Scene& s) {
+    GameObject& g = s.createObject("Directional Light");
+    g.transform().setEulerAngles({50, -30, 0});
+    g.addComponent<engine::Light>();
+}
+
+engine::Button& backButton(GameObject& parent, const std::string& name, const std::string& caption,
+                           const std::string& screen) {
+    engine::Button& b = ui::button(parent, name, caption);
+    engine::Engine* e = &parent.scene()->engine();
+    b.onClick.addListener([e, screen] { openScreenOrFirst(*e, screen); });
+    return b;
+}
+
+// The idle layout's top bar: Back at the left, the title beside it.
+GameObject& topBar(GameObject& parent, const std::string& name, const std::string& title, const std::string& back) {
+    engine::UiImage& bar = ui::panel(parent, name);
+    ui::rectOf(bar).place({0.5f, 1}, {0.5f, 1}, {kWidth - 2 * kMargin, kRow + 16}, {0, -kMargin});
+    engine::Button& b = backButton(bar.gameObject(), "btnBack", "Back", back);
+    ui::rectOf(b).place({0, 0.5f}, {0, 0.5f}, {110, kRow}, {8, 0});
+    engine::Text& t = ui::label(bar.gameObject(), "Title", title, ui::theme().titleSize);
+    t.fontStyle = engine::FontStyle::Bold;
+    t.color = ui::theme().text;
+    t.horizontalOverflow = engine::Text::HorizontalOverflow::Ellipsis;
+    ui::rectOf(t).stretch(134, 0, 12, 0);
+    return bar.gameObject();
+}
+
+// A line of help above the bottom controls.
+engine::Text& hint(GameObject& parent, const std::string& text, float y) {
+    engine::UiImage& box = ui::panel(parent, "HintPanel");
+    box.raycastTarget = false;
+    ui::rectOf(box).place({0.5f, 0}, {0.5f, 0}, {kWidth - 2 * kMargin, 64}, {0, y});
+    engine::Text& t = ui::label(box.gameObject(), "Hint", text, ui::theme().smallSize, engine::TextAnchor::MiddleCenter);
+    t.color = ui::theme().text;
+    ui::rectOf(t).stretch(12, 4, 12, 4);
+    return t;
+}
+
+constexpr const char* kRunnerHelp = "A / D or the arrows change lanes, Space or Up jumps; swipe on a touch screen";
+
+engine::Button& wideButton(GameObject& parent, const std::string& name, const std::string& caption) {
+    engine::Button& b = ui::button(parent, name, caption, ui::ButtonStyle::Accent);
+    ui::rectOf(b).place({0.5f, 0}, {0.5f, 0}, {320, 72}, {0, 40});
+    b.gameObject().getComponentInChildren<engine::Text>()->fontSize = ui::theme().titleSize;
+    return b;
+}
+
+engine::Button& hudButton(GameObject& row, const std::string& name, const std::string& caption) {
+    engine::Button& b = ui::button(row, name, caption);
+    ui::rectOf(b).sizeDelta = {kHudButtonWidth, 64};
+    return b;
+}
+
+RunnerPlayerWiring& wiring(Scene& s, const RunnerStage& stage, GameObject& mainCamera) {
+    auto& w = s.createObject("RunnerWiring").addComponent<RunnerPlayerWiring>();
+    w.MainCamera = Handle<GameObject>(&mainCamera);
+    w.GameCamera = Handle<GameObject>(stage.gameCamera);
+    w.ObstacleSpawner = Handle<GameObject>(stage.spawnerObject);
+    w.GameContoler = Handle<GameObject>(stage.controls);
+    w.virtualCam = Handle<GameObject>(stage.virtualCam);
+    w.playerScrp = Handle<GameObject>(stage.playerScripts);
+    return w;
+}
+
+// The view of a level as the editor shows it.
+const Vec3 kLevelView{30, 30, 0};
+constexpr float kLevelViewDistance = 20;
+
+// The fighters' health and the outcome, over the arena (the melee mode's interactions).
+class FightHud : public engine::Component {
+public:
+    const char* typeName() const override { return "FightHud"; }
+    Handle<engine::UiImage> playerBar, opponentBar;
+    Handle<engine::Text> message;
+    void update() override {
+        using platform::character::Character;
+        auto of = [&](const char* tag) -> const Character* {
+            const GameObject* g = scene().findWithTag(tag);
+            return g ? g->getComponent<Character>() : nullptr;
+        };
+        const Character* you = of("Player");
+        const Character* them = of("Enemy");
+        auto fill = [](const Handle<engine::UiImage>& bar, const Character* c) {
+            if (engine::UiImage* b = bar.get()) b->setFillAmount(c && c->maxHealth > 0 ? c->health / c->maxHealth : 0);
+        };
+        fill(playerBar, you);
+        fill(opponentBar, them);
+        if (engine::Text* t = message.get())
+            t->text = you && you->isKnockedOut() ? "Knocked out" : (them && them->isKnockedOut() ? "You win!" : "");
+    }
+};
+
+engine::UiImage& healthBar(GameObject& parent, const std::string& name, const std::string& caption, float x, Vec4 color) {
+    const ui::Theme& th = ui::theme();
+    engine::UiImage& box = ui::panel(parent, name + "Panel");
+    box.raycastTarget = false;
+    ui::rectOf(box).place({0.5f, 1}, {0.5f, 1}, {270, 76}, {x, -(kMargin + kRow + 16 + 8)});
+    engine::Text& t = ui::label(box.gameObject(), name + "Caption", caption, th.smallSize);
+    t.color = th.text;
+    ui::rectOf(t).stretch(12, 36, 12, 4);
+    engine::UiImage& track = ui::panel(box.gameObject(), name + "Track", th.track);
+    track.raycastTarget = false;
+    ui::rectOf(track).stretch(12, 10, 12, 44);
+    engine::UiImage& fill = ui::panel(track.gameObject(), name, color);
+    fill.raycastTarget = false;
+    fill.fillMethod = engine::UiImage::FillMethod::Horizontal;
+    fill.cornerRadius = 6;
+    ui::rectOf(fill).stretch();
+    return fill;
+}
+
+}  // namespace
+
+void buildTestPlayerScreen(Scene& s, AppServices& services) {
+    GameObject& cam = camera(s, kLevelView, {0, 0, 0}, kLevelViewDistance);
+    light(s);
+    addPlayGround(s);
+    s.createObject("RunScene2").addComponent<RunScene2>().assets = services.assets;
+
+    RunnerStageOptions options;
+    options.exitScreen = kGameViewScreen;
+    const RunnerStage stage = addRunnerStage(s, services, options);
+    RunnerPlayerWiring& w = wiring(s, stage, cam);
+    ui::rectOf(backButton(*stage.hudTopLeft, "btnLeave", "Exit", kGameViewScreen)).sizeDelta = {kHudButtonWidth, 64};
+
+    GameObject& canvas = ui::canvas(s);
+    GameObject& idle = ui::object(canvas, "Idle");
+    ui::rectOf(idle).stretch();
+    topBar(idle, "TopBar", GridViewGames::scenenamexs, kGameViewScreen);
+    hint(idle, kRunnerHelp, 40 + 72 + 12);
+    engine::Button& play = wideButton(idle, "btnPlay", "Play");
+    const Handle<RunnerPlayerWiring> h(&w);
+    const Handle<GameObject> idleLayout(&idle);
+    play.onClick.addListener([h, idleLayout] {
+        if (auto* x = h.get()) x->runGame();
+        if (GameObject* g = idleLayout.get()) g->setActive(false);
+    });
+}
+
+void buildPlayerWorkingScreen(Scene& s, AppServices& services) {
+    GameObject& cam = camera(s, kLevelView, {0, 0, 0}, kLevelViewDistance);
+    light(s);
+    addPlayGround(s);
+    s.createObject("StorageManager").addComponent<StorageManager>().cloud = services.cloud;
+    auto& spawner = s.createObject("SpawnManager").addComponent<SpawnManager>();
+    spawner.assets = services.assets;
+
+    const RunnerStage stage = addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Shown, kHubScreen});
+    RunnerPlayerWiring& w = wiring(s, stage, cam);
+    engine::Button& stop = hudButton(*stage.hudTopLeft, "btnStop", "Stop");
+
+    GameObject& canvas = ui::canvas(s);
+    GameObject& top = topBar(canvas, "pnlTop", ListViewGames::scenenamexs, kHubScreen);
+    engine::Text& help = hint(canvas, kRunnerHelp, 40 + 72 + 12);
+    engine::Button& play = wideButton(canvas, "btnBottom", "Play");
+
+    auto& game = s.createObject("GamePlayNew").addComponent<GamePlayNew>();
+    game.pnlTop = Handle<GameObject>(&top);
+    game.pnlBottom = Handle<GameObject>(help.gameObject().parent());
+    game.btnBottom = Handle<GameObject>(&play.gameObject());
+    game.MainCamera = Handle<GameObject>(&cam);
+    game.GameCamera = Handle<GameObject>(stage.gameCamera);
+    game.btnStop = Handle<GameObject>(&stop.gameObject());
+    game.btnJump = Handle<GameObject>(stage.jumpButton);
+    const Handle<GamePlayNew> g(&game);
+    const Handle<RunnerPlayerWiring> h(&w);
+    play.onClick.addListener([g, h] {
+        if (auto* x = g.get()) x->startGame();
+        if (auto* x = h.get()) x->runGame();
+    });
+    stop.onClick.addListener([g] { if (auto* x = g.get()) x->stopGame(); });
+}
+
+void buildRunnerScreen(Scene& s, AppServices& services) {
+    GameObject& cam = camera(s, {22, 0, 0}, {0, 0, 6}, 16);
+    light(s);
+    addPlayGround(s);
+    // Marks the start until the level's runner player is there (LoadScNew switches it off then).
+    GameObject& pad = s.createObject("PlaneRunner");
+    pad.addComponent<engine::MeshFilter>().sharedMesh = engine::primitiveMesh(engine::PrimitiveType::Plane);
+    pad.addComponent<engine::MeshRenderer>().setColor({0.95f, 0.8f, 0.2f, 1});
+    pad.transform().setPosition({0, 0.03f, 0});
+    pad.transform().setLocalScale({0.12f, 1, 0.12f});
+
+    const RunnerStage stage =
+        addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Hidden, kHubScreen});
+    ui::rectOf(backButton(*stage.hudTopLeft, "btnLeave", "Exit", kHubScreen)).sizeDelta = {kHudButtonWidth, 64};
+
+    auto& loader = s.createObject("LoadScNew").addComponent<LoadScNew>();
+    loader.assets = services.assets;
+    loader.MainCamera = Handle<GameObject>(&cam);
+    loader.GameCamera = Handle<GameObject>(stage.gameCamera);
+    loader.ObstacleSpawner = Handle<GameObject>(stage.spawnerObject);
+    loader.GameContoler = Handle<GameObject>(stage.controls);
+    loader.virtualCam = Handle<GameObject>(stage.virtualCam);
+    loader.PlaneRunnerActivate = Handle<GameObject>(stage.startGround);
+    loader.playerScrp = Handle<GameObject>(stage.playerScripts);
+
+    GameObject& canvas = ui::canvas(s);
+    GameObject& idle = ui::object(canvas, "Idle");
+    ui::rectOf(idle).stretch();
+    topBar(idle, "TopBar", "Lane runner", kHubScreen);
+    hint(idle, kRunnerHelp, 40 + 72 + 12);
+    engine::Button& run = wideButton(idle, "btnRun", "Run");
+    const Handle<LoadScNew> h(&loader);
+    const Handle<GameObject> idleLayout(&idle);
+    run.onClick.addListener([h, idleLayout] {
+        if (auto* x = h.get()) x->runGame();
+        if (GameObject* g = idleLayout.get()) g->setActive(false);
+    });
+}
+
+void buildFighterScreen(Scene& s, AppServices& services) {
+    camera(s, {40, 45, 0}, {0, 0, 0}, 19);
+    light(s);
+    addPlayGround(s);
+    s.createObject("StorageManager").addComponent<StorageManager>().cloud = services.cloud;
+    s.createObject("SpawnManager").addComponent<SpawnManager>().assets = services.assets;
+    s.createObject("PlayGame").addComponent<PlayGame>().assets = services.assets;
+
+    GameObject& canvas = ui::canvas(s);
+    topBar(canvas, "TopBar", "Fighter", kHubScreen);
+    GameObject& interactions = ui::object(canvas, "Interactions");
+    ui::rectOf(interactions).stretch();
+    auto& hud = interactions.addComponent<FightHud>();
+    hud.playerBar = Handle<engine::UiImage>(&healthBar(interactions, "PlayerHealth", "You", -137, {0.2f, 0.45f, 0.95f, 1}));
+    hud.opponentBar =
+        Handle<engine::UiImage>(&healthBar(interactions, "OpponentHealth", "Opponent", 137, {0.9f, 0.2f, 0.15f, 1}));
+    engine::Text& outcome = ui::label(interactions, "Outcome", "", 44, engine::TextAnchor::MiddleCenter);
+    outcome.fontStyle = engine::FontStyle::Bold;
+    outcome.color = {1, 1, 1, 1};
+    ui::rectOf(outcome).place({0.5f, 0.5f}, {kWidth, 80}, {0, 120});
+    hud.message = Handle<engine::Text>(&outcome);
+    interactions.setActive(false);
+
+    hint(canvas, "J or Attack strikes; the arrows or W A S D walk", 40 + 96 + 12);
+    engine::Button& attack = ui::button(canvas, "btnAttack", "Attack", ui::ButtonStyle::Accent);
+    ui::rectOf(attack).place({0.5f, 0}, {0.5f, 0}, {240, 96}, {0, 40});
+    attack.gameObject().getComponentInChildren<engine::Text>()->fontSize = ui::theme().titleSize;
+
+    GameObject& fight = s.createObject("FightSetup");
+    fight.addComponent<EnableFight>().interactions = Handle<GameObject>(&interactions);
+    fight.addComponent<ShowAttackBtn>();
+}
+
+}  // namespace content

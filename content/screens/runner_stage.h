@@ -1,0 +1,74 @@
+#pragma once
+// The lane runner's pieces that every screen playing it carries, authored once:
+//   "GlobalVariables"  the screen's globals: "CoinCount" (text "0") and "HitObstacl" (0), which the
+//                      level's coins and obstacles set and the score keeper reads;
+//   "Lanes"            the lanes "LaneL", "LaneM", "LaneR" at x = -1, 0, 1;
+//   "StartGround"      the track under the start (z from -10 to 10), the spawner's first segment;
+//   "GameCamera"       the play camera, off; the play HUD rides on it, so the HUD shows exactly
+//                      while the play camera is on: score and coins at the top, Left, Jump and
+//                      Right at the bottom, and over everything the restart panel (off) with the
+//                      final score and coins, Restart and, when the screen names one, Exit;
+//   "virtualCam"       the rig that follows the runner and moves the play camera;
+//   "ObstacleSpawner"  off: the segment spawner (the track segment templates, three at the start)
+//                      and the score keeper;
+//   "GameContoler"     off: the play controls, which put the mover on the runner player once on;
+//   "playerScrp"       off: the player's scripts (arrow keys, swipes; the HUD's buttons call them);
+//   "GameController"   the restart handler, which hides the restart panel.
+// Screens add their bootstrap, their switch into play and their idle layout around it, and may put
+// buttons of their own into the HUD's top left corner (hudTopLeft, room for two of kHudButtonWidth).
+//
+// Screen building only (frame-loop thread, before the screen wakes).
+#include <string>
+
+#include "content/app_services.h"
+#include "platform/engine.h"
+
+class ObstacleSpawner;
+class RunnerPlayerMovement;
+class RunnerControls;
+class GameController;
+
+namespace content {
+
+enum class StartGroundPlace {
+    WithTheSpawner,  // under the spawner's object: shown once the run starts (the editor)
+    Shown,           // a root of its own, shown from the start
+    Hidden,          // a root of its own, off until something switches it on (LoadScNew)
+};
+
+struct RunnerStageOptions {
+    StartGroundPlace startGround = StartGroundPlace::Shown;
+    // The restart panel's Exit opens this screen (the first screen when it is not registered);
+    // empty: no Exit.
+    std::string exitScreen;
+};
+
+struct RunnerStage {
+    engine::GameObject* startGround = nullptr;
+    engine::GameObject* gameCamera = nullptr;
+    engine::GameObject* virtualCam = nullptr;
+    engine::GameObject* spawnerObject = nullptr;
+    ObstacleSpawner* spawner = nullptr;
+    RunnerPlayerMovement* scoreKeeper = nullptr;
+    engine::GameObject* controls = nullptr;       // "GameContoler"
+    engine::GameObject* playerScripts = nullptr;  // "playerScrp"
+    RunnerControls* input = nullptr;
+    engine::GameObject* hud = nullptr;
+    engine::GameObject* hudTopLeft = nullptr;
+    engine::GameObject* jumpButton = nullptr;     // "btnJump"
+    engine::GameObject* restartPanel = nullptr;
+    GameController* controller = nullptr;
+};
+
+inline constexpr float kHudButtonWidth = 104;
+
+RunnerStage addRunnerStage(engine::Scene& scene, AppServices& services, const RunnerStageOptions& options);
+
+// A ground for the play screens: a collider with its top at y = 0 and a ground grid, as in the editor,
+// so rebuilt levels stand where they were built.
+void addPlayGround(engine::Scene& scene);
+
+// Opens the screen by name; when no screen of that name is registered, the first screen.
+void openScreenOrFirst(engine::Engine& engine, const std::string& name);
+
+}  // namespace content
