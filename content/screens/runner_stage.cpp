@@ -124,7 +124,7 @@ RunnerStage addRunnerStage(engine::Scene& s, AppServices& services, const Runner
     ui::rectOf(ui::panel(panel, "Dim", kDim)).stretch();
     engine::UiImage& card = ui::panel(panel, "Card", th.surface);
     ui::rectOf(card).place({0.5f, 0.5f}, {440, 300}, {0, 40});
-    engine::Text& title = ui::label(card.gameObject(), "Title", "Game over", 34, engine::TextAnchor::MiddleCenter);
+    engine::Text& title = ui::label(card.gameObject(), "GameOverTitle", "Game over", 34, engine::TextAnchor::MiddleCenter);
     title.fontStyle = engine::FontStyle::Bold;
     title.color = th.text;
     ui::rectOf(title).place({0.5f, 1}, {0.5f, 1}, {400, 60}, {0, -20});
