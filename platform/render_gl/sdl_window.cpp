@@ -99,8 +99,17 @@ public:
         return std::make_unique<WindowRenderer>(c_);
     }
 
+    // The desktop's screen saver stands in for the device's screen sleep.
+    void applySleepTimeout(int timeout) {
+        if (timeout == sleepTimeout_) return;
+        sleepTimeout_ = timeout;
+        if (timeout == engine::Engine::kNeverSleep) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
+
     bool pumpEvents(engine::Engine& engine) override {
         if (!router_) router_ = std::make_unique<engine::PointerRouter>(engine);
+        applySleepTimeout(engine.sleepTimeout());
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -178,6 +187,7 @@ private:
     engine::Handle<engine::Button> pressedButton_;
     bool taken_ = false;
     bool closed_ = false;
+    int sleepTimeout_ = engine::Engine::kSleepSystemSetting;
 };
 
 }  // namespace
