@@ -21,6 +21,7 @@ const char* const kUsage =
     "  --cloud-writes MODE     open | signed-in (default open)\n"
     "  --request-timeout MS    a request must arrive within this many milliseconds (default 30000)\n"
     "  --threads N             worker threads (default: by the machine)\n"
+    "  --seed DIR              publish the sample games of DIR when the data folder is new\n"
     "  --help                  this text\n";
 
 bool parseListen(const std::string& text, server::ServerOptions& o) {
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--data") {
             options.dataDir = value();
+        } else if (arg == "--seed") {
+            options.seedDir = value();
         } else if (arg == "--dev-issuer") {
             options.devIssuer = true;
         } else if (arg == "--jwks") {

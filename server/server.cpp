@@ -8,6 +8,7 @@
 #include "server/auth/jwt_verifier.h"
 #include "server/backend_api.h"
 #include "server/http_listener.h"
+#include "server/seed.h"
 #include "server/storage/atomic_file.h"
 #include "server/storage/database.h"
 
@@ -47,8 +48,11 @@ std::unique_ptr<Server> Server::create(const ServerOptions& options, std::string
         return nullptr;
     }
     if (!prepareBackendFolders(options.dataDir, error)) return nullptr;
+    const bool newFolder = !std::filesystem::exists(options.dataDir / "plovik.db", ec);
     impl->database = storage::Database::open(options.dataDir / "plovik.db", error);
     if (!impl->database) return nullptr;
+    if (newFolder && !options.seedDir.empty() && !seedGames(options.seedDir, options.dataDir, *impl->database, error))
+        return nullptr;
 
     if (options.devIssuer || !options.jwksFile.empty()) {
         auth::JwtVerifierOptions vo;
