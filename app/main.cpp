@@ -56,7 +56,12 @@ int main(int argc, char** argv) {
     if (!options->backend.empty()) settings.backendHost = options->backend;
     std::unique_ptr<app::EmbeddedBackend> backend;
     if (settings.backendHost.empty()) {
-        auto started = app::EmbeddedBackend::start(dataDir);
+        std::filesystem::path seed = PLOVIK_SEED_DIR;
+        if (!engine::files::exists(seed / "seed.json")) {
+            log.warning("no sample games at " + seed.string() + ": a new embedded backend starts empty");
+            seed.clear();
+        }
+        auto started = app::EmbeddedBackend::start(dataDir, seed);
         if (!started) {
             log.error("cannot start the embedded backend: " + started.error().message);
             return 1;
