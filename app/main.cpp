@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     platform::assets::TemplateCatalogue assets(loop);
     content::registerAssetTemplates(assets);
     services.assets = &assets;
+    services.templates = &assets;
     // ---- end asset catalogue ----
     content::registerScreens(screens, services);
 

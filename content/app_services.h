@@ -18,6 +18,9 @@ struct AppServices {
     platform::cloud::CloudStore* cloud = nullptr;
     // The asset templates by address key (main owns the catalogue; content/templates fills it).
     platform::assets::AssetCatalogue* assets = nullptr;
+    // The built-in templates themselves, for authored content that refers to a template directly
+    // (the editor's template panel). Usually the same catalogue as `assets`; main owns it.
+    const platform::assets::TemplateCatalogue* templates = nullptr;
 };
 
 }  // namespace content

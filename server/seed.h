@@ -10,21 +10,23 @@
 // manifest's first game is listed first. The whole seed is read and checked before anything is
 // written, so a broken seed writes nothing. Called once, by the owner thread before the server
 // listens (Server::create does it for a new data folder when ServerOptions::seedDir is set).
+#include <cstdint>
 #include <filesystem>
-#include <string>
+
+#include "base/result.h"
 
 namespace server {
 namespace storage {
-class Database;
+class GameStore;
 }
 
 inline constexpr const char* kSeedManifest = "seed.json";
 // Counts above this are refused: each count is stored one increment at a time.
 inline constexpr long kMaxSeedCount = 10000;
 
-// False with a one-line reason when the seed cannot be read or does not hold together, or a write
-// fails (the games published before it stay).
-bool seedGames(const std::filesystem::path& seedDir, const std::filesystem::path& dataDir, storage::Database& db,
-               std::string& error);
+// The bytes of the files it stored, or a one-line reason when the seed cannot be read or does not
+// hold together, or a write fails (the games published before it stay).
+base::Result<std::uint64_t> seedGames(const std::filesystem::path& seedDir, const std::filesystem::path& dataDir,
+                                      storage::GameStore& store);
 
 }  // namespace server

@@ -5,10 +5,11 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
-#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "base/ascii.h"
+#include "base/wall_clock.h"
 #include "server/auth/base64url.h"
 
 namespace server::auth {
@@ -48,11 +49,7 @@ bool verifyRs256(EVP_PKEY* key, std::string_view signedPart, const std::string& 
     return ok;
 }
 
-AuthResult fail(std::string reason) {
-    AuthResult r;
-    r.reason = std::move(reason);
-    return r;
-}
+base::Error fail(std::string reason) { return {std::move(reason)}; }
 
 std::optional<nlohmann::json> decodeJsonPart(std::string_view part) {
     auto bytes = base64UrlDecode(part);
@@ -98,12 +95,10 @@ JwtVerifier::~JwtVerifier() = default;
 
 void JwtVerifier::addIssuer(std::string issuer) { options_.issuers.push_back(std::move(issuer)); }
 
-bool JwtVerifier::addJwks(std::string_view jwksJson, std::string& error) {
+base::Result<void> JwtVerifier::addJwks(std::string_view jwksJson) {
     auto doc = nlohmann::json::parse(jwksJson, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("keys") || !doc["keys"].is_array()) {
-        error = "JWKS is not a JSON object with a \"keys\" array";
-        return false;
-    }
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("keys") || !doc["keys"].is_array())
+        return base::Error{"JWKS is not a JSON object with a \"keys\" array"};
     std::size_t added = 0;
     for (const auto& k : doc["keys"]) {
         if (!k.is_object() || stringMember(k, "kty") != "RSA") continue;
@@ -121,23 +116,16 @@ bool JwtVerifier::addJwks(std::string_view jwksJson, std::string& error) {
         keys_.push_back(std::move(key));
         ++added;
     }
-    if (added == 0) {
-        error = "JWKS holds no usable RS256 key";
-        return false;
-    }
-    return true;
+    if (added == 0) return base::Error{"JWKS holds no usable RS256 key"};
+    return {};
 }
 
-AuthResult JwtVerifier::verify(const Request& request) const {
+base::Result<Identity> JwtVerifier::verify(const Request& request) const {
     const std::string header = request.header("authorization");
     if (header.empty()) return fail("missing Authorization: Bearer ID token");
     constexpr std::string_view kScheme = "bearer ";
-    if (header.size() <= kScheme.size()) return fail("Authorization header is not a Bearer token");
-    for (std::size_t i = 0; i < kScheme.size(); ++i) {
-        char c = header[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kScheme[i]) return fail("Authorization header is not a Bearer token");
-    }
+    if (header.size() <= kScheme.size() || !base::startsWithIgnoreCase(header, kScheme))
+        return fail("Authorization header is not a Bearer token");
     std::string_view token(header);
     token.remove_prefix(kScheme.size());
     while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
@@ -145,7 +133,7 @@ AuthResult JwtVerifier::verify(const Request& request) const {
     return verifyToken(token);
 }
 
-AuthResult JwtVerifier::verifyToken(std::string_view token) const {
+base::Result<Identity> JwtVerifier::verifyToken(std::string_view token) const {
     if (token.size() > 16 * 1024) return fail("ID token too long");
     const std::size_t dot1 = token.find('.');
     const std::size_t dot2 = dot1 == std::string_view::npos ? dot1 : token.find('.', dot1 + 1);
@@ -183,11 +171,7 @@ AuthResult JwtVerifier::verifyToken(std::string_view token) const {
     }
     if (!audienceOk) return fail("ID token is for another audience");
 
-    const std::int64_t now = options_.nowSeconds
-                                 ? options_.nowSeconds()
-                                 : std::chrono::duration_cast<std::chrono::seconds>(
-                                       std::chrono::system_clock::now().time_since_epoch())
-                                       .count();
+    const std::int64_t now = options_.nowSeconds ? options_.nowSeconds() : base::unixSeconds();
     auto exp = numericClaim(c, "exp");
     if (!exp) return fail("ID token has no expiry");
     if (*exp <= now) return fail("ID token has expired");
@@ -198,11 +182,10 @@ AuthResult JwtVerifier::verifyToken(std::string_view token) const {
         const bool verified = it->is_boolean() ? it->get<bool>() : (it->is_string() && *it == "true");
         if (!verified) return fail("ID token e-mail is not verified");
     }
-    AuthResult ok;
-    ok.ok = true;
-    ok.identity.email = c["email"].get<std::string>();
-    if (c.contains("name") && c["name"].is_string()) ok.identity.name = c["name"].get<std::string>();
-    return ok;
+    Identity who;
+    who.email = c["email"].get<std::string>();
+    if (c.contains("name") && c["name"].is_string()) who.name = c["name"].get<std::string>();
+    return who;
 }
 
 }  // namespace server::auth

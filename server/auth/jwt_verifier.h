@@ -28,14 +28,14 @@ public:
     JwtVerifier(const JwtVerifier&) = delete;
     JwtVerifier& operator=(const JwtVerifier&) = delete;
 
-    // Adds every RSA key ("kty":"RSA", with "n" and "e") of a JWKS document. False, with a reason,
-    // when the document is malformed or holds no usable key; keys added before stay.
-    bool addJwks(std::string_view jwksJson, std::string& error);
+    // Adds every RSA key ("kty":"RSA", with "n" and "e") of a JWKS document. An error when the
+    // document is malformed or holds no usable key; keys added before stay.
+    base::Result<void> addJwks(std::string_view jwksJson);
     void addIssuer(std::string issuer);
     std::size_t keyCount() const { return keys_.size(); }
 
-    AuthResult verify(const Request& request) const override;
-    AuthResult verifyToken(std::string_view token) const;
+    base::Result<Identity> verify(const Request& request) const override;
+    base::Result<Identity> verifyToken(std::string_view token) const;
 
 private:
     struct Key;

@@ -6,6 +6,7 @@
 #include "server/seed.h"
 #include "server/storage/atomic_file.h"
 #include "tests/server/server_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace server::test {
 namespace {
@@ -14,18 +15,8 @@ namespace fs = std::filesystem;
 
 class SeedTest : public ServerTest {
 protected:
-    void SetUp() override {
-        ServerTest::SetUp();
-        seed_ = dir_.parent_path() / (dir_.filename().string() + "-seed");
-        fs::create_directories(seed_);
-    }
-    void TearDown() override {
-        ServerTest::TearDown();
-        std::error_code ec;
-        fs::remove_all(seed_, ec);
-    }
     void put(const std::string& name, const std::string& bytes) {
-        ASSERT_FALSE(storage::writeFileAtomically(seed_ / name, bytes));
+        ASSERT_TRUE(storage::writeFileAtomically(seed_ / name, bytes));
     }
     // A seed of games a (2 plays, 1 like) and b (no counts), listed in that order.
     void writeSeed() {
@@ -35,7 +26,8 @@ protected:
             put(std::string(g) + "_CustomLevel.txt", std::string("level of ") + g);
         }
     }
-    fs::path seed_;
+    testsupport::TempDir seedFolder_{"seed"};
+    const fs::path seed_ = seedFolder_.path();
 };
 
 TEST_F(SeedTest, ANewFolderGetsTheSeedsGamesInOrderWithTheirCounts) {
@@ -86,18 +78,19 @@ TEST_F(SeedTest, ABrokenSeedStopsTheStartAndWritesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        testsupport::TempDir data("server");
+        placeTestKey(data.path(), 0);
         writeSeed();
         if (c.manifest.empty()) fs::remove(seed_ / "seed.json");
         else put("seed.json", c.manifest);
         if (c.missing) fs::remove(seed_ / c.missing);
+        options_.dataDir = data.path();
         options_.seedDir = seed_;
-        std::string error;
-        EXPECT_FALSE(Server::start(options_, error));
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-        EXPECT_TRUE(fs::is_empty(dir_ / "images"));
-        EXPECT_TRUE(fs::is_empty(dir_ / "levels"));
+        auto started = Server::start(options_);
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().message.rfind(c.error, 0), 0u) << started.error().message;
+        EXPECT_TRUE(fs::is_empty(data.path() / "images"));
+        EXPECT_TRUE(fs::is_empty(data.path() / "levels"));
     }
 }
 
