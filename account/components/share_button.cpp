@@ -18,7 +18,14 @@ engine::Task ShareButton::sendAtEndOfFrame() {
     intent.putExtra(share::kExtraTitle, "TITLE");
     intent.putExtra(share::kExtraText, subject);
     intent.putExtra(share::kExtraText, body);  // replaces the subject as the text a receiver reads
+    if (!sheet_) {
+        log().error("ShareButton: no share sheet is wired in");
+        co_return;
+    }
     sheet_->startChooser(intent, kChooserTitle);
 }
 
-void ShareButton::openPlaystore() { sheet_->openUrl(storeLink_); }
+void ShareButton::openPlaystore() {
+    if (sheet_) sheet_->openUrl(storeLink_);
+    else log().error("ShareButton: no share sheet is wired in");
+}

@@ -3,7 +3,8 @@
 // (GridViewGames::scenenamexs) and, at the end of the frame, hands a send intent with it to the
 // system's chooser; openPlaystore() opens the app's store listing.
 //
-// Frame-loop thread only. The share sheet is borrowed (main owns it) and must outlive the component.
+// Frame-loop thread only. The share sheet is borrowed (main owns it) and must outlive the component;
+// without one a press only logs so.
 #include <string>
 
 #include "platform/engine.h"
@@ -15,8 +16,8 @@ public:
     static constexpr const char* kChooserTitle = "Share Via";
 
     // storeLink: the app's store listing (the PLOVIK_STORE_LINK setting).
-    ShareButton(platform::share::ShareSheet& sheet, std::string storeLink)
-        : subject(kSubject), sheet_(&sheet), storeLink_(std::move(storeLink)) {}
+    ShareButton(platform::share::ShareSheet* sheet, std::string storeLink)
+        : subject(kSubject), sheet_(sheet), storeLink_(std::move(storeLink)) {}
     const char* typeName() const override { return "ShareButton"; }
 
     std::string subject;

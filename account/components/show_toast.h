@@ -4,7 +4,7 @@
 // thread" first.
 //
 // Frame-loop thread only. The toasts are borrowed (main owns them) and must outlive the component's
-// requests; a request made before the component has started shows nothing.
+// requests; a request made before the component has started, or without toasts, shows nothing.
 #include <string>
 
 #include "platform/engine.h"
@@ -12,7 +12,7 @@
 
 class ShowToast : public engine::Component {
 public:
-    explicit ShowToast(platform::toast::Toasts& toasts) : toasts_(&toasts) {}
+    explicit ShowToast(platform::toast::Toasts* toasts) : toasts_(toasts) {}
     const char* typeName() const override { return "ShowToast"; }
 
     std::string toastString;  // the text of the toast being shown

@@ -13,6 +13,10 @@ namespace files = engine::files;
 engine::Task GameListDownloads::handleGameList(std::string uri) {
     engine::Component& self = owner();
     self.log().info(firstLogLine_);
+    if (!http_) {
+        self.log().error(std::string(self.typeName()) + ": no HTTP client is wired in");
+        co_return;
+    }
     auto request = engine::HttpRequest::get(uri);
     request.maxResponseBytes = cloud::kListReplyCap;
     const engine::HttpResponse response = co_await http_->start(std::move(request));

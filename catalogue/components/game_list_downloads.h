@@ -34,8 +34,8 @@ protected:
         FirstPasses,  // exactly kListPasses passes, whatever the list's length
         EveryEntry,   // one pass per entry
     };
-    GameListDownloads(engine::HttpClient& http, cloud::BackendApi api, EntryLimit limit, std::string firstLogLine)
-        : http_(&http), api_(std::move(api)), limit_(limit), firstLogLine_(std::move(firstLogLine)) {}
+    GameListDownloads(engine::HttpClient* http, cloud::BackendApi api, EntryLimit limit, std::string firstLogLine)
+        : http_(http), api_(std::move(api)), limit_(limit), firstLogLine_(std::move(firstLogLine)) {}
     GameListDownloads(const GameListDownloads&) = default;
 
     // The component that owns the tasks started here.
@@ -54,7 +54,7 @@ protected:
     engine::Task saveImage(std::filesystem::path path, std::string imageBytes, std::string fname, int totalimgs,
                            int imgcnt, std::string contentx);
 
-    engine::HttpClient* http_;
+    engine::HttpClient* http_;  // null: nothing is asked (a screen built without services)
     cloud::BackendApi api_;
 
 private:

@@ -38,7 +38,13 @@ void GridViewGames::initialiseAds() {
 
 void GridViewGames::showInterstitialIfLoaded() {}
 
-void GridViewGames::loadstartnew() { startTask(buildTiles()); }
+void GridViewGames::loadstartnew() {
+    if (!http_ || !images_) {
+        log().error(std::string(typeName()) + ": no HTTP client or image loader is wired in");
+        return;
+    }
+    startTask(buildTiles());
+}
 
 base::Result<int> GridViewGames::tilesFor(const std::filesystem::path&) { return 1; }
 

@@ -16,7 +16,8 @@
 // made before it stay and "courtunine " + the reason is logged.
 //
 // Frame-loop thread only. The HTTP client and the image loader are borrowed (main owns them) and
-// must outlive the component's tasks. `loading` is a weak handle set by the screen layout.
+// must outlive the component's tasks; without them the grid logs so and builds nothing. `loading`
+// is a weak handle set by the screen layout.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,8 +31,8 @@ public:
     // The delay between a tap on a tile and the opening of "GameView", in game seconds.
     static constexpr double kOpenDelaySeconds = 1;
 
-    GridViewGames(engine::HttpClient& http, cloud::BackendApi api, engine::ImageLoader& images)
-        : http_(&http), api_(std::move(api)), images_(&images) {}
+    GridViewGames(engine::HttpClient* http, cloud::BackendApi api, engine::ImageLoader* images)
+        : http_(http), api_(std::move(api)), images_(images) {}
     const char* typeName() const override { return "GridViewGames"; }
 
     // The chosen game's name and the play-count text its tile showed. Written only by a tap on a
@@ -72,7 +73,7 @@ private:
 
 class GridViewGames2 : public GridViewGames, public catalogue::GameListDownloads {
 public:
-    GridViewGames2(engine::HttpClient& http, cloud::BackendApi api, engine::ImageLoader& images)
+    GridViewGames2(engine::HttpClient* http, cloud::BackendApi api, engine::ImageLoader* images)
         : GridViewGames(http, api, images),
           GameListDownloads(http, api, EntryLimit::FirstPasses, "trying to get debgames") {}
     const char* typeName() const override { return "GridViewGames2"; }

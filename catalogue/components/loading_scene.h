@@ -8,7 +8,7 @@
 // taking every entry of the list.
 //
 // Frame-loop thread only. The HTTP client is borrowed (main owns it) and must outlive the
-// component's tasks. The slider and label are weak handles set by the screen layout; either may be
+// component's tasks; without one nothing is asked and only the fallback clock runs. The slider and label are weak handles set by the screen layout; either may be
 // missing. Failures are logged; the visible sign of one is progress that stops.
 #include <string>
 #include <string_view>
@@ -24,7 +24,7 @@ public:
     static constexpr int kTickMilliseconds = 5000;
     static constexpr int kLeaveAfterMilliseconds = 90000;
 
-    LoadingScene(engine::HttpClient& http, cloud::BackendApi api)
+    LoadingScene(engine::HttpClient* http, cloud::BackendApi api)
         : LoadingScene(http, std::move(api), EntryLimit::FirstPasses) {}
     const char* typeName() const override { return "LoadingScene"; }
 
@@ -43,7 +43,7 @@ public:
     static std::string fixJson(std::string_view json) { return cloud::fixJson(json); }
 
 protected:
-    LoadingScene(engine::HttpClient& http, cloud::BackendApi api, EntryLimit limit)
+    LoadingScene(engine::HttpClient* http, cloud::BackendApi api, EntryLimit limit)
         : GameListDownloads(http, std::move(api), limit, "trying to get bgames") {}
     engine::Component& owner() override { return *this; }
     void thumbnailStored(int imgcnt, const std::string& name) override;
@@ -55,7 +55,7 @@ private:
 
 class LoadingScene2 : public LoadingScene {
 public:
-    LoadingScene2(engine::HttpClient& http, cloud::BackendApi api)
+    LoadingScene2(engine::HttpClient* http, cloud::BackendApi api)
         : LoadingScene(http, std::move(api), EntryLimit::EveryEntry) {}
     const char* typeName() const override { return "LoadingScene2"; }
 };

@@ -9,6 +9,10 @@
 void PlayGameView::start() {
     const std::string game = GridViewGames::scenenamexs;
     if (engine::Text* name = textView.get()) name->text = game;
+    if (!http_ || !images_) {
+        log().error("PlayGameView: no HTTP client or image loader is wired in");
+        return;
+    }
     startTask(showThumbnail(game));
     if (engine::Text* plays = playtimes.get()) plays->text = GridViewGames::passednums;
     startTask(GetRequest(api_.checkLikesPerGame(game).url));
@@ -52,7 +56,9 @@ engine::Task PlayGameView::GetRequest(std::string uri) {
     showInterstitialIfLoaded();
 }
 
-void PlayGameView::addlikees() { startTask(addlikes(GridViewGames::scenenamexs)); }
+void PlayGameView::addlikees() {
+    if (http_) startTask(addlikes(GridViewGames::scenenamexs));
+}
 
 engine::Task PlayGameView::addlikes(std::string game) {
     auto request = api_.addLikes(game);
@@ -63,7 +69,7 @@ engine::Task PlayGameView::addlikes(std::string game) {
 }
 
 void PlayGameView::PlayGame() {
-    startTask(Upload(GridViewGames::scenenamexs));
+    if (http_) startTask(Upload(GridViewGames::scenenamexs));
     showInterstitialIfLoaded();
     engine().loadScreen(catalogue::kPlayScreen);
 }

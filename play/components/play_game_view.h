@@ -7,7 +7,7 @@
 // play and opens "testplayer" without waiting for the answer.
 //
 // Frame-loop thread only. The HTTP client and the image loader are borrowed (main owns them) and
-// must outlive the component's tasks. The labels and the image are weak handles set by the layout;
+// must outlive the component's tasks; without them the view logs so and shows only the name. The labels and the image are weak handles set by the layout;
 // a missing one is passed over. Backend failures are only logged; the labels keep what they showed.
 // A thumbnail or "mygames.txt" that is missing or unreadable leaves the authored picture or author.
 #include <string>
@@ -20,8 +20,8 @@ public:
     // The object whose first label, on it or below it, shows the like count.
     static constexpr const char* kLikesButtonName = "btnLikes";
 
-    PlayGameView(engine::HttpClient& http, cloud::BackendApi api, engine::ImageLoader& images)
-        : http_(&http), api_(std::move(api)), images_(&images) {}
+    PlayGameView(engine::HttpClient* http, cloud::BackendApi api, engine::ImageLoader* images)
+        : http_(http), api_(std::move(api)), images_(images) {}
     const char* typeName() const override { return "PlayGameView"; }
 
     engine::Handle<engine::Text> textView;   // the game's name

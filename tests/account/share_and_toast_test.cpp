@@ -27,8 +27,8 @@ struct Fixture : testsupport::EngineFixture {
 
     Fixture() {
         screens.add("main", [this](engine::Scene& s) {
-            s.createObject("Share").addComponent<ShareButton>(*sheet, kLink);
-            s.createObject("ToastButton").addComponent<ShowToast>(*toasts);
+            s.createObject("Share").addComponent<ShareButton>(sheet.get(), kLink);
+            s.createObject("ToastButton").addComponent<ShowToast>(toasts.get());
         });
         screens.add("other", [](engine::Scene&) {});
         create();

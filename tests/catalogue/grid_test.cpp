@@ -33,7 +33,7 @@ void openGrid(CatalogueFixture& fx) {
         GameObject& badge = s.createObject("Badge", &tile);
         s.createObject("Icon", &badge);
         s.createObject("Count", &badge).addComponent<engine::Text>().text = "-";
-        grid.addComponent<Grid>(*fx.http, fx.api(), *fx.images).loading = loading;
+        grid.addComponent<Grid>(fx.http.get(), fx.api(), fx.images.get()).loading = loading;
     });
 }
 

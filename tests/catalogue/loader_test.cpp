@@ -26,7 +26,7 @@ void openLoader(CatalogueFixture& fx) {
         slider.maxValue = 2;
         auto& label = s.createObject("ProgressText").addComponent<engine::Text>();
         label.text = "authored";
-        auto& loader = s.createObject("Loader").addComponent<Loader>(*fx.http, fx.api());
+        auto& loader = s.createObject("Loader").addComponent<Loader>(fx.http.get(), fx.api());
         loader.downloadProgressSlider = slider;
         loader.downloadProgressTxt = label;
     });

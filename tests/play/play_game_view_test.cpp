@@ -31,7 +31,7 @@ void openView(CatalogueFixture& fx) {
         likes.addComponent<engine::Button>();
         s.createObject("Icon", &likes);
         s.createObject("Count", &likes).addComponent<engine::Text>().text = "?";
-        auto& view = s.createObject("View").addComponent<PlayGameView>(*fx.http, fx.api(), *fx.images);
+        auto& view = s.createObject("View").addComponent<PlayGameView>(fx.http.get(), fx.api(), fx.images.get());
         view.textView = name;
         view.usergm = author;
         view.playtimes = plays;
