@@ -91,10 +91,25 @@ int main(int argc, char** argv) {
     services.assets = &assets;
     services.templates = &assets;
     // ---- end asset catalogue ----
+    // ---- catalogue (owner: catalogue): pictures off the frame loop, sharing, toasts ----
+    engine::ImageLoader images(loop.mainThread());
+    services.images = &images;
+    platform::toast::Toasts toasts(loop);
+    services.toasts = &toasts;
+    // The desktop's clipboard needs the window; without one the text stays with this run.
+    std::unique_ptr<platform::share::Clipboard> clipboard;
+    if (screen.window) clipboard = platform::share::systemClipboard();
+    else clipboard = std::make_unique<platform::share::ProcessClipboard>();
+    platform::share::ShareSheet share(log, *clipboard, &toasts);
+    services.share = &share;
+    // ---- end catalogue ----
     content::registerScreens(screens, services);
 
     const std::string first = options->screen.empty() ? screens.byIndex(0)->name : options->screen;
-    if (!loop.loadScreenNow(first)) return 2;
+    if (!loop.loadScreenNow(first)) {
+        if (!screens.byName(first)) std::fprintf(stderr, "plovik: the screens are: %s\n", content::screenNames().c_str());
+        return 2;
+    }
     loop.setAfterFrame([&](engine::Engine& e) {
         if (screen.window && !screen.window->pumpEvents(e)) e.quit();  // the window was closed
         if (!script) return;

@@ -7,6 +7,8 @@
 #include "platform/cloud.h"
 #include "platform/engine.h"
 #include "platform/engine/http.h"
+#include "platform/share.h"
+#include "platform/toast.h"
 
 namespace content {
 
@@ -21,6 +23,11 @@ struct AppServices {
     // The built-in templates themselves, for authored content that refers to a template directly
     // (the editor's template panel). Usually the same catalogue as `assets`; main owns it.
     const platform::assets::TemplateCatalogue* templates = nullptr;
+    // Pictures decoded off the frame loop (the grids' thumbnails, the detail view's picture).
+    engine::ImageLoader* images = nullptr;
+    // The share sheet and the toasts (main owns them).
+    platform::share::ShareSheet* share = nullptr;
+    platform::toast::Toasts* toasts = nullptr;
 };
 
 }  // namespace content

@@ -49,6 +49,12 @@ void GridViewGames::loadstartnew() {
 base::Result<int> GridViewGames::tilesFor(const std::filesystem::path&) { return 1; }
 
 engine::Task GridViewGames::buildTiles() {
+    // Cleared however the building ends, also when the task stops with the screen.
+    building_ = true;
+    struct Building {
+        bool& flag;
+        ~Building() { flag = false; }
+    } building{building_};
     const level::DataFolder folder(engine().dataDir());
     listoffiles = catalogue::listPngFiles(folder.imagesFolder());
     const engine::Handle<GameObject> tileTemplate =
@@ -100,6 +106,7 @@ engine::Task GridViewGames::buildTiles() {
                 co_return;
             }
             const engine::Handle<GameObject> tile(&scene().instantiate(*tpl, &gameObject()));
+            tile->setName(name);  // a tile answers to its game's name (automation taps it by name)
             engine::Text* label = nameLabel(*tile);
             if (!label) {
                 fail("the tile has no name label");

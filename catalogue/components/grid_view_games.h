@@ -7,7 +7,7 @@
 // (GameListDownloads).
 //
 // A tile is a clone of the tile template, the first child of the grid's own object, appended as
-// its last child. Its parts by child position: 0 the name (Text), 1 the thumbnail (UiImage), 2 a
+// its last child and named after its game. Its parts by child position: 0 the name (Text), 1 the thumbnail (UiImage), 2 a
 // badge whose child 1 is the play count (Text); the tile itself carries the Button.
 //
 // Thumbnails are read and decoded off the frame loop (engine::ImageLoader), a few files ahead of
@@ -50,6 +50,8 @@ public:
     engine::Task GetRequest(std::string uri, engine::Handle<engine::GameObject> numofplays, std::string scenename);
     // Records the choice and opens "GameView".
     virtual void ItemClicked(const std::string& s, const std::string& numoftimes);
+    // True while tiles are being made (from start until the last tile or a failure).
+    bool buildingTiles() const { return building_; }
 
     // How many thumbnails are read and decoded ahead of the tile being made.
     static constexpr size_t kDecodeAhead = 8;
@@ -68,6 +70,7 @@ protected:
 
 private:
     engine::Task buildTiles();
+    bool building_ = false;
     engine::Task openGameViewLater();
 };
 

@@ -44,8 +44,9 @@ struct Toasts::State {
             canvas.sortingOrder = 1000;  // over the screen's own canvases
             rect(root, {576, 1024}, {0, 0});
             GameObject& panel = scene->createObject("Panel", &root);
-            rect(panel, {500, 72}, {0, -380});
-            panel.addComponent<engine::UiImage>().color = {0.12f, 0.13f, 0.15f, 0.92f};
+            // Low on the screen, above where its main buttons usually sit.
+            rect(panel, {500, 72}, {0, -290});
+            panel.addComponent<engine::UiImage>().color = {0.12f, 0.13f, 0.15f, 1};
             GameObject& textObject = scene->createObject("Text", &panel);
             rect(textObject, {480, 64}, {0, 0});
             auto& t = textObject.addComponent<engine::Text>();
