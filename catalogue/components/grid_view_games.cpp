@@ -79,7 +79,8 @@ engine::Task GridViewGames::buildTiles() {
         while (!planFailed && planned < listoffiles.size() && ahead.size() < kDecodeAhead) {
             Ahead a{planned, tilesFor(listoffiles[planned]), {}};
             if (!a.tiles) planFailed = true;
-            else if (*a.tiles > 0) a.picture = images_->loadPng(listoffiles[planned], engine::kThumbnailImageLimits);
+            else if (*a.tiles > 0)
+                a.picture = images_->loadPng(listoffiles[planned], engine::kThumbnailImageLimits, pictureSize);
             ahead.push_back(std::move(a));
             ++planned;
         }

@@ -55,6 +55,10 @@ public:
 
     // How many thumbnails are read and decoded ahead of the tile being made.
     static constexpr size_t kDecodeAhead = 8;
+    // The size at which a tile shows its picture; a larger thumbnail is kept at half size (or less)
+    // as long as it stays this large, so a folder of hundreds costs a quarter of the memory. Set by
+    // the layout; 0 keeps the thumbnails whole.
+    engine::Vec2 pictureSize{0, 0};
 
 protected:
     GridViewGames(const GridViewGames&) = default;

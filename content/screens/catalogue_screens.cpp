@@ -110,6 +110,7 @@ void gridScreen(engine::Scene& s, AppServices& services, const std::string& titl
 
     auto& games = grid.addComponent<Grid>(services.http, backendOf(s), services.images);
     games.loading = loading;
+    games.pictureSize = kThumbnailSize;
     auto& notice = canvas.addComponent<EmptyNotice>();
     notice.grid = Handle<GridViewGames>(&games);
     notice.notice = empty;

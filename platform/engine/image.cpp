@@ -78,6 +78,27 @@ Image Image::resized(int w, int h) const {
     return out;
 }
 
+Image Image::halvedDownTo(int minWidth, int minHeight) const {
+    Image out = *this;
+    while (out.width / 2 >= minWidth && out.height / 2 >= minHeight && out.width >= 2 && out.height >= 2) {
+        Image half;
+        half.width = out.width / 2;
+        half.height = out.height / 2;
+        half.rgba.resize(static_cast<size_t>(half.width) * static_cast<size_t>(half.height) * 4);
+        const size_t srcRow = static_cast<size_t>(out.width) * 4;
+        for (int y = 0; y < half.height; ++y) {
+            const uint8_t* top = out.rgba.data() + static_cast<size_t>(2 * y) * srcRow;
+            const uint8_t* bottom = top + srcRow;
+            uint8_t* dst = half.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(half.width) * 4;
+            for (int x = 0; x < half.width; ++x, top += 8, bottom += 8, dst += 4)
+                for (int c = 0; c < 4; ++c)
+                    dst[c] = static_cast<uint8_t>((top[c] + top[c + 4] + bottom[c] + bottom[c + 4] + 2) / 4);
+        }
+        out = std::move(half);
+    }
+    return out;
+}
+
 Result<std::string> encodePng(const Image& image, int compressionLevel) {
     if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
         return Error{"cannot encode an empty or malformed image"};

@@ -27,6 +27,10 @@ struct Image {
     Vec4 sampleBilinear(float u, float v) const;
     // A new image of the given size, each pixel sampled bilinearly.
     Image resized(int width, int height) const;
+    // Halved (each pixel the mean of a 2 x 2 block) as often as the result stays at least
+    // minWidth x minHeight; unchanged when already smaller. A picture shown small keeps what can
+    // show and gives up memory it cannot use.
+    Image halvedDownTo(int minWidth, int minHeight) const;
 };
 
 // What a decode may allocate: the largest width, height and pixel count it accepts.

@@ -27,11 +27,13 @@ ImageLoader::~ImageLoader() {
         });
 }
 
-AsyncOperation<Result<Image>> ImageLoader::loadPng(std::filesystem::path path, ImageLimits limits) {
-    return submit([path = std::move(path), limits]() -> Result<Image> {
+AsyncOperation<Result<Image>> ImageLoader::loadPng(std::filesystem::path path, ImageLimits limits, Vec2 shownAtLeast) {
+    return submit([path = std::move(path), limits, shownAtLeast]() -> Result<Image> {
         auto bytes = files::readFile(path);
         if (!bytes) return bytes.error();
-        return engine::decodePng(*bytes, limits);
+        auto picture = engine::decodePng(*bytes, limits);
+        if (!picture || shownAtLeast.x <= 0 || shownAtLeast.y <= 0) return picture;
+        return picture->halvedDownTo(static_cast<int>(shownAtLeast.x), static_cast<int>(shownAtLeast.y));
     });
 }
 

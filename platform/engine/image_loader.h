@@ -35,8 +35,9 @@ public:
     ImageLoader(const ImageLoader&) = delete;
     ImageLoader& operator=(const ImageLoader&) = delete;
 
-    // Reads path and decodes it on a worker.
-    AsyncOperation<Result<Image>> loadPng(std::filesystem::path path, ImageLimits limits);
+    // Reads path and decodes it on a worker. With shownAtLeast set, the picture is then halved as
+    // often as it stays at least that large (Image::halvedDownTo), on the worker too.
+    AsyncOperation<Result<Image>> loadPng(std::filesystem::path path, ImageLimits limits, Vec2 shownAtLeast = {0, 0});
     // Decodes bytes on a worker.
     AsyncOperation<Result<Image>> decodePng(std::string bytes, ImageLimits limits);
 

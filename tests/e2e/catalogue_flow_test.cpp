@@ -121,7 +121,8 @@ TEST(CatalogueFlow, AFirstRunBrowsesLikesSharesAndPlaysASampleGame) {
         EXPECT_EQ(tile->child(0).getComponent<engine::Text>()->text, g.name);
         const auto& sprite = tile->child(1).getComponent<engine::UiImage>()->sprite;
         ASSERT_TRUE(sprite && sprite->texture);
-        EXPECT_EQ(sprite->texture->width, 576);
+        EXPECT_EQ(sprite->texture->width, 288);  // halved: the tile shows it 264 wide
+        EXPECT_EQ(sprite->texture->height, 512);
         EXPECT_EQ(tile->child(2).child(1).getComponent<engine::Text>()->text, cloud::compactCountText(g.plays));
     }
     EXPECT_EQ(app.scene().find("Loading"), nullptr);  // hidden once every tile was made

@@ -95,6 +95,28 @@ TEST(DecodePng, KeepsWithinItsLimits) {
     EXPECT_NEAR(exact->pixel(10, 10).b, 0.8f, 0.01f);
 }
 
+TEST(Image, HalvesAsOftenAsItStaysLargeEnoughAveragingEachBlock) {
+    Image img = Image::filled(576, 1024, Vec4(0, 0, 0, 1));
+    // One 2 x 2 block of four different greys at the top left.
+    const uint8_t greys[4] = {0, 100, 200, 255};
+    for (int i = 0; i < 4; ++i) {
+        const size_t at = (static_cast<size_t>(i / 2) * 576 + static_cast<size_t>(i % 2)) * 4;
+        img.rgba[at] = img.rgba[at + 1] = img.rgba[at + 2] = greys[i];
+    }
+    const struct {
+        int minWidth, minHeight, width, height;
+    } cases[] = {{264, 469, 288, 512}, {100, 100, 144, 256}, {300, 600, 576, 1024}, {576, 1024, 576, 1024}};
+    for (const auto& c : cases) {
+        const Image half = img.halvedDownTo(c.minWidth, c.minHeight);
+        EXPECT_EQ(half.width, c.width) << c.minWidth;
+        EXPECT_EQ(half.height, c.height) << c.minWidth;
+        EXPECT_EQ(half.rgba.size(), static_cast<size_t>(c.width) * static_cast<size_t>(c.height) * 4);
+    }
+    const Image half = img.halvedDownTo(288, 512);
+    EXPECT_EQ(half.rgba[0], (0 + 100 + 200 + 255 + 2) / 4);
+    EXPECT_EQ(half.rgba[3], 255);
+}
+
 // A component that waits for one picture and keeps what came back.
 class PictureWaiter : public Component {
 public:
@@ -129,6 +151,8 @@ TEST(ImageLoader, DecodesFilesOnWorkersAndHandsThePicturesToTheFrameLoop) {
     auto& missing = holder.addComponent<PictureWaiter>();
     const auto self = std::this_thread::get_id();
     ASSERT_TRUE(fromFile.startTask(fromFile.wait(loader.loadPng(good, kThumbnailImageLimits), self)));
+    auto& shownSmall = holder.addComponent<PictureWaiter>();
+    ASSERT_TRUE(shownSmall.startTask(shownSmall.wait(loader.loadPng(good, kThumbnailImageLimits, {264, 469}), self)));
     ASSERT_TRUE(fromBytes.startTask(fromBytes.wait(loader.decodePng(pngOf(8, 4), kThumbnailImageLimits), self)));
     ASSERT_TRUE(notPng.startTask(notPng.wait(loader.loadPng(bad, kThumbnailImageLimits), self)));
     ASSERT_TRUE(missing.startTask(missing.wait(loader.loadPng(fx.dataDir / "none.png", kThumbnailImageLimits), self)));
@@ -136,6 +160,7 @@ TEST(ImageLoader, DecodesFilesOnWorkersAndHandsThePicturesToTheFrameLoop) {
     fx.frames(2);
     EXPECT_TRUE(fromFile.done && fromFile.onFrameLoop);
     EXPECT_EQ(fromFile.width, 576);
+    EXPECT_EQ(shownSmall.width, 288);  // halved on the worker, still as large as it shows
     EXPECT_EQ(fromBytes.width, 8);
     EXPECT_EQ(notPng.error.rfind("not a PNG image", 0), 0u) << notPng.error;
     EXPECT_FALSE(missing.error.empty());
