@@ -45,7 +45,7 @@ struct Toasts::State {
             rect(root, {576, 1024}, {0, 0});
             GameObject& panel = scene->createObject("Panel", &root);
             // Low on the screen, above where its main buttons usually sit.
-            rect(panel, {500, 72}, {0, -290});
+            rect(panel, {500, 72}, {0, -300});
             panel.addComponent<engine::UiImage>().color = {0.12f, 0.13f, 0.15f, 1};
             GameObject& textObject = scene->createObject("Text", &panel);
             rect(textObject, {480, 64}, {0, 0});
