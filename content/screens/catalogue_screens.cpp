@@ -34,7 +34,7 @@ constexpr float kScrollBottom = kit::kBarHeight;
 cloud::BackendApi backendOf(engine::Scene& s) { return cloud::BackendApi(s.engine().settings().backendHost); }
 
 void background(GameObject& canvas) {
-    kit::stretch(kit::panel(canvas, "Background", kit::palette().background).gameObject());
+    kit::stretch(kit::panel(canvas, "Background", kit::palette().background, kit::Corners::Square).gameObject());
 }
 
 // The tile template: [Image, Button] > 0 "Name" (Text), 1 "Thumbnail" (Image), 2 "Plays" >
@@ -89,6 +89,7 @@ GameObject& emptyCard(GameObject& canvas, const std::string& title, const std::s
                {460, 80}, {0, -96});
     auto& create = kit::screenButton(card, "CreateGameButton", "Create a game", kEditorScreen, kit::ButtonStyle::Accent);
     kit::place(create.gameObject(), {0.5f, 0}, {280, kit::kControlHeight}, {0, 32});
+    engine::ui::rectOf(card).overlay = true;  // it lies over the empty grid and its spinner on purpose
     card.setActive(false);
     return card;
 }

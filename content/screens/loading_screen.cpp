@@ -14,7 +14,7 @@ using engine::GameObject;
 template <class Loader>
 void build(engine::Scene& s, AppServices& services, const char* subtitle) {
     GameObject& canvas = kit::canvas(s);
-    kit::stretch(kit::panel(canvas, "Background", kit::palette().background).gameObject());
+    kit::stretch(kit::panel(canvas, "Background", kit::palette().background, kit::Corners::Square).gameObject());
 
     auto& title = kit::label(canvas, "Title", "Plovik", 64, kit::palette().accent);
     kit::place(title.gameObject(), {0.5f, 0.5f}, {480, 96}, {0, 240});
@@ -26,8 +26,8 @@ void build(engine::Scene& s, AppServices& services, const char* subtitle) {
     ring.gameObject().addComponent<CircleSlider>().speed = 0.8f;
 
     // The loader sets the bar to 0, 1 or 2 (entries 10 to 19 and 20 on).
-    auto& bar = kit::slider(canvas, "DownloadProgress", 0, 2);
-    kit::place(bar.gameObject(), {0.5f, 0.5f}, {360, 12}, {0, -130});
+    auto& bar = kit::progressBar(canvas, "DownloadProgress", 0, 2);
+    kit::place(bar.gameObject(), {0.5f, 0.5f}, {360, 44}, {0, -130});
     auto& text = kit::label(canvas, "DownloadProgressText", "Fetching the games", kit::kSmallSize,
                             kit::palette().mutedText);
     kit::place(text.gameObject(), {0.5f, 0.5f}, {480, 40}, {0, -176});

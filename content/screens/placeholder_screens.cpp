@@ -22,7 +22,7 @@ public:
 
 void placeholder(engine::Scene& s, const std::string& title, const std::string& back, std::string (*line)()) {
     engine::GameObject& canvas = kit::canvas(s);
-    kit::stretch(kit::panel(canvas, "Background", kit::palette().background).gameObject());
+    kit::stretch(kit::panel(canvas, "Background", kit::palette().background, kit::Corners::Square).gameObject());
     kit::topBar(canvas, title, back);
     engine::GameObject& card = kit::panel(canvas, "Card").gameObject();
     kit::place(card, {0.5f, 0.5f}, {496, 240}, {0, 80});

@@ -1,29 +1,30 @@
 #pragma once
-// The widgets the catalogue's screens are built from, with their look: a canvas, panels, labels,
-// buttons, pictures, progress, bars at the top and bottom, and buttons that open a screen. Screen
-// builders call these instead of assembling components by hand, so the screens share one look
-// and one place says how a widget is made.
+// The catalogue screens' widgets, on top of the engine's standard widgets (platform/engine/ui_kit.h):
+// the same builders with the screens' colours and centred labels, buttons that open a screen, the
+// bars at the top and the bottom, and the play-count icon. Screen builders use these so that the
+// screens share one look and one place says how a widget is made.
 //
-// Sizes and positions are canvas units at the 576 x 1024 reference (one unit a pixel there); y
-// grows upwards. Every builder gives its widget a RectTransform; place it with place() or
-// stretch(). Threads: frame-loop thread (screen builders).
+// Sizes and positions are canvas units at the 576 x 1024 reference; y grows upwards. Every builder
+// gives its widget a RectTransform; place it with place() or stretch(). Threads: frame-loop thread
+// (screen builders).
 #include <memory>
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/engine/ui_kit.h"
 
 namespace content::kit {
 
 struct Palette {
-    engine::Vec4 background{0.95f, 0.95f, 0.97f, 1};
-    engine::Vec4 surface{1, 1, 1, 1};          // cards, bars
-    engine::Vec4 text{0.11f, 0.12f, 0.14f, 1};
-    engine::Vec4 mutedText{0.45f, 0.48f, 0.53f, 1};
-    engine::Vec4 accent{0.15f, 0.44f, 0.92f, 1};
-    engine::Vec4 accentText{1, 1, 1, 1};
-    engine::Vec4 face{0.90f, 0.91f, 0.94f, 1};  // plain buttons
+    engine::Vec4 background{0.94f, 0.95f, 0.97f, 1};
+    engine::Vec4 surface{1, 1, 1, 1};  // cards, bars
+    engine::Vec4 text = engine::ui::theme().text;
+    engine::Vec4 mutedText = engine::ui::theme().mutedText;
+    engine::Vec4 accent = engine::ui::theme().accent;
+    engine::Vec4 accentText = engine::ui::theme().accentText;
+    engine::Vec4 face{0.91f, 0.92f, 0.95f, 1};  // plain tiles of information
     engine::Vec4 badge{0.08f, 0.09f, 0.11f, 0.78f};
-    engine::Vec4 track{0.82f, 0.84f, 0.88f, 1};
+    engine::Vec4 track = engine::ui::theme().track;
 };
 const Palette& palette();
 
@@ -33,9 +34,8 @@ inline constexpr int kSmallSize = 20;
 inline constexpr float kBarHeight = 96;      // the top and the bottom bar
 inline constexpr float kControlHeight = 64;  // a finger's target
 
-enum class ButtonStyle { Plain, Accent };
+using ButtonStyle = engine::ui::ButtonStyle;
 
-engine::RectTransform& rectOf(engine::GameObject& object);
 // A point anchor (0..1 of the parent on each axis) with the pivot there, the size, and an offset.
 engine::RectTransform& place(engine::GameObject& object, engine::Vec2 anchor, engine::Vec2 size,
                              engine::Vec2 position = {0, 0});
@@ -43,12 +43,16 @@ engine::RectTransform& place(engine::GameObject& object, engine::Vec2 anchor, en
 engine::RectTransform& stretch(engine::GameObject& object, float left = 0, float bottom = 0, float right = 0,
                                float top = 0);
 
-// A canvas over the whole screen with the screen's background, last among the roots.
+// A canvas over the whole screen, scaled from the 576 x 1024 reference, last among the roots.
 engine::GameObject& canvas(engine::Scene& scene, std::string name = "Canvas", int sortingOrder = 0);
 engine::GameObject& object(engine::GameObject& parent, std::string name);
-engine::UiImage& panel(engine::GameObject& parent, std::string name, engine::Vec4 colour = palette().surface);
+// A panel; rounded unless square (backgrounds and bars).
+enum class Corners { Rounded, Square };
+engine::UiImage& panel(engine::GameObject& parent, std::string name, engine::Vec4 colour = palette().surface,
+                       Corners corners = Corners::Rounded);
 engine::UiImage& image(engine::GameObject& parent, std::string name, std::shared_ptr<const engine::Sprite> sprite,
                        engine::Vec4 colour = engine::Vec4(1));
+// Centred; long text wraps inside the label's rectangle.
 engine::Text& label(engine::GameObject& parent, std::string name, std::string text, int fontSize = kBodySize,
                     engine::Vec4 colour = palette().text);
 // [Image, Button] > "Text".
@@ -57,9 +61,10 @@ engine::Button& button(engine::GameObject& parent, std::string name, std::string
 // A button that opens the screen `screen` when pressed.
 engine::Button& screenButton(engine::GameObject& parent, std::string name, std::string caption, std::string screen,
                              ButtonStyle style = ButtonStyle::Plain);
-// [Slider] > "Background", "Fill Area" > "Fill".
-engine::Slider& slider(engine::GameObject& parent, std::string name, float minValue, float maxValue);
-// A ring that fills as its fillAmount grows (spinners, progress).
+// [Slider] > "Background", "Fill Area" > "Fill", "Handle Slide Area" > "Handle" (the handle hidden:
+// a progress bar, not a control).
+engine::Slider& progressBar(engine::GameObject& parent, std::string name, float minValue, float maxValue);
+// A ring filled radially from the top as its fillAmount grows (spinners, progress).
 engine::UiImage& progressRing(engine::GameObject& parent, std::string name, engine::Vec4 colour = palette().accent);
 
 // The bar across the top: a title, and a "Back" button to backScreen unless it is empty.
@@ -67,8 +72,7 @@ engine::GameObject& topBar(engine::GameObject& canvas, const std::string& title,
 // The bar across the bottom that moves between the app's main places.
 engine::GameObject& bottomBar(engine::GameObject& canvas);
 
-// Procedural pictures, white (tint them with the image colour), made once and shared.
-std::shared_ptr<const engine::Sprite> ringSprite();
-std::shared_ptr<const engine::Sprite> playSprite();  // a small right-pointing triangle
+// A small right-pointing triangle, white (tint it with the image colour), made once and shared.
+std::shared_ptr<const engine::Sprite> playSprite();
 
 }  // namespace content::kit

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/engine/ui_kit.h"
+
 namespace platform::toast {
 namespace {
 
@@ -16,13 +18,6 @@ public:
         if (time().unscaledTime() >= until) scene().destroy(gameObject());
     }
 };
-
-engine::RectTransform& rect(GameObject& g, engine::Vec2 size, engine::Vec2 position) {
-    auto& r = g.addComponent<engine::RectTransform>();
-    r.sizeDelta = size;
-    r.anchoredPosition = position;
-    return r;
-}
 
 }  // namespace
 
@@ -39,18 +34,15 @@ struct Toasts::State {
         if (!scene) return;
         const double seconds = length == Length::Long ? kLongSeconds : kShortSeconds;
         if (!toast || toast->scene() != scene) {
-            GameObject& root = scene->createObject(kToastObjectName);
-            auto& canvas = root.addComponent<engine::Canvas>();
-            canvas.sortingOrder = 1000;  // over the screen's own canvases
-            rect(root, {576, 1024}, {0, 0});
-            GameObject& panel = scene->createObject("Panel", &root);
+            // A canvas of its own above the screen's: a toast covers what lies under it.
+            GameObject& root = engine::ui::canvas(*scene, kToastObjectName, 1000);
+            engine::UiImage& panel = engine::ui::panel(root, "Panel", {0.12f, 0.13f, 0.15f, 0.96f});
+            panel.cornerRadius = 36;
+            panel.raycastTarget = false;  // it lets taps through, as a toast does
             // Low on the screen, above where its main buttons usually sit.
-            rect(panel, {500, 72}, {0, -300});
-            panel.addComponent<engine::UiImage>().color = {0.12f, 0.13f, 0.15f, 1};
-            GameObject& textObject = scene->createObject("Text", &panel);
-            rect(textObject, {480, 64}, {0, 0});
-            auto& t = textObject.addComponent<engine::Text>();
-            t.fontSize = 22;
+            engine::ui::rectOf(panel).place({0.5f, 0.5f}, {500, 72}, {0, -300});
+            engine::Text& t = engine::ui::label(panel.gameObject(), "Text", "", 22, engine::TextAnchor::MiddleCenter);
+            engine::ui::rectOf(t).stretch(20, 0, 20, 0);
             t.color = {1, 1, 1, 1};
             root.addComponent<ToastTimer>();
             toast = engine::Handle<GameObject>(&root);
