@@ -95,7 +95,12 @@ int main(int argc, char** argv) {
         camera.setTag("MainCamera");
         camera.transform().setPosition({0, 10, -5});
         camera.transform().setEulerAngles({45, 0, 0});
-        camera.addComponent<engine::Camera>();
+        // The editor's sky and ground grid, as a published game's screenshot shows them.
+        camera.addComponent<engine::Camera>().clearFlags = engine::Camera::ClearFlags::Skybox;
+        // Just under y = 0, so a level's own ground plane lies over the grid instead of flickering with it.
+        engine::GameObject& ground = s.createObject("Ground");
+        ground.transform().setPosition({0, -0.02f, 0});
+        ground.addComponent<engine::GroundGrid>();
         engine::GameObject& light = s.createObject("Directional Light");
         light.transform().setEulerAngles({50, -30, 0});
         light.addComponent<engine::Light>();

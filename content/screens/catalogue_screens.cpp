@@ -245,7 +245,11 @@ void buildDemoScreen(engine::Scene& s, AppServices& services) {
     camera.setTag("MainCamera");
     camera.transform().setPosition({0, 10, -8});
     camera.transform().setEulerAngles({40, 0, 0});
-    camera.addComponent<engine::Camera>();
+    camera.addComponent<engine::Camera>().clearFlags = engine::Camera::ClearFlags::Skybox;
+    // Just under y = 0, so a level's own ground plane lies over the grid instead of flickering with it.
+    GameObject& ground = s.createObject("Ground");
+    ground.transform().setPosition({0, -0.02f, 0});
+    ground.addComponent<engine::GroundGrid>();
     GameObject& light = s.createObject("Directional Light");
     light.transform().setEulerAngles({50, -30, 0});
     light.addComponent<engine::Light>();

@@ -39,33 +39,30 @@ AppRun runApp(const std::string& args) {
 TEST(CatalogueScript, FromAnEmptyDataFolderTheSampleGamesCanBeBrowsedLikedSharedAndPlayed) {
     auto manifest = engine::files::readFile(std::filesystem::path(PLOVIK_SEED_DIR) / "seed.json");
     ASSERT_TRUE(manifest);
-    const auto first = nlohmann::json::parse(*manifest)["games"][0];
-    const std::string game = first["name"];
-    const int likes = first.value("likes", 0);
-    const int plays = first.value("plays", 0);
+    const auto games = nlohmann::json::parse(*manifest)["games"];
 
     testsupport::TempDir temp("e2e");
     const auto dir = temp.path();
-    const std::string message = "Download Plovik and play my game - " + game + " .You can download from " +
-                                std::string(PLOVIK_STORE_LINK);
-    // Fewer than 20 games: the loading screen leaves for the hub by its 90-second fallback.
+    // Fewer than 20 games: the loading screen leaves for the hub by its 90-second fallback. The
+    // tiles come in the folder's listing order, so the script taps the first place of the grid (a
+    // press and release there, as a finger would) and the backend tells which game it was.
     const std::string steps =
         "wait 91\n"
         "screenshot " + (dir / "hub.png").string() + "\n"
-        "tap " + game + "\n"
+        "drag 148,372 148,372 0.1\n"
         "wait 1.5\n"
         "screenshot " + (dir / "gameview.png").string() + "\n"
         "tap btnLikes\n"
         "wait 0.5\n"
         "tap ShareButton\n"
-        "expect-log \"share intent: extra android.intent.extra.TEXT = " + message + "\"\n"
+        "wait 0.1\n"
         "screenshot " + (dir / "toast.png").string() + "\n"
         "tap PlayButton\n"
         "wait 1\n"
         "screenshot " + (dir / "play.png").string() + "\n";
     ASSERT_TRUE(engine::files::writeFileAtomic(dir / "steps.txt", steps));
     const AppRun run = runApp("--headless --manual-clock --data-dir " + (dir / "data").string() + " --script " +
-                           (dir / "steps.txt").string());
+                              (dir / "steps.txt").string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Saved Data to: "), std::string::npos);
     for (const char* shot : {"hub.png", "gameview.png", "toast.png", "play.png"}) {
@@ -76,16 +73,32 @@ TEST(CatalogueScript, FromAnEmptyDataFolderTheSampleGamesCanBeBrowsedLikedShared
         EXPECT_EQ(picture->width, 576);
     }
 
-    // The embedded backend kept its data beside the app's: one like and one play more.
+    // The embedded backend kept its data beside the app's: one game got one like and one play
+    // more, and the share was that game's, word for word.
     server::ServerOptions options;
     options.dataDir = dir / "data-backend";
     testsupport::TestServer backend(options);
     ASSERT_TRUE(backend.running());
     server::testing::HttpClient client("127.0.0.1", backend.server().port());
-    const auto likeReply = nlohmann::json::parse(client.request("GET", "/api/checklikespergame?gamename=" + game).body);
-    EXPECT_EQ(likeReply["likes"], std::to_string(likes + 1));
-    const auto playReply = nlohmann::json::parse(client.request("GET", "/api/checkscorepergame?gamename=" + game).body);
-    EXPECT_EQ(playReply["played"], std::to_string(plays + 1));
+    int changed = 0;
+    for (const auto& g : games) {
+        const std::string game = g["name"];
+        const auto likes = nlohmann::json::parse(client.request("GET", "/api/checklikespergame?gamename=" + game).body);
+        const auto plays = nlohmann::json::parse(client.request("GET", "/api/checkscorepergame?gamename=" + game).body);
+        if (likes["likes"] == std::to_string(g.value("likes", 0))) {
+            EXPECT_EQ(plays["played"], std::to_string(g.value("plays", 0))) << game;
+            continue;
+        }
+        ++changed;
+        EXPECT_EQ(likes["likes"], std::to_string(g.value("likes", 0) + 1)) << game;
+        EXPECT_EQ(plays["played"], std::to_string(g.value("plays", 0) + 1)) << game;
+        const std::string message = "Download Plovik and play my game - " + game + " .You can download from " +
+                                    std::string(PLOVIK_STORE_LINK);
+        EXPECT_NE(run.output.find("share intent: extra android.intent.extra.TEXT = " + message + "\n"),
+                  std::string::npos)
+            << run.output;
+    }
+    EXPECT_EQ(changed, 1);
 }
 
 }  // namespace
