@@ -27,6 +27,7 @@ void ListViewGames::showNames(const std::vector<std::string>& names) {
             return;
         }
         engine::GameObject& row = scene().instantiate(*tpl, &gameObject());
+        row.setName(name);  // a row answers to its scene's name (automation taps it by name)
         engine::Text* label = row.childCount() > 0 ? row.child(0).getComponent<engine::Text>() : nullptr;
         engine::Button* button = row.getComponent<engine::Button>();
         if (!label || !button) {

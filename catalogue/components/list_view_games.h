@@ -1,8 +1,9 @@
 #pragma once
 // The list of the scenes saved in the cloud database ("SavedLevels"), one row per name. When it
 // starts it asks the storage manager for the names; each row, a clone of the row template (the
-// first child of the list's own object) appended as its last child, shows the name in its child 0
-// and, when clicked, records the name in `scenenamexs` and opens "PlayerWorking". Every listed
+// first child of the list's own object) appended as its last child and named after its scene,
+// shows the name in its child 0 and, when clicked, records the name in `scenenamexs` and opens
+// "PlayerWorking". Every listed
 // scene's level document is downloaded into "DownloadedLevels" meanwhile, so a choice finds it.
 // The scrolling content panel `gcontent` is made 80 units tall per row.
 //

@@ -209,13 +209,8 @@ GameObject& rowList(GameObject& canvas, const char* name) {
     return list;
 }
 
-// A row: [Image, Button] > 0 "Name" (Text).
-GameObject& row(GameObject& parent, const char* name) {
-    GameObject& r = kit::panel(parent, name).gameObject();
-    r.addComponent<engine::Button>();
-    kit::stretch(kit::label(r, "Name", "", kit::kBodySize).gameObject(), 24, 0, 24, 0);
-    return r;
-}
+// A row: a button, [Image, Button] > 0 "Text" (the name).
+GameObject& row(GameObject& parent, const char* name) { return kit::button(parent, name, "").gameObject(); }
 
 void storageManager(engine::Scene& s, AppServices& services) {
     s.createObject("StorageManager").addComponent<StorageManager>().cloud = services.cloud;
@@ -227,7 +222,7 @@ void buildSavedScenesScreen(engine::Scene& s, AppServices& services) {
     storageManager(s, services);
     GameObject& canvas = kit::canvas(s);
     background(canvas);
-    auto& hint = kit::label(canvas, "Hint", "Scenes saved to the cloud show here. Pick one to play it.", kit::kSmallSize,
+    auto& hint = kit::label(canvas, "Hint", "Scenes saved to the cloud. Pick one to play it.", kit::kSmallSize,
                             kit::palette().mutedText);
     kit::place(hint.gameObject(), {0.5f, 1}, {544, 48}, {0, -kit::kBarHeight});
     GameObject& list = rowList(canvas, "Scenes");
@@ -271,6 +266,8 @@ void buildDemoScreen(engine::Scene& s, AppServices& services) {
     auto& layout = rows.addComponent<engine::GridLayoutGroup>();
     layout.cellSize = {264, 56};
     layout.spacing = {16, 12};
+    layout.padding.left = 16;
+    layout.padding.right = 16;
     layout.constraintCount = 2;
     GameObject& templates = kit::object(canvas, "Templates");
     GameObject& rowTemplate = row(templates, "SceneRow");
