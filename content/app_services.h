@@ -3,6 +3,7 @@
 // them alive while the frame loop runs; screen builders hand the pointers to the components that
 // need them. Frame-loop thread only.
 #include "level/data_folder.h"
+#include "platform/ads.h"
 #include "platform/asset_catalogue.h"
 #include "platform/cloud.h"
 #include "platform/engine.h"
@@ -18,6 +19,8 @@ struct AppServices {
     platform::cloud::CloudStore* cloud = nullptr;
     // The asset templates by address key (main owns the catalogue; content/templates fills it).
     platform::assets::AssetCatalogue* assets = nullptr;
+    // The advert placements (main owns the service and ticks it after every frame).
+    platform::ads::Ads* ads = nullptr;
 };
 
 }  // namespace content
