@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
+#include "server/auth/auth_routes.h"
 #include "server/auth/dev_issuer.h"
 #include "server/auth/jwt_verifier.h"
 #include "server/backend_api.h"
@@ -19,7 +21,13 @@ namespace server {
 
 // Members are destroyed in reverse order: the listener (whose handlers use everything else) first.
 struct Server::Impl {
+    // The address routes name in their answers; set once the listener runs.
+    struct PublicAddress {
+        std::mutex mutex;
+        std::string baseUrl;
+    };
     ServerOptions options;
+    std::shared_ptr<PublicAddress> address = std::make_shared<PublicAddress>();
     Router router;
     std::unique_ptr<storage::Database> database;
     std::unique_ptr<auth::DevIssuer> devIssuer;
@@ -84,6 +92,16 @@ std::unique_ptr<Server> Server::create(const ServerOptions& options, std::string
     deps.nowSeconds = options.nowSeconds;
     registerBackendRoutes(impl->router, deps);
 
+    auth::AuthRouteDeps authDeps;
+    authDeps.verifier = impl->verifier.get();
+    authDeps.devIssuer = impl->devIssuer.get();
+    authDeps.nowSeconds = options.nowSeconds;
+    authDeps.baseUrl = [address = impl->address] {
+        std::lock_guard lock(address->mutex);
+        return address->baseUrl;
+    };
+    auth::registerAuthRoutes(impl->router, authDeps);
+
 #ifdef PLOVIK_SERVER_HAS_CLOUD
     cloud::CloudOptions co;
     co.dataDir = options.dataDir;
@@ -125,7 +143,10 @@ bool Server::listen(std::string& error) {
     lo.stopGrace = impl_->options.requestDeadline + std::chrono::seconds(5);
     lo.log = impl_->options.log;
     impl_->listener = HttpListener::start(impl_->router, lo, error);
-    return impl_->listener != nullptr;
+    if (!impl_->listener) return false;
+    std::lock_guard lock(impl_->address->mutex);
+    impl_->address->baseUrl = baseUrl();
+    return true;
 }
 
 std::uint16_t Server::port() const { return impl_->listener ? impl_->listener->port() : 0; }
