@@ -8,6 +8,7 @@
 #include "platform/cloud.h"
 #include "platform/engine.h"
 #include "platform/engine/http.h"
+#include "platform/sign_in.h"
 
 namespace content {
 
@@ -21,6 +22,11 @@ struct AppServices {
     platform::assets::AssetCatalogue* assets = nullptr;
     // The advert placements (main owns the service and ticks it after every frame).
     platform::ads::Ads* ads = nullptr;
+    // Signing in (main owns them): the account provider, the cloud authentication service's
+    // default instance, and the credentials of this run.
+    platform::sign_in::AccountProvider* signInProvider = nullptr;
+    platform::sign_in::CloudAuth* cloudAuth = nullptr;
+    platform::sign_in::Session* session = nullptr;
 };
 
 }  // namespace content

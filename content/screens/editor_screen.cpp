@@ -1,6 +1,7 @@
 #include "content/screens/editor_screen.h"
 
 #include "cloud/components/storage_manager.h"
+#include "content/screens/editor_publish.h"
 #include "content/templates/asset_templates.h"
 #include "editor/button_extension.h"
 #include "editor/components/in_scene_object_button.h"
@@ -140,6 +141,8 @@ void buildEditorScreen(Scene& s, AppServices& services) {
 
     auto& ui = s.createObject("UIManager").addComponent<UIManager>();
     ui.SceneNameInputFiled = Handle<engine::InputField>(&field);
+    // Save, Delete and Account; the progress line and the completion panel (editor_publish.cpp).
+    addPublishControls(s, services, canvas, ui);
 }
 
 }  // namespace content
