@@ -8,6 +8,8 @@
 namespace editor {
 namespace {
 
+__extension__ typedef unsigned __int128 Uint128;  // GCC's and Clang's; one multiply instruction on x86-64
+
 // One axis of the sampling: for each target position, the two source indices (already clamped)
 // and their integer weights, which sum to `denominator`.
 //
@@ -56,7 +58,7 @@ struct Divider {
     }
     std::uint32_t operator()(std::uint32_t n) const {
         if (shift >= 0) return n >> shift;
-        return static_cast<std::uint32_t>((static_cast<unsigned __int128>(c) * n) >> 64);
+        return static_cast<std::uint32_t>((static_cast<Uint128>(c) * n) >> 64);
     }
 };
 

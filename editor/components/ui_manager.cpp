@@ -95,7 +95,7 @@ engine::Task UIManager::captureScreenshot(std::string sceneName, std::string use
     co_await engine::EndOfFrame{};
     const engine::Image screen = engine().readScreen();
     const engine::Image thumbnail = ScaleTexture(screen, kThumbnailWidth, kThumbnailHeight);
-    auto png = engine::encodePng(thumbnail, kThumbnailPngLevel);
+    auto png = engine::encodePng(thumbnail, kThumbnailPngLevel, kThumbnailPngFilter);
     if (!png) {
         log().info(png.error().message);
         co_return;

@@ -45,11 +45,13 @@ public:
 
     static inline engine::Handle<UIManager> _instance;
 
-    // The thumbnail's size and PNG compression level (picked by bench/thumbnail_bench.cpp: a level
-    // beyond it costs several times the time for a few per cent of size).
+    // The thumbnail's size, and its PNG encoding as bench/thumbnail_bench.cpp picked it: without
+    // row filters a rendered screen compresses as small as with the adaptive ones, in about a
+    // quarter of the time; level 6 is the last level that still buys size for little time.
     static constexpr int kThumbnailWidth = 576;
     static constexpr int kThumbnailHeight = 1024;
-    static constexpr int kThumbnailPngLevel = 1;
+    static constexpr int kThumbnailPngLevel = 6;
+    static constexpr engine::PngFilter kThumbnailPngFilter = engine::PngFilter::None;
     // The waits of the chain, in seconds of the engine's scaled clock.
     static constexpr double kSavePauseSeconds = 1;
     static constexpr double kSignInDelaySeconds = 4;

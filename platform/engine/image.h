@@ -24,8 +24,13 @@ struct Image {
     Image resized(int width, int height) const;
 };
 
+// The row filter the PNG encoder applies before compressing: Adaptive tries every filter on each
+// row and keeps the best guess (libspng's default; most of the encoding time), None stores the
+// rows as they are (for flat-shaded renders about as small, in a fraction of the time).
+enum class PngFilter { Adaptive, None };
+
 // Compression level 0..9 of zlib; 6 unless a benchmark says otherwise.
-Result<std::string> encodePng(const Image& image, int compressionLevel = 6);
+Result<std::string> encodePng(const Image& image, int compressionLevel = 6, PngFilter filter = PngFilter::Adaptive);
 // Refuses images wider or taller than maxSide pixels (decompression bombs).
 Result<Image> decodePng(std::string_view bytes, int maxSide = 8192);
 
