@@ -156,9 +156,9 @@ void BrowserSignIn::onRedirect(const std::shared_ptr<Attempt>& a, RedirectOutcom
         case Kind::Cancelled:
         case Kind::Denied: return finish(a, cancelled());
         case Kind::TimedOut:
-            return finish(a, failed("the sign-in did not finish within " +
+            return finish(a, failed("the sign-in did not finish within its time limit (" +
                                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options_.timeLimit).count()) +
-                                    " seconds"));
+                                    " s)"));
         case Kind::Error: return finish(a, failed("the issuer refused the sign-in: " + outcome.error));
         case Kind::Failed: return finish(a, failed(outcome.error));
         case Kind::Code: break;
