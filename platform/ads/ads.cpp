@@ -42,7 +42,7 @@ struct Ads::Impl {
     void failLoad(Placement& p, const std::string& reason);
     void loaded(Ads& ads, Placement& p, HouseAdvert advert);
     void showPanel(Ads& ads, Placement& p);
-    void close(Ads& ads, Placement& p);
+    void close(Placement& p);
 };
 
 Placement::Placement(Key, Ads& ads, PlacementConfig config)
@@ -225,13 +225,13 @@ void Ads::Impl::showPanel(Ads& ads, Placement& p) {
     const bool first = st.phase != Phase::Showing;
     st.phase = Phase::Showing;
     st.view = engine::Handle<engine::GameObject>(
-        &buildInterstitialPanel(*scene, *st.advert, [this, &ads, &p, id = st.loadId, alive = std::weak_ptr<int>(alive)] {
-            if (!alive.expired() && p.state_->phase == Phase::Showing && p.state_->loadId == id) close(ads, p);
+        &buildInterstitialPanel(*scene, *st.advert, [this, &p, id = st.loadId, alive = std::weak_ptr<int>(alive)] {
+            if (!alive.expired() && p.state_->phase == Phase::Showing && p.state_->loadId == id) close(p);
         }));
     if (first) p.onShown.invoke();
 }
 
-void Ads::Impl::close(Ads& ads, Placement& p) {
+void Ads::Impl::close(Placement& p) {
     Placement::State& st = *p.state_;
     if (engine::GameObject* panel = st.view.get())
         if (engine::Scene* scene = panel->scene()) scene->destroy(*panel);
