@@ -95,7 +95,7 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     auto& progress = label(s, "ProgressText", canvas, {560, 40}, {0, -488}, "", 18);
     progress.color = {0.95f, 0.96f, 0.98f, 1};
 
-    GameObject& completion = widget(s, "CompletionPanel", canvas, {480, 300}, {0, 60});
+    GameObject& completion = widget(s, "CompletionPanel", canvas, {480, 300}, {0, 300});
     completion.addComponent<engine::UiImage>().color = {0.95f, 0.97f, 0.95f, 1};
     label(s, "CompletionTitle", completion, {440, 50}, {0, 100}, "Published!", 28);
     auto& notice = completion.addComponent<PublishedNotice>();
