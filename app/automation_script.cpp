@@ -2,6 +2,10 @@
 
 #include <charconv>
 
+#include "platform/engine/pointer_router.h"
+#include "platform/render_gl.h"
+#include "platform/runtime_editor.h"
+
 namespace app {
 namespace {
 
@@ -46,6 +50,7 @@ constexpr Verb kVerbs[] = {
     {"tap", 1, 1},        {"type", 2, 2},   {"choose", 2, 2}, {"key", 1, 2},  {"wait", 1, 1},
     {"screenshot", 1, 1}, {"expect-log", 1, 1}, {"screen", 1, 1}, {"quit", 0, 0},
     {"sign-in", 1, 3},    {"ads", 2, 2},
+    {"drag", 2, 4},
 };
 
 std::optional<double> number(const std::string& s) {
@@ -54,6 +59,82 @@ std::optional<double> number(const std::string& s) {
     if (ec != std::errc() || p != s.data() + s.size() || !(v >= 0)) return std::nullopt;
     return v;
 }
+
+}  // namespace
+
+std::optional<std::vector<engine::Key>> scriptKeys(std::string_view text) {
+    std::vector<engine::Key> keys;
+    while (true) {
+        const size_t plus = text.find('+');
+        if (plus == std::string_view::npos || plus + 1 == text.size()) break;
+        const std::string_view word = text.substr(0, plus);
+        if (word == "Ctrl" || word == "Control") keys.push_back(engine::Key::LeftControl);
+        else if (word == "Shift") keys.push_back(engine::Key::LeftShift);
+        else if (word == "Alt") keys.push_back(engine::Key::LeftAlt);
+        else return std::nullopt;
+        text.remove_prefix(plus + 1);
+    }
+    const engine::Key key = engine::keyFromName(text);
+    if (key == engine::Key::None) return std::nullopt;
+    keys.push_back(key);
+    return keys;
+}
+
+namespace {
+
+std::optional<float> decimal(std::string_view s) {
+    float v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// "X,Y": pixels from the top left.
+std::optional<engine::Vec2> screenPoint(std::string_view s) {
+    const size_t comma = s.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    auto x = decimal(s.substr(0, comma)), y = decimal(s.substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    return engine::Vec2(*x, *y);
+}
+
+struct HandleTarget {
+    platform::runtime_editor::HandlePart part;
+    std::optional<float> amount;
+};
+
+// "handle:PART" or "handle:PART:AMOUNT"; nothing when s does not start with "handle:", an error
+// text in `error` when it does but is malformed.
+std::optional<HandleTarget> handleTarget(std::string_view s, std::string& error) {
+    constexpr std::string_view kPrefix = "handle:";
+    if (!s.starts_with(kPrefix)) return std::nullopt;
+    s.remove_prefix(kPrefix.size());
+    const size_t colon = s.find(':');
+    const std::string_view name = s.substr(0, colon);
+    const auto part = platform::runtime_editor::handlePartFromName(name);
+    if (!part || *part == platform::runtime_editor::HandlePart::None) {
+        error = "unknown handle part '" + std::string(name) + "'";
+        return std::nullopt;
+    }
+    HandleTarget t{*part, std::nullopt};
+    if (colon != std::string_view::npos) {
+        t.amount = decimal(s.substr(colon + 1));
+        if (!t.amount) {
+            error = "a handle amount must be a number";
+            return std::nullopt;
+        }
+    }
+    return t;
+}
+
+int pointerButton(std::string_view word) {
+    if (word == "left") return 0;
+    if (word == "right") return 1;
+    if (word == "middle") return 2;
+    return -1;
+}
+
+constexpr double kDefaultDragSeconds = 0.5;
 
 }  // namespace
 
@@ -85,7 +166,7 @@ base::Result<AutomationScript> AutomationScript::parse(std::string_view text) {
         if (step.verb == "wait" && !number(step.args[0]))
             return base::Error{"line " + std::to_string(lineNo) + ": wait needs a number of seconds"};
         if (step.verb == "key") {
-            if (engine::keyFromName(step.args[0]) == engine::Key::None)
+            if (!scriptKeys(step.args[0]))
                 return base::Error{"line " + std::to_string(lineNo) + ": unknown key '" + step.args[0] + "'"};
             if (n == 2 && step.args[1] != "down" && step.args[1] != "up")
                 return base::Error{"line " + std::to_string(lineNo) + ": key takes 'down' or 'up'"};
@@ -103,12 +184,35 @@ base::Result<AutomationScript> AutomationScript::parse(std::string_view text) {
         }
         if (step.verb == "ads" && step.args[0] != "never-load")
             return base::Error{"line " + std::to_string(lineNo) + ": ads takes never-load NAME"};
+        if (step.verb == "drag") {
+            const std::string at = "line " + std::to_string(lineNo) + ": ";
+            for (size_t i = 0; i < 2; ++i) {
+                std::string bad;
+                const auto h = handleTarget(step.args[i], bad);
+                if (!bad.empty()) return engine::Error{at + bad};
+                if (h && h->amount && i == 0) return engine::Error{at + "a drag starts on a handle part, not at an amount"};
+            }
+            if (n >= 3 && !number(step.args[2])) return engine::Error{at + "drag takes a number of seconds"};
+            if (n == 4 && pointerButton(step.args[3]) < 0)
+                return engine::Error{at + "drag takes the button left, right or middle"};
+        }
         script.steps_.push_back(std::move(step));
     }
     return script;
 }
 
+// A drag step in progress: the router holds the press; points are engine screen points.
+struct AutomationScript::Drag {
+    std::unique_ptr<engine::PointerRouter> router;
+    engine::Vec2 from{0, 0};
+    engine::Vec2 to{0, 0};
+    double start = 0;
+    double seconds = 0;
+};
+
 AutomationScript::~AutomationScript() = default;
+AutomationScript::AutomationScript(AutomationScript&&) noexcept = default;
+AutomationScript& AutomationScript::operator=(AutomationScript&&) noexcept = default;
 
 void AutomationScript::attach(engine::Log& log) {
     log_ = &log;
@@ -128,6 +232,8 @@ void AutomationScript::afterFrame(engine::Engine& engine) {
         engine.input().setKey(releaseKey_, false);
         releaseKey_ = engine::Key::None;
     }
+    for (auto it = releaseCombo_.rbegin(); it != releaseCombo_.rend(); ++it) engine.input().setKey(*it, false);
+    releaseCombo_.clear();
     while (!finished()) {
         const ScriptStep& step = steps_[next_];
         if (!run(step, engine)) return;
@@ -139,7 +245,9 @@ void AutomationScript::afterFrame(engine::Engine& engine) {
         ++next_;
         // What a step changes is seen by one frame (drawn, and its updates run) before the next
         // step looks: a screenshot after a tap shows the tap's effect.
-        if (step.verb == "tap" || step.verb == "type" || step.verb == "choose" || step.verb == "key") return;
+        if (step.verb == "tap" || step.verb == "type" || step.verb == "choose" || step.verb == "key" ||
+            step.verb == "drag")
+            return;
     }
 }
 
@@ -186,13 +294,18 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
         }
         dropdown->setValue(index);
     } else if (step.verb == "key") {
-        const engine::Key k = engine::keyFromName(a[0]);
+        const std::vector<engine::Key> keys = *scriptKeys(a[0]);
         if (a.size() == 2) {
-            engine.input().setKey(k, a[1] == "down");
+            for (engine::Key k : keys) engine.input().setKey(k, a[1] == "down");
+        } else if (keys.size() == 1) {
+            engine.input().setKey(keys[0], true);
+            releaseKey_ = keys[0];
         } else {
-            engine.input().setKey(k, true);
-            releaseKey_ = k;
+            for (engine::Key k : keys) engine.input().setKey(k, true);
+            releaseCombo_ = keys;
         }
+    } else if (step.verb == "drag") {
+        return runDrag(step, engine);
     } else if (step.verb == "wait") {
         if (!waiting_) {
             waiting_ = true;
@@ -248,6 +361,70 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
     } else if (step.verb == "quit") {
         engine.quit();
     }
+    return true;
+}
+
+engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine, engine::GameObject** widget) {
+    const engine::Vec2 size(static_cast<float>(engine.renderer().width()), static_cast<float>(engine.renderer().height()));
+    if (auto p = screenPoint(spec)) return engine::Vec2(p->x, size.y - p->y);
+    engine::Scene* scene = engine.activeScene();
+    if (!scene) return engine::Error{"no active screen"};
+    std::string error;
+    if (auto h = handleTarget(spec, error)) {
+        auto* handles = scene->findObjectOfType<platform::runtime_editor::TransformHandles>();
+        if (!handles) return engine::Error{"the screen has no transform handles"};
+        auto p = h->amount ? handles->dragPointFor(h->part, *h->amount) : handles->grabPoint(h->part);
+        if (!p) return engine::Error{std::string("the handle part '") + platform::runtime_editor::handlePartName(h->part) +
+                                     "' is not shown"};
+        return *p;
+    }
+    engine::GameObject* g = scene->find(spec);
+    if (!g) return engine::Error{"no active object named '" + spec + "'"};
+    if (g->getComponent<engine::RectTransform>()) {
+        auto r = platform::render_gl::widgetRect(*scene, size, *g);
+        if (!r) return engine::Error{"the widget '" + spec + "' is not on the screen"};
+        if (widget) *widget = g;
+        return engine::Vec2(r->x + r->z * 0.5f, r->y + r->w * 0.5f);
+    }
+    engine::Camera* cam = engine::Camera::main(*scene);
+    if (!cam) return engine::Error{"the screen has no camera"};
+    // The top centre of what the object shows: a drag onto it lands there.
+    engine::Vec3 at = g->transform().position();
+    if (const auto b = engine::meshBounds(*g)) at = engine::Vec3(b->centre().x, b->max.y, b->centre().z);
+    const engine::Vec3 s = cam->worldToScreenPoint(at);
+    if (s.z <= 0) return engine::Error{"'" + spec + "' is behind the camera"};
+    return engine::Vec2(s.x, s.y);
+}
+
+bool AutomationScript::runDrag(const ScriptStep& step, engine::Engine& engine) {
+    const auto& a = step.args;
+    const double now = engine.time().unscaledTime();
+    if (!drag_) {
+        engine::GameObject* widget = nullptr;
+        auto from = scriptPoint(a[0], engine, &widget);
+        if (!from) return fail(engine, step, from.error().message);
+        auto to = scriptPoint(a[1], engine, nullptr);
+        if (!to) return fail(engine, step, to.error().message);
+        auto d = std::make_unique<Drag>();
+        d->router = std::make_unique<engine::PointerRouter>(engine);
+        d->from = *from;
+        d->to = *to;
+        d->start = now;
+        d->seconds = a.size() >= 3 ? *number(a[2]) : kDefaultDragSeconds;
+        const int button = a.size() == 4 ? pointerButton(a[3]) : 0;
+        if (widget) d->router->pressOn(*widget, d->from, button);
+        else d->router->press(d->from, button);
+        drag_ = std::move(d);
+        return false;
+    }
+    Drag& d = *drag_;
+    const double t = d.seconds > 0 ? (now - d.start) / d.seconds : 1.0;
+    if (t + 1e-9 < 1.0) {
+        d.router->moveTo(d.from + (d.to - d.from) * static_cast<float>(t));
+        return false;
+    }
+    d.router->release(d.to);
+    drag_.reset();
     return true;
 }
 

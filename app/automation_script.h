@@ -8,7 +8,27 @@
 //   type NAME TEXT        type TEXT into the InputField on NAME, then submit it
 //   choose NAME ENTRY     choose a Dropdown entry on NAME by index or by its text
 //   key KEY [down|up]     hold or release a key ("LeftShift", "Space", "A", ...); without a
-//                         second word the key is pressed for one frame
+//                         second word the key is pressed for one frame. KEY may carry
+//                         modifiers joined by "+": Ctrl, Shift, Alt (the left ones), as in
+//                         "key Ctrl+Z" or "key Ctrl+Shift+Z"; they are held with it
+//   drag FROM TO [SECONDS [BUTTON]]
+//                         press the pointer at FROM, move it to TO in even steps over SECONDS of
+//                         unscaled time (default 0.5; one step a frame) and release it there.
+//                         BUTTON is left (default), right or middle. FROM and TO are each
+//                           X,Y               a screen point in pixels from the top left, as
+//                                             in a screenshot ("288,512")
+//                           NAME              an active widget (the centre of its rectangle) or
+//                                             3D object (the top centre of its bounds, where a
+//                                             drag lands on it)
+//                           handle:PART       a point that grabs a transform handle part of the
+//                                             runtime editor ("handle:MoveX", "handle:RotateY",
+//                                             "handle:ScaleUniform"; see runtime_editor.h)
+//                           handle:PART:AMOUNT  (TO only) where to drag that part to move by
+//                                             AMOUNT units, turn by AMOUNT degrees or scale by
+//                                             the factor AMOUNT
+//                         A drag from a widget belongs to that widget (its drag events, the
+//                         pointer moving over the 3D view without a button held, as with a
+//                         panel entry); any other drag is a press of the screen where FROM is.
 //   wait SECONDS          let SECONDS of unscaled time pass
 //   screenshot FILE       write the last rendered frame as a PNG file
 //   expect-log TEXT       wait (up to 10 s of unscaled time) until a log line equal to TEXT has
@@ -26,6 +46,7 @@
 // that cannot be carried out logs "script line N: reason" as an error, ends the script and marks
 // it failed. When the last step is done the script has finished.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +56,15 @@
 #include "platform/sign_in.h"
 
 namespace app {
+
+// Where a drag step's FROM or TO (a point, a widget or object name, a handle part) is on the
+// screen of engine now, as an engine screen point (pixels, origin bottom left); *widget is set
+// when it names a widget. For drivers of the same steps through other input (a window's events).
+engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine,
+                                         engine::GameObject** widget = nullptr);
+
+// The keys of a key step's KEY ("Ctrl+Shift+Z": the modifiers first, the key last), or nothing.
+std::optional<std::vector<engine::Key>> scriptKeys(std::string_view text);
 
 struct ScriptStep {
     int line = 0;
@@ -59,8 +89,8 @@ public:
     bool failed() const { return failed_; }
     const std::vector<ScriptStep>& steps() const { return steps_; }
 
-    AutomationScript(AutomationScript&&) = default;
-    AutomationScript& operator=(AutomationScript&&) = default;
+    AutomationScript(AutomationScript&&) noexcept;
+    AutomationScript& operator=(AutomationScript&&) noexcept;
     ~AutomationScript();
 
 private:
@@ -78,6 +108,10 @@ private:
     double waitUntil_ = 0;
     std::uint64_t switchFrame_ = 0;  // the frame in which a screen step asked for its switch
     engine::Key releaseKey_ = engine::Key::None;
+    std::vector<engine::Key> releaseCombo_;  // a key with modifiers, released after its frame
+    struct Drag;
+    std::unique_ptr<Drag> drag_;  // the drag step in progress
+    bool runDrag(const ScriptStep& step, engine::Engine& engine);
     engine::Log* log_ = nullptr;
     std::unique_ptr<engine::LogCapture> capture_;
     platform::sign_in::ScriptedSignIn* signIn_ = nullptr;

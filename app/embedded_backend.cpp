@@ -23,9 +23,9 @@ base::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
     opts.dataDir = dataDirFor(appDataDir);
     opts.devIssuer = true;
     opts.log = [](std::string_view) {};  // the embedded backend's request lines would flood the app log
-    std::string error;
-    auto server = server::Server::start(opts, error);
-    if (!server) return base::Error{opts.dataDir.string() + ": " + error};
+    auto started = server::Server::start(opts);
+    if (!started) return base::Error{opts.dataDir.string() + ": " + started.error().message};
+    auto server = std::move(started).value();
     auto b = std::make_unique<EmbeddedBackend>(Key{});
     b->baseUrl_ = server->baseUrl();
     b->server_ = std::move(server);

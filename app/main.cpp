@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     platform::assets::TemplateCatalogue assets(loop);
     content::registerAssetTemplates(assets);
     services.assets = &assets;
+    services.templates = &assets;
     // ---- end asset catalogue ----
     // ---- sign-in and adverts (owner: publish) ----
     // The token of the account signed in during this run goes with every cloud request.

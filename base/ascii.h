@@ -11,5 +11,7 @@ constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<
 std::string asciiLowered(std::string_view s);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 bool startsWithIgnoreCase(std::string_view s, std::string_view prefix);
+// s without the spaces and tabs at either end (the optional whitespace around HTTP header values).
+std::string_view trimSpaces(std::string_view s);
 
 }  // namespace base

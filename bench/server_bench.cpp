@@ -1,15 +1,17 @@
-// Throughput of plovik-server's read and count endpoints over real loopback HTTP: the game list,
-// one play count, and counting a play (one database increment per request). One in-process server
-// on an ephemeral port serves a temporary data folder holding 50 published games.
+// Throughput of plovik-server's read and count endpoints over real loopback HTTP: the health check,
+// the game list, one play count, and counting a play (one database increment per request). In-process servers on
+// ephemeral ports, one per worker-thread count (the first argument), each serving a temporary data
+// folder that holds 50 published games; the benchmark threads are the clients.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
-#include <random>
 
-#include "net/url_encoding.h"
 #include "server/server.h"
 #include "server/testing/http_client.h"
 
@@ -18,21 +20,25 @@ namespace {
 namespace fs = std::filesystem;
 using server::testing::HttpClient;
 
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "server_bench: %s\n", why.c_str());
+    std::exit(1);
+}
+
 class BenchServer {
 public:
-    BenchServer() {
-        dir_ = fs::temp_directory_path() / ("plovik-server-bench-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
+    explicit BenchServer(unsigned threads) {
+        std::string pattern = (fs::temp_directory_path() / "plovik-server-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) fail("cannot make a temporary folder");
+        dir_ = pattern;
         server::ServerOptions o;
         o.dataDir = dir_;
         o.devIssuer = true;
+        o.threads = threads;
         o.log = [](std::string_view) {};  // the benchmark measures serving, not logging to a terminal
-        std::string error;
-        server_ = server::Server::start(o, error);
-        if (!server_) {
-            std::fprintf(stderr, "server_bench: %s\n", error.c_str());
-            std::exit(1);
-        }
+        auto started = server::Server::start(o);
+        if (!started) fail(started.error().message);
+        server_ = std::move(started).value();
         HttpClient c("127.0.0.1", port());
         auto tokenReply = c.request("POST", "/dev/token", "name=Bench&email=bench%40example.org",
                                     {{"Content-Type", "application/x-www-form-urlencoded"}});
@@ -48,10 +54,6 @@ public:
         const auto list = nlohmann::json::parse(c.request("GET", "/api/checkgames").body, nullptr, false);
         if (!list.is_array() || list.size() != 50) fail("the game list does not hold the 50 games");
     }
-    [[noreturn]] static void fail(const std::string& why) {
-        std::fprintf(stderr, "server_bench: %s\n", why.c_str());
-        std::exit(1);
-    }
     ~BenchServer() {
         server_->stop();
         std::error_code ec;
@@ -64,13 +66,19 @@ private:
     std::unique_ptr<server::Server> server_;
 };
 
-BenchServer& benchServer() {
-    static BenchServer s;
-    return s;
+// One server per worker-thread count, made by whichever benchmark thread asks first and kept until
+// the program ends.
+BenchServer& benchServer(unsigned threads) {
+    static std::mutex mutex;
+    static std::map<unsigned, std::unique_ptr<BenchServer>> servers;
+    std::lock_guard lock(mutex);
+    auto& s = servers[threads];
+    if (!s) s = std::make_unique<BenchServer>(threads);
+    return *s;
 }
 
 void runRequests(benchmark::State& state, const char* method, const std::string& target) {
-    HttpClient client("127.0.0.1", benchServer().port());
+    HttpClient client("127.0.0.1", benchServer(static_cast<unsigned>(state.range(0))).port());
     std::int64_t failures = 0;
     for (auto _ : state) {
         auto reply = client.request(method, target);
@@ -81,13 +89,17 @@ void runRequests(benchmark::State& state, const char* method, const std::string&
     if (failures) state.SkipWithError("a request failed");
 }
 
+void BM_Healthz(benchmark::State& state) { runRequests(state, "GET", "/healthz"); }
 void BM_CheckGames(benchmark::State& state) { runRequests(state, "GET", "/api/checkgames"); }
 void BM_CheckScore(benchmark::State& state) { runRequests(state, "GET", "/api/checkscorepergame?gamename=Game7"); }
 void BM_AddScore(benchmark::State& state) { runRequests(state, "POST", "/api/addscore?username=Game7&score=1"); }
 
-BENCHMARK(BM_CheckGames)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_CheckScore)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_AddScore)->Threads(1)->Threads(8)->UseRealTime();
+// server_threads: the server's worker threads; threads: the clients, one connection each.
+// "/healthz" touches no storage: it is the cost of the listener alone.
+BENCHMARK(BM_Healthz)->ArgName("server_threads")->Arg(2)->Arg(8)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_CheckGames)->ArgName("server_threads")->Arg(2)->Arg(8)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_CheckScore)->ArgName("server_threads")->Arg(2)->Arg(8)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_AddScore)->ArgName("server_threads")->Arg(2)->Arg(8)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace
 

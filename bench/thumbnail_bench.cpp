@@ -13,7 +13,8 @@
 //                            and filter UIManager uses
 //
 // The captures are the editor screen drawn headless (EGL, llvmpipe): "detailed" with every
-// placeable template twice in a grid and the editor's widgets, "flat" with the panel hidden and no
+// placeable template twice in a grid and the editor's widgets (the template panel's pictures among
+// them), "flat" with the panel hidden and no
 // objects (sky). Without a GL context the program says so and stops.
 #include <benchmark/benchmark.h>
 
@@ -54,22 +55,23 @@ struct EditorScreen {
         content::registerAssetTemplates(*catalogue);
         services = std::make_unique<content::AppServices>(level::DataFolder(config.dataDir));
         services->assets = catalogue.get();
+        services->templates = catalogue.get();
         screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
         loop->loadScreenNow(content::kEditorScreen);
         loop->step();
         engine::Scene& s = *loop->activeScene();
         if (detailed) {
-            for (int round = 0; round < 2; ++round)
-                for (const auto& key : content::placeableTemplateKeys())
-                    s.find(key + "Template")->getComponent<engine::Button>()->press();
-            for (int i = 0; i < 10; ++i) loop->step();
             int n = 0;
-            for (engine::GameObject* g : s.rootObjects()) {
-                if (g->transform().position() != engine::Vec3(0, 0, 0) || !g->getComponentInChildren<engine::MeshRenderer>())
-                    continue;
-                g->transform().setPosition({static_cast<float>(n % 4) * 2.2f - 3.3f, 0.0f, static_cast<float>(n / 4) * 2.0f - 2.0f});
-                ++n;
-            }
+            for (int round = 0; round < 2; ++round)
+                for (const auto& key : content::placeableTemplateKeys()) {
+                    const engine::GameObject* prototype = catalogue->prototype(key);
+                    if (!prototype) continue;
+                    engine::GameObject& g = s.instantiate(*prototype);
+                    g.setActive(true);
+                    g.transform().setPosition({static_cast<float>(n % 4) * 2.2f - 3.3f, 0.0f,
+                                               static_cast<float>(n / 4) * 2.0f - 2.0f});
+                    ++n;
+                }
         } else {
             s.find("Canvas")->setActive(false);
         }

@@ -27,6 +27,9 @@ struct AppServices {
     platform::sign_in::AccountProvider* signInProvider = nullptr;
     platform::sign_in::CloudAuth* cloudAuth = nullptr;
     platform::sign_in::Session* session = nullptr;
+    // The built-in templates themselves, for authored content that refers to a template directly
+    // (the editor's template panel). Usually the same catalogue as `assets`; main owns it.
+    const platform::assets::TemplateCatalogue* templates = nullptr;
 };
 
 }  // namespace content

@@ -71,6 +71,9 @@ public:
     bool contains(std::string_view key) const;
     std::vector<std::string> keys() const;  // in the order they were first used
     const engine::GameObject* prototype(const ResourceLocation& location) const;
+    // The first template stored under key, or nullptr: for authored content that refers to a
+    // template directly (an editor panel entry).
+    const engine::GameObject* prototype(std::string_view key) const;
 
     engine::AsyncOperation<LocateResult> loadResourceLocations(std::string key) override;
     engine::AsyncOperation<InstantiateResult> instantiateAsync(const ResourceLocation& location) override;

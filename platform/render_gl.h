@@ -11,6 +11,7 @@
 // thread); each makes its GL context current there before drawing.
 // Failure: the factories fail with a one-line reason; nothing is thrown.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -31,12 +32,19 @@ public:
     // The renderer that draws into this window (each render() ends by presenting the frame).
     // Only the first call returns one; later calls return nullptr.
     virtual std::unique_ptr<engine::Renderer> takeRenderer() = 0;
-    // Between frames: feeds the window's keyboard and mouse into engine's Input. A mouse press
-    // over an interactable Button clicks it on release over the same button; other presses go to
-    // a PointerRouter (3D objects). Returns false once the window has been closed. Always pass
-    // the same engine.
+    // Between frames: feeds the window's keyboard, mouse and wheel into engine's Input. A mouse
+    // press over an interactable Button clicks it on release over the same button; a press over a
+    // widget with a component that takes drags (onBeginDrag / onEndDrag) belongs to that widget
+    // (PointerRouter::pressOn); other presses go to a PointerRouter (3D objects). Returns false
+    // once the window has been closed. Always pass the same engine.
     virtual bool pumpEvents(engine::Engine& engine) = 0;
 };
+
+// Where a widget is drawn on a screen of screenSize pixels: x, y of its bottom left corner (origin
+// at the screen's bottom left), width, height. Nothing when it is not drawn (switched off, or not
+// under a canvas). Frame-loop thread only.
+std::optional<engine::Vec4> widgetRect(const engine::Scene& scene, engine::Vec2 screenSize,
+                                       const engine::GameObject& widget);
 
 // Fails when there is no display or no GL 3.3 core context.
 base::Result<std::unique_ptr<Window>> createWindow(int width, int height, const std::string& title);

@@ -18,7 +18,11 @@
 //     mirrored through the screen's centre, so moving the pointer around the centre twists
 //     (and the two fingers' movements cancel out for dragging).
 //
+// A press on a point that the engine's overlay takes (an editor's handles, see Overlay) is not a
+// finger: no tap, drag or twist comes of it until it is lifted.
+//
 // Threads: frame-loop thread only. Ownership: components hold each other by weak handles.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/math.h"
 #include "platform/engine/render_components.h"
+#include "platform/engine/ui.h"
 
 namespace platform::touch {
 
@@ -69,6 +74,7 @@ private:
     engine::Vec2 last_{0, 0};
     double downAt_ = 0;
     bool twistWasOn_ = false;
+    bool claimed_ = false;  // the press now down went to the overlay
 };
 
 class Selectable;
@@ -120,18 +126,35 @@ private:
     std::vector<Saved> saved_;
 };
 
-// Selects the Selectable under a tapped finger (the nearest collider hit through the main camera,
-// looking up from the collider's object through its parents) and deselects the one it selected
-// before; a tap that hits no Selectable only deselects.
+// The screen's one selection. A tapped finger selects what it hits (the nearest collider hit
+// through the main camera, looking up from the collider's object through its parents for a
+// Selectable) and deselects what was selected before; a tap that hits nothing selectable only
+// deselects. Other tools (an editor kit) read and set the same selection through select().
+// Whenever the selection changes, the old object's Selectable (if any) is deselected, the new
+// one's selected, and then onSelectionChanged tells the new selection.
 class SelectByFinger final : public engine::Component {
 public:
     const char* typeName() const override { return "SelectByFinger"; }
     bool deselectWithNothing = true;
+    // What a tap on an object (the owner of the collider hit) selects, or nullptr for nothing.
+    // Unset, the nearest object up its parents that carries a Selectable; a kit that selects more
+    // (an editor's exposed objects) sets it.
+    std::function<engine::GameObject*(engine::GameObject& hit)> tapTarget;
+    // After every change, with the new selection (nullptr for none).
+    engine::Event<engine::GameObject*> onSelectionChanged;
+
     void update() override;
-    Selectable* selected() const { return selected_.get(); }
+    // The selected object, or nullptr (none, or destroyed since).
+    engine::GameObject* selectedObject() const { return selected_.get(); }
+    // The selected object's Selectable, when it has one.
+    Selectable* selected() const;
+    // Makes target the selection (nullptr: none). Choosing the selection again does nothing
+    // unless its Selectable has been deselected meanwhile, which selects it again.
+    void select(engine::GameObject* target);
 
 private:
-    engine::Handle<Selectable> selected_;
+    engine::GameObject* targetOf(engine::GameObject& hit) const;
+    engine::Handle<engine::GameObject> selected_;
 };
 
 // Moves its object with the fingers' average movement on the screen, at its depth from the main

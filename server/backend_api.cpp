@@ -1,42 +1,48 @@
 #include "server/backend_api.h"
 
-#include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "base/ascii.h"
+#include "base/wall_clock.h"
 #include "net/url_encoding.h"
 #include "server/auth/dev_issuer.h"
+#include "server/file_body.h"
 #include "server/forms/multipart.h"
 #include "server/names.h"
 #include "server/storage/atomic_file.h"
-#include "server/storage/database.h"
+#include "server/storage/game_store.h"
+#include "server/storage/stored_bytes.h"
 
 namespace server {
 namespace {
 
 namespace fs = std::filesystem;
-using storage::ClaimResult;
+using storage::Claim;
 
 constexpr const char* kImagesFolder = "images";
 constexpr const char* kLevelsFolder = "levels";
 constexpr const char* kUploadsFolder = "uploads";
 constexpr std::string_view kLevelSuffix = "_CustomLevel";
 
+// Which games a list holds, and which counter a request reads or counts.
+enum class Listing { all, byOwner };
+enum class Counter { plays, likes };
+
 Response bad(int status, const std::string& reason) { return Response::text(status, reason + "\n"); }
 
-std::string dumpJson(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
+// Failures inside a handler carry the status to answer with as their code.
+base::Error refusal(int status, std::string reason) { return {std::move(reason), status}; }
+// A storage failure, on one line.
+base::Error storageFailure(const base::Error& error) {
+    std::string line = error.message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    return {"storage error: " + line, 500};
 }
+Response answer(const base::Error& error) { return bad(static_cast<int>(error.code), error.message); }
 
-bool equalsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
+std::string dumpJson(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 // Text fields of a request: the query first, then an url-encoded or multipart body.
 struct Fields {
@@ -49,141 +55,144 @@ struct Fields {
     }
 };
 
-std::optional<Response> readFields(const Request& request, Fields& out) {
+base::Result<Fields> readFields(const Request& request) {
+    Fields out;
     out.text = request.query;
-    if (request.body.empty()) return std::nullopt;
+    if (request.body.empty()) return out;
     const std::string type = request.header("content-type");
-    if (startsWithNoCase(type, "multipart/")) {
+    if (base::startsWithIgnoreCase(type, "multipart/")) {
         auto boundary = forms::multipartBoundary(type);
-        if (!boundary) return bad(400, "multipart form without a valid boundary");
-        auto parsed = forms::parseMultipart(request.body, *boundary);
-        if (!parsed.ok()) return bad(400, parsed.error);
-        for (auto& part : parsed.parts) {
+        if (!boundary) return refusal(400, "multipart form without a valid boundary");
+        auto parts = forms::parseMultipart(request.body, *boundary);
+        if (!parts) return refusal(400, parts.error().message);
+        for (auto& part : *parts) {
             if (part.fileName)
                 out.files.push_back(std::move(part));
             else
                 out.text.emplace_back(part.name, std::string(part.data));
         }
-        return std::nullopt;
+        return out;
     }
     auto body = net::formDecode(request.body);
-    if (!body) return bad(400, "malformed url-encoded form");
+    if (!body) return refusal(400, "malformed url-encoded form");
     out.text.insert(out.text.end(), body->begin(), body->end());
-    return std::nullopt;
+    return out;
+}
+
+// A checked name, or the 400 that names the field it came in.
+base::Result<void> checkField(const char* field, std::string_view name) {
+    if (auto ok = checkName(name); !ok) return refusal(400, std::string(field) + ": " + ok.error().message);
+    return {};
+}
+
+// The claim of a name by the signed-in account: fine when it is (or now is) the account's.
+base::Result<void> ownedBy(const base::Result<Claim>& claim) {
+    if (!claim) return storageFailure(claim.error());
+    if (*claim == Claim::takenByOther) return refusal(403, "this name belongs to another account");
+    return {};
 }
 
 class Backend {
 public:
     explicit Backend(BackendDeps deps) : deps_(std::move(deps)) {}
 
-    Response listGames(const Request& request, bool byOwner) const {
+    Response listGames(const Request& request, Listing listing) const {
         std::optional<std::string> owner;
-        if (byOwner) {
+        if (listing == Listing::byOwner) {
             owner = request.queryValue("username");
             if (!owner || owner->empty()) return bad(400, "missing username");
         }
-        std::string error;
-        auto games = deps_.database->listGames(owner, error);
-        if (!games) return internal(error);
+        auto games = deps_.store->listGames(owner);
+        if (!games) return answer(storageFailure(games.error()));
         nlohmann::json list = nlohmann::json::array();
         for (const auto& g : *games) list.push_back({{"gamename", g.gamename}, {"username", g.username}});
         return Response::json(200, dumpJson(list));
     }
 
-    Response count(const Request& request, bool likes) const {
+    Response count(const Request& request, Counter counter) const {
         auto name = request.queryValue("gamename");
         if (!name) return bad(400, "missing gamename");
-        if (auto reason = checkName(*name)) return bad(400, "gamename: " + *reason);
-        std::string error;
-        auto counts = deps_.database->counts(*name, error);
-        if (!counts) return internal(error);
-        const std::string n = std::to_string(likes ? counts->likes : counts->plays);
-        nlohmann::json reply = likes ? nlohmann::json{{"played", n}, {"likes", n}, {"gamename", *name}}
-                                     : nlohmann::json{{"played", n}, {"gamename", *name}};
-        return Response::json(200, dumpJson(reply));
+        if (auto ok = checkField("gamename", *name); !ok) return answer(ok.error());
+        auto counts = deps_.store->counts(*name);
+        if (!counts) return answer(storageFailure(counts.error()));
+        if (counter == Counter::likes) {
+            const std::string n = std::to_string(counts->likes);
+            return Response::json(200, dumpJson({{"played", n}, {"likes", n}, {"gamename", *name}}));
+        }
+        return Response::json(200, dumpJson({{"played", std::to_string(counts->plays)}, {"gamename", *name}}));
     }
 
-    Response increment(const Request& request, bool like) const {
-        Fields fields;
-        if (auto error = readFields(request, fields)) return *error;
+    Response increment(const Request& request, Counter counter) const {
+        auto fields = readFields(request);
+        if (!fields) return answer(fields.error());
         // The game's name travels in "username"; "score" is ignored so that one press counts one.
-        auto name = fields.get("username");
+        auto name = fields->get("username");
         if (!name) return bad(400, "missing username (the game name)");
-        if (auto reason = checkName(*name)) return bad(400, "username: " + *reason);
-        std::string error;
-        const bool ok = like ? deps_.database->addLike(*name, error) : deps_.database->addPlay(*name, error);
-        if (!ok) return internal(error);
+        if (auto ok = checkField("username", *name); !ok) return answer(ok.error());
+        auto added = counter == Counter::likes ? deps_.store->addLike(*name) : deps_.store->addPlay(*name);
+        if (!added) return answer(storageFailure(added.error()));
         return Response::text(200, "ok\n");
     }
 
     Response addGame(const Request& request) const {
-        AuthResult who;
-        if (auto denied = authenticate(request, who)) return *denied;
-        Fields fields;
-        if (auto error = readFields(request, fields)) return *error;
+        auto form = signedForm(request);
+        if (!form) return answer(form.error());
+        const auto& [who, fields] = *form;
         auto username = fields.get("username");
         auto name = fields.get("gamename");
         if (!username || !name) return bad(400, "missing username or gamename");
-        if (auto reason = checkName(*name)) return bad(400, "gamename: " + *reason);
-        if (!equalsNoCase(*username, who.identity.email))
-            return bad(403, "username is not the signed-in account");
-        std::string error;
-        const ClaimResult claim = deps_.database->publishGame(*name, who.identity.email, error);
-        if (auto refused = claimRefusal(claim, error)) return *refused;
+        if (auto ok = checkField("gamename", *name); !ok) return answer(ok.error());
+        if (!base::equalsIgnoreCase(*username, who.email)) return bad(403, "username is not the signed-in account");
+        if (auto ok = ownedBy(deps_.store->publishGame(*name, who.email)); !ok) return answer(ok.error());
         return Response::text(200, "ok\n");
     }
 
     Response uploadLevel(const Request& request) const {
-        AuthResult who;
-        if (auto denied = authenticate(request, who)) return *denied;
-        Fields fields;
-        if (auto error = readFields(request, fields)) return *error;
+        auto form = signedForm(request);
+        if (!form) return answer(form.error());
+        const auto& [who, fields] = *form;
         auto formName = fields.get("name");
         auto data = fields.get("data");
         if (!formName || !data) return bad(400, "missing name or data");
-        if (!endsWith(*formName, kLevelSuffix)) return bad(400, "name must end in \"_CustomLevel\"");
+        if (!std::string_view(*formName).ends_with(kLevelSuffix)) return bad(400, "name must end in \"_CustomLevel\"");
         const std::string game = formName->substr(0, formName->size() - kLevelSuffix.size());
-        if (auto reason = checkName(game)) return bad(400, "name: " + *reason);
         const std::string fileName = *formName + ".txt";
-        if (auto reason = checkName(fileName)) return bad(400, "name: " + *reason);
-        std::string error;
-        if (auto refused = claimRefusal(deps_.database->claimGame(game, who.identity.email, error), error))
-            return *refused;
-        if (auto reason = storage::writeFileAtomically(deps_.dataDir / kLevelsFolder / fileName, *data))
-            return internal(*reason);
+        if (auto ok = checkField("name", game); !ok) return answer(ok.error());
+        if (auto ok = checkField("name", fileName); !ok) return answer(ok.error());
+        if (auto ok = ownedBy(deps_.store->claimGame(game, who.email)); !ok) return answer(ok.error());
+        if (auto stored = store(kLevelsFolder, fileName, *data); !stored) return answer(stored.error());
         return Response::text(200, "Level " + game + " stored\n");
     }
 
     Response uploadImage(const Request& request) const {
-        AuthResult who;
-        if (auto denied = authenticate(request, who)) return *denied;
-        Fields fields;
-        if (auto error = readFields(request, fields)) return *error;
+        auto form = signedForm(request);
+        if (!form) return answer(form.error());
+        const auto& [who, fields] = *form;
         const forms::Part* file = nullptr;
         for (const auto& part : fields.files)
             if (part.name == "file") file = &part;
         if (!file) return bad(400, "missing file part \"file\"");
         const std::string& fileName = *file->fileName;
-        if (auto reason = checkName(fileName)) return bad(400, "file name: " + *reason);
-        if (!endsWith(fileName, ".png") || fileName.size() == 4) return bad(400, "file name must be G.png");
+        if (auto ok = checkField("file name", fileName); !ok) return answer(ok.error());
+        if (!std::string_view(fileName).ends_with(".png") || fileName.size() == 4)
+            return bad(400, "file name must be G.png");
         const std::string game = fileName.substr(0, fileName.size() - 4);
-        if (auto reason = checkName(game)) return bad(400, "file name: " + *reason);
-        std::string error;
-        if (auto refused = claimRefusal(deps_.database->claimGame(game, who.identity.email, error), error))
-            return *refused;
-        if (auto reason = storage::writeFileAtomically(deps_.dataDir / kImagesFolder / fileName, file->data))
-            return internal(*reason);
+        if (auto ok = checkField("file name", game); !ok) return answer(ok.error());
+        if (auto ok = ownedBy(deps_.store->claimGame(game, who.email)); !ok) return answer(ok.error());
+        if (auto stored = store(kImagesFolder, fileName, file->data); !stored) return answer(stored.error());
         return Response::text(200, "Image " + game + " stored\n");
     }
 
     Response uploadFile(const Request& request) const {
-        AuthResult who;
-        if (auto denied = authenticate(request, who)) return *denied;
+        auto who = authenticate(request);
+        if (!who) return answer(who.error());
         std::string fileName;
         std::string_view bytes;
         Fields fields;
-        if (startsWithNoCase(request.header("content-type"), "multipart/")) {
-            if (auto error = readFields(request, fields)) return *error;
+        if (base::startsWithIgnoreCase(request.header("content-type"), "multipart/")) {
+            auto read = readFields(request);
+            if (!read) return answer(read.error());
+            fields = std::move(read).value();
             if (fields.files.empty()) return bad(400, "form without a file part");
             fileName = *fields.files.front().fileName;
             bytes = fields.files.front().data;
@@ -192,12 +201,9 @@ public:
             fileName = request.queryValue("name").value_or(randomFileName());
             bytes = request.body;
         }
-        if (auto reason = checkName(fileName)) return bad(400, "file name: " + *reason);
-        std::string error;
-        if (auto refused = claimRefusal(deps_.database->claimUpload(fileName, who.identity.email, error), error))
-            return *refused;
-        if (auto reason = storage::writeFileAtomically(deps_.dataDir / kUploadsFolder / fileName, bytes))
-            return internal(*reason);
+        if (auto ok = checkField("file name", fileName); !ok) return answer(ok.error());
+        if (auto ok = ownedBy(deps_.store->claimUpload(fileName, who->email)); !ok) return answer(ok.error());
+        if (auto stored = store(kUploadsFolder, fileName, bytes); !stored) return answer(stored.error());
         return Response::text(200, "stored /Levels/" + net::percentEncode(fileName) + "\n");
     }
 
@@ -206,22 +212,19 @@ public:
                        const std::string& contentType) const {
         auto name = net::percentDecode(std::string_view(request.path).substr(prefix.size()));
         if (!name) return bad(400, "malformed path");
-        if (auto reason = checkName(*name)) return bad(400, "file name: " + *reason);
-        if (!suffix.empty() && !endsWith(*name, suffix)) return bad(404, "not found");
-        auto bytes = storage::readWholeFile(deps_.dataDir / folder / *name);
-        if (!bytes) return bad(404, "not found");
-        Response r;
-        r.contentType = contentType.empty() ? typeOf(*name) : contentType;
-        r.body = std::move(*bytes);
-        return r;
+        if (auto ok = checkField("file name", *name); !ok) return answer(ok.error());
+        if (!suffix.empty() && !std::string_view(*name).ends_with(suffix)) return bad(404, "not found");
+        auto file = FileBody::open(deps_.dataDir / folder / *name);
+        if (!file) return bad(404, "not found");
+        return Response::withFile(200, contentType.empty() ? typeOf(*name) : contentType, std::move(file).value());
     }
 
     Response devToken(const Request& request) const {
         if (!request.fromLoopback) return bad(403, "dev tokens are given to loopback clients only");
-        Fields fields;
-        if (auto error = readFields(request, fields)) return *error;
-        const std::string email = fields.get("email").value_or("");
-        std::string name = fields.get("name").value_or("");
+        auto fields = readFields(request);
+        if (!fields) return answer(fields.error());
+        const std::string email = fields->get("email").value_or("");
+        std::string name = fields->get("name").value_or("");
         if (email.empty() || email.size() > 254 || email.find('@') == std::string::npos || email.front() == '@' ||
             email.back() == '@')
             return bad(400, "email is not an e-mail address");
@@ -231,45 +234,55 @@ public:
         for (char c : name)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return bad(400, "name contains a control character");
         if (name.empty()) name = email.substr(0, email.find('@'));
-        const std::string nonce = fields.get("nonce").value_or("");
+        const std::string nonce = fields->get("nonce").value_or("");
         if (nonce.size() > 512) return bad(400, "nonce is too long");
         const std::string token = deps_.devIssuer->mint(email, name, now(), 3600, nonce);
-        if (token.empty()) return internal("cannot sign a token");
+        if (token.empty()) return answer(storageFailure({"cannot sign a token"}));
         return Response::json(200, dumpJson({{"idToken", token}, {"email", email}, {"displayName", name}}));
     }
 
 private:
-    std::int64_t now() const {
-        if (deps_.nowSeconds) return deps_.nowSeconds();
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    std::int64_t now() const { return deps_.nowSeconds ? deps_.nowSeconds() : base::unixSeconds(); }
+
+    // The verified sender of a request and its fields; a 401 comes before the fields are read.
+    struct SignedForm {
+        Identity who;
+        Fields fields;
+    };
+    base::Result<SignedForm> signedForm(const Request& request) const {
+        auto who = authenticate(request);
+        if (!who) return who.error();
+        auto fields = readFields(request);
+        if (!fields) return fields.error();
+        return SignedForm{std::move(who).value(), std::move(fields).value()};
     }
 
-    std::optional<Response> authenticate(const Request& request, AuthResult& who) const {
-        if (!deps_.verifier) return bad(401, "this server verifies no ID tokens (start it with --jwks or --dev-issuer)");
-        who = deps_.verifier->verify(request);
-        if (!who.ok) return bad(401, who.reason);
-        return std::nullopt;
+    // The verified identity of the request's sender, or the 401 to answer.
+    base::Result<Identity> authenticate(const Request& request) const {
+        if (!deps_.verifier)
+            return refusal(401, "this server verifies no ID tokens (start it with --jwks or --dev-issuer)");
+        auto who = deps_.verifier->verify(request);
+        if (!who) return refusal(401, who.error().message);
+        return who;
     }
 
-    static std::optional<Response> claimRefusal(ClaimResult claim, const std::string& error) {
-        if (claim == ClaimResult::takenByOther) return bad(403, "this name belongs to another account");
-        if (claim == ClaimResult::failed) return internal(error);
-        return std::nullopt;
+    // Replaces folder / fileName with bytes, within the bound on stored bytes (507 beyond it, and
+    // nothing is written).
+    base::Result<void> store(const char* folder, const std::string& fileName, std::string_view bytes) const {
+        auto room = deps_.storedBytes->reserve(bytes.size());
+        if (!room) return room.error();
+        auto replaced = storage::writeFileAtomically(deps_.dataDir / folder / fileName, bytes);
+        if (!replaced) return storageFailure(replaced.error());
+        room->keep();
+        deps_.storedBytes->release(*replaced);
+        return {};
     }
 
-    static Response internal(const std::string& reason) {
-        std::string line = reason;
-        for (char& c : line)
-            if (c == '\n' || c == '\r') c = ' ';
-        return bad(500, "storage error: " + line);
-    }
-
-    static std::string typeOf(const std::string& name) {
-        if (endsWith(name, ".xml")) return "text/xml; charset=utf-8";
-        if (endsWith(name, ".txt")) return "text/plain; charset=utf-8";
-        if (endsWith(name, ".json")) return "application/json";
-        if (endsWith(name, ".png")) return "image/png";
+    static std::string typeOf(std::string_view name) {
+        if (name.ends_with(".xml")) return "text/xml; charset=utf-8";
+        if (name.ends_with(".txt")) return "text/plain; charset=utf-8";
+        if (name.ends_with(".json")) return "application/json";
+        if (name.ends_with(".png")) return "image/png";
         return "application/octet-stream";
     }
 
@@ -287,35 +300,36 @@ private:
 
 }  // namespace
 
-bool prepareBackendFolders(const fs::path& dataDir, std::string& error) {
+base::Result<std::uint64_t> prepareBackendFolders(const fs::path& dataDir) {
+    std::uint64_t stored = 0;
     for (const char* folder : {kImagesFolder, kLevelsFolder, kUploadsFolder}) {
         std::error_code ec;
         fs::create_directories(dataDir / folder, ec);
-        if (ec) {
-            error = "cannot make folder \"" + std::string(folder) + "\": " + ec.message();
-            return false;
+        if (ec) return base::Error{"cannot make folder \"" + std::string(folder) + "\": " + ec.message()};
+        for (fs::directory_iterator it(dataDir / folder, ec), end; !ec && it != end; it.increment(ec)) {
+            // What writes interrupted by a crash left behind.
+            if (storage::isTemporaryFileName(it->path().filename().string())) {
+                fs::remove(it->path(), ec);
+                continue;
+            }
+            std::error_code sizeError;
+            if (it->is_regular_file(sizeError)) stored += it->file_size(sizeError);
         }
-        // What writes interrupted by a crash left behind.
-        for (fs::directory_iterator it(dataDir / folder, ec), end; !ec && it != end; it.increment(ec))
-            if (storage::isTemporaryFileName(it->path().filename().string())) fs::remove(it->path(), ec);
-        if (ec) {
-            error = "cannot sweep folder \"" + std::string(folder) + "\": " + ec.message();
-            return false;
-        }
+        if (ec) return base::Error{"cannot sweep folder \"" + std::string(folder) + "\": " + ec.message()};
     }
-    return true;
+    return stored;
 }
 
 void registerBackendRoutes(Router& router, const BackendDeps& deps) {
     auto b = std::make_shared<Backend>(deps);
     router.add("GET", "/healthz", 0, [](const Request&) { return Response::text(200, "ok\n"); });
-    router.add("GET", "/api/checkgames", 0, [b](const Request& r) { return b->listGames(r, false); });
-    router.add("GET", "/api/checkgames2", 0, [b](const Request& r) { return b->listGames(r, true); });
-    router.add("GET", "/api/checkscorepergame", 0, [b](const Request& r) { return b->count(r, false); });
-    router.add("GET", "/api/checklikespergame", 0, [b](const Request& r) { return b->count(r, true); });
+    router.add("GET", "/api/checkgames", 0, [b](const Request& r) { return b->listGames(r, Listing::all); });
+    router.add("GET", "/api/checkgames2", 0, [b](const Request& r) { return b->listGames(r, Listing::byOwner); });
+    router.add("GET", "/api/checkscorepergame", 0, [b](const Request& r) { return b->count(r, Counter::plays); });
+    router.add("GET", "/api/checklikespergame", 0, [b](const Request& r) { return b->count(r, Counter::likes); });
     router.add("POST", "/api/addgame", kFormLimit, [b](const Request& r) { return b->addGame(r); });
-    router.add("POST", "/api/addscore", kFormLimit, [b](const Request& r) { return b->increment(r, false); });
-    router.add("POST", "/api/addlikes", kFormLimit, [b](const Request& r) { return b->increment(r, true); });
+    router.add("POST", "/api/addscore", kFormLimit, [b](const Request& r) { return b->increment(r, Counter::plays); });
+    router.add("POST", "/api/addlikes", kFormLimit, [b](const Request& r) { return b->increment(r, Counter::likes); });
     router.add("POST", "/upload.php", kLevelDocumentLimit, [b](const Request& r) { return b->uploadLevel(r); });
     router.add("POST", "/uploadimage.php", kThumbnailLimit, [b](const Request& r) { return b->uploadImage(r); });
     router.add("POST", "/uploadfile.php", kLevelDocumentLimit, [b](const Request& r) { return b->uploadFile(r); });

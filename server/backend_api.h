@@ -10,12 +10,14 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
 #include "server/auth/identity.h"
 #include "server/router.h"
 
 namespace server {
 namespace storage {
-class Database;
+class GameStore;
+class StoredBytes;
 }
 namespace auth {
 class DevIssuer;
@@ -27,14 +29,16 @@ inline constexpr std::size_t kFormLimit = 1u << 20;
 
 struct BackendDeps {
     std::filesystem::path dataDir;
-    storage::Database* database = nullptr;       // required; outlives the routes
+    storage::GameStore* store = nullptr;         // required; outlives the routes
+    storage::StoredBytes* storedBytes = nullptr; // required; the bound on stored files (507 beyond)
     const TokenVerifier* verifier = nullptr;     // null: every publishing request gets 401
     const auth::DevIssuer* devIssuer = nullptr;  // null: no "/dev/token"
     std::function<std::int64_t()> nowSeconds;    // for minted tokens; empty: system clock
 };
 
-// Creates the file folders. False with a reason when they cannot be made.
-bool prepareBackendFolders(const std::filesystem::path& dataDir, std::string& error);
+// Creates the file folders and sweeps what interrupted writes left in them. Gives the bytes the
+// stored files hold.
+base::Result<std::uint64_t> prepareBackendFolders(const std::filesystem::path& dataDir);
 
 // Adds the routes; deps are copied, the pointed-to objects must outlive the router's use.
 void registerBackendRoutes(Router& router, const BackendDeps& deps);

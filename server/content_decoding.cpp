@@ -3,16 +3,10 @@
 #include <boost/beast/zlib/inflate_stream.hpp>
 #include <boost/crc.hpp>
 
+#include "base/ascii.h"
+
 namespace server {
 namespace {
-
-std::string lowerTrimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    std::string out;
-    for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return out;
-}
 
 // Inflates raw deflate data; consumed tells how many input bytes the stream used.
 DecodeStatus inflateRaw(std::string_view in, std::size_t maxBytes, std::string& out, std::size_t& consumed) {
@@ -84,7 +78,7 @@ DecodeStatus zlibInflate(std::string_view in, std::size_t maxBytes, std::string&
 }  // namespace
 
 DecodeStatus decodeContent(std::string_view contentEncoding, std::string& body, std::size_t maxBytes) {
-    const std::string encoding = lowerTrimmed(contentEncoding);
+    const std::string encoding = base::asciiLowered(base::trimSpaces(contentEncoding));
     if (encoding.empty() || encoding == "identity") return DecodeStatus::ok;
     std::string out;
     DecodeStatus s;

@@ -6,7 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ascii.h"
 #include "net/url_encoding.h"
 #include "server/content_decoding.h"
 
@@ -35,6 +37,13 @@ using tcp = asio::ip::tcp;
 
 class Session;
 
+std::vector<std::unique_ptr<asio::io_context>> makeContexts(unsigned count) {
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    // One thread runs each: the hint lets Asio skip the locking a shared context needs.
+    for (unsigned i = 0; i < count; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts;
+}
+
 }  // namespace
 
 struct HttpListener::Impl {
@@ -46,24 +55,41 @@ struct HttpListener::Impl {
     std::atomic<bool> stopping{false};
     bool stopped = false;
 
-    // Declared before io: sessions still queued in io unregister themselves while io is destroyed.
+    // Declared before the contexts: sessions still queued in them unregister themselves, and
+    // refused connections give back their count, while the contexts are destroyed.
     std::mutex sessionsMutex;
     std::condition_variable sessionsGone;
     std::map<std::uint64_t, std::weak_ptr<Session>> sessions;
     std::uint64_t nextSessionId = 0;
+    std::atomic<std::size_t> refusing{0};
+    std::atomic<std::uint64_t> replyBytesHeld{0};
+    std::atomic<std::uint64_t> peakReplyBytesHeld{0};
 
-    asio::io_context io;
-    // Keeps the worker threads in io.run() until stop() has waited for the sessions: without it
-    // they could leave as soon as no I/O is pending, and a session's posted close would never run.
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    tcp::acceptor acceptor;
+    // One context per worker thread. A connection stays on the context it was accepted into, so
+    // its steps never hand over between threads: with a shared context each step woke another
+    // thread, and eight threads served fewer requests than two. The acceptor has a context and
+    // thread of its own, so that a handler that blocks never holds up new connections.
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    asio::io_context acceptContext{1};
+    std::size_t nextContext = 0;  // used by the accepting thread only
+    // Keep the threads in run() until stop() has waited for the sessions: without them they could
+    // leave as soon as no I/O is pending, and a session's posted close would never run.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    tcp::acceptor acceptor{acceptContext};
 
     Impl(const Router& r, HttpListenerOptions o)
-        : router(r), options(std::move(o)), io(static_cast<int>(options.threads)), acceptor(asio::make_strand(io)) {}
+        : router(r), options(std::move(o)), contexts(makeContexts(options.threads)) {}
 
     void accept();
-    std::uint64_t registerSession(const std::shared_ptr<Session>& s);
+    void refuse(tcp::socket socket);
     void unregisterSession(std::uint64_t id);
+    void holdReplyBytes(std::uint64_t bytes) {
+        const std::uint64_t now = replyBytesHeld.fetch_add(bytes) + bytes;
+        std::uint64_t peak = peakReplyBytesHeld.load();
+        while (now > peak && !peakReplyBytesHeld.compare_exchange_weak(peak, now)) {
+        }
+    }
+    void dropReplyBytes(std::uint64_t bytes) { replyBytesHeld.fetch_sub(bytes); }
 };
 
 namespace {
@@ -77,6 +103,73 @@ std::string logPath(std::string_view target) {
     for (char c : target.substr(0, q)) out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
     return out.empty() ? "-" : out;
 }
+
+void logLine(const HttpListenerOptions& options, const std::string& method, const std::string& target, int status,
+             std::uint64_t bytes, std::chrono::steady_clock::time_point started) {
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " %d %llu %.2fms", status, static_cast<unsigned long long>(bytes), ms);
+    options.log(method + " " + logPath(target) + tail);
+}
+
+// The bytes of a message's fields as they travel ("Name: value\r\n").
+std::size_t fieldBytes(const http::request<http::string_body>& req) {
+    std::size_t n = 0;
+    for (const auto& field : req) n += field.name_string().size() + field.value().size() + 4;
+    return n;
+}
+
+constexpr std::size_t kMaxDrainBytes = 64u << 20;
+constexpr std::size_t kBodyReadBytes = 64u << 10;
+constexpr std::size_t kFilePieceBytes = 64u << 10;
+
+// A connection over the cap: it is told so and closed, without its request being read. It lingers
+// a moment reading what the client still sends, so that the close does not reset the connection
+// before the client has read the answer.
+class Refusal : public std::enable_shared_from_this<Refusal> {
+public:
+    Refusal(HttpListener::Impl& owner, tcp::socket socket)
+        : owner_(owner), socket_(std::move(socket)), timer_(socket_.get_executor()) {}
+    ~Refusal() { owner_.refusing.fetch_sub(1); }
+
+    void start() {
+        static constexpr std::string_view kAnswer =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 12\r\n"
+            "Retry-After: 1\r\nConnection: close\r\n\r\nserver busy\n";
+        logLine(owner_.options, "-", "-", 503, 12, std::chrono::steady_clock::now());
+        timer_.expires_after(std::min<std::chrono::milliseconds>(owner_.options.requestDeadline, std::chrono::seconds(2)));
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->close();
+        });
+        asio::async_write(socket_, asio::buffer(kAnswer.data(), kAnswer.size()),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              beast::error_code ignored;
+                              self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                              self->drain();
+                          });
+    }
+
+private:
+    void drain() {
+        socket_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->drained_ += n;
+            if (ec || self->drained_ > sizeof self->scratch_ * 4) return self->close();
+            self->drain();
+        });
+    }
+    void close() {
+        beast::error_code ignored;
+        timer_.cancel();
+        socket_.close(ignored);
+    }
+
+    HttpListener::Impl& owner_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    std::array<char, 4096> scratch_{};
+    std::size_t drained_ = 0;
+};
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
@@ -92,16 +185,23 @@ public:
             remoteAddress_ = remote.address().to_string();
             fromLoopback_ = remote.address().is_loopback();
         }
+        onChunkHeader_ = [this](std::uint64_t, boost::beast::string_view extensions, beast::error_code& refuse) {
+            extensionBytes_ += extensions.size();
+            if (extensionBytes_ > owner_.options.maxHeaderBytes) refuse = http::error::header_limit;
+        };
     }
-    ~Session() { owner_.unregisterSession(id_); }
+    ~Session() {
+        if (heldReplyBytes_) owner_.dropReplyBytes(heldReplyBytes_);
+        owner_.unregisterSession(id_);
+    }
 
     void start(std::uint64_t id) {
         id_ = id;
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->waitForRequest(); });
     }
 
-    // Any thread: closes the connection, on its strand, if it is between requests. A request in
-    // flight finishes and its answer carries "Connection: close".
+    // Any thread: closes the connection, on its own thread, if it is between requests. A request
+    // in flight finishes and its answer carries "Connection: close".
     void postStop() {
         // Weak: a queued close must not be what keeps a finished session alive.
         asio::post(stream_.get_executor(), [weak = weak_from_this()] {
@@ -118,14 +218,12 @@ private:
         idleTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (!ec && self->idle_) self->close();
         });
-        stream_.socket().async_wait(tcp::socket::wait_read,
-                                    asio::bind_executor(stream_.get_executor(), [self = shared_from_this()](
-                                                                                    beast::error_code ec) {
-                                        self->idle_ = false;
-                                        self->idleTimer_.cancel();
-                                        if (ec || !self->stream_.socket().is_open()) return self->close();
-                                        self->readHeader();
-                                    }));
+        stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            self->idle_ = false;
+            self->idleTimer_.cancel();
+            if (ec || !self->stream_.socket().is_open()) return self->close();
+            self->readHeader();
+        });
     }
 
     void readHeader() {
@@ -135,6 +233,8 @@ private:
         // The route, known only once the header is in, sets the real body limit; until then the
         // header parse must not judge the Content-Length.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        parser_->on_chunk_header(onChunkHeader_);
+        extensionBytes_ = 0;
         stream_.expires_after(owner_.options.requestDeadline);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
@@ -166,6 +266,7 @@ private:
         if (bodyBytes > 0 && owner_.options.minBodyBytesPerSecond > 0)
             stream_.expires_after(owner_.options.requestDeadline +
                                   std::chrono::milliseconds(bodyBytes * 1000 / owner_.options.minBodyBytesPerSecond));
+        headerFieldBytes_ = fieldBytes(req);
         if (beast::iequals(req[http::field::expect], "100-continue")) {
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, req.version());
             http::async_write(stream_, *cont, [self = shared_from_this(), cont](beast::error_code wec, std::size_t) {
@@ -182,13 +283,34 @@ private:
         // consumes what arrives, so without room here a large body comes in 512-byte reads, each a
         // system call, a timer reset and a hand-off: a 4 MB upload took 0.4 s.
         if (buffer_.capacity() < kBodyReadBytes) buffer_.reserve(kBodyReadBytes);
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+        // Eager: each read parses all it can, so what stays in the buffer is only an element not
+        // yet whole (a chunk-size line or the trailers), never chunk data.
+        parser_->eager(true);
+        if (parser_->is_done()) return onBody({});  // no body, or all of it came with the header
+        readBodyPiece();
+    }
+
+    void readBodyPiece() {
+        http::async_read_some(stream_, buffer_, *parser_,
+                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBodyPiece(ec); });
+    }
+
+    void onBodyPiece(beast::error_code ec) {
+        // Beast bounds chunk data by the body limit but neither the chunk extensions nor the
+        // trailers; they are held to the header bound here, as they arrive and once whole.
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+            return fail(431, "chunk extensions or trailers too large");
+        if (!ec && !parser_->is_done()) {
+            if (buffer_.size() > owner_.options.maxHeaderBytes) return fail(431, "chunk extensions or trailers too large");
+            return readBodyPiece();
+        }
+        if (!ec && fieldBytes(parser_->get()) - headerFieldBytes_ > owner_.options.maxHeaderBytes)
+            return fail(431, "chunk extensions or trailers too large");
+        onBody(ec);
     }
 
     void onBody(beast::error_code ec) {
-        if (ec == http::error::body_limit || ec == http::error::buffer_overflow)
-            return fail(413, "request body too large");
+        if (ec == http::error::body_limit) return fail(413, "request body too large");
         if (ec == beast::error::timeout) return cutOff();
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset)
             return close();
@@ -205,10 +327,9 @@ private:
         request.path = request.target.substr(0, q);
         if (q != std::string::npos) request.rawQuery = request.target.substr(q + 1);
         for (const auto& field : req) {
-            std::string name(field.name_string());
-            for (char& c : name)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            auto [it, inserted] = request.headers.emplace(name, std::string(field.value()));
+            auto [it, inserted] =
+                request.headers.emplace(base::asciiLowered(std::string_view(field.name_string().data(), field.name_string().size())),
+                                        std::string(field.value()));
             if (!inserted) it->second += ", " + std::string(field.value());
         }
         request.body = std::move(req.body());
@@ -239,24 +360,87 @@ private:
         send(std::move(response), request.method, request.target);
     }
 
+    template <class Message>
+    void setHead(Message& res, const Response& response) {
+        res.version(11);
+        res.result(static_cast<unsigned>(response.status));
+        res.set(http::field::content_type, response.contentType);
+        for (const auto& [name, value] : response.headers) res.set(name, value);
+        res.keep_alive(keepAlive_);
+    }
+
     void send(Response response, const std::string& method, const std::string& target) {
+        if (response.file) return sendFile(std::move(response), method, target);
         auto res = std::make_shared<http::response<http::string_body>>();
-        res->version(11);
-        res->result(static_cast<unsigned>(response.status));
-        res->set(http::field::content_type, response.contentType);
-        for (const auto& [name, value] : response.headers) res->set(name, value);
+        setHead(*res, response);
         res->body() = std::move(response.body);
-        res->keep_alive(keepAlive_);
         res->prepare_payload();
         const std::size_t bytes = res->body().size();
-        logLine(method, target, response.status, bytes);
+        logLine(owner_.options, method, target, response.status, bytes, started_);
+        holdReplyBytes(bytes);
         stream_.expires_after(owner_.options.requestDeadline);
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
-            if (!ec && self->linger_) return self->drainThenClose();
-            if (ec || !self->keepAlive_) return self->close();
-            self->stream_.expires_never();
-            self->waitForRequest();
+            self->dropReplyBytes();
+            self->afterReply(ec);
         });
+    }
+
+    // The head first, then the file in pieces, each read when the one before has been taken.
+    void sendFile(Response response, const std::string& method, const std::string& target) {
+        file_ = std::move(response.file);
+        fileSent_ = 0;
+        auto head = std::make_shared<http::response<http::empty_body>>();
+        setHead(*head, response);
+        head->content_length(file_->size());
+        logLine(owner_.options, method, target, response.status, file_->size(), started_);
+        if (!piece_) piece_ = std::make_unique<std::array<char, kFilePieceBytes>>();
+        holdReplyBytes(kFilePieceBytes);
+        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        stream_.expires_after(owner_.options.requestDeadline);
+        http::async_write_header(stream_, *serializer,
+                                 [self = shared_from_this(), head, serializer](beast::error_code ec, std::size_t) {
+                                     if (ec) return self->endFile(ec);
+                                     self->sendFilePiece();
+                                 });
+    }
+
+    void sendFilePiece() {
+        const std::uint64_t left = file_->size() - fileSent_;
+        if (left == 0) return endFile({});
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece_->size()));
+        auto got = file_->readAt(fileSent_, std::span<char>(piece_->data(), want));
+        // A file that cannot be read, or has shrunk, cuts the reply short; the client sees fewer
+        // bytes than the Content-Length promised.
+        if (!got || *got == 0) return endFile(asio::error::broken_pipe);
+        stream_.expires_after(owner_.options.requestDeadline);
+        asio::async_write(stream_, asio::buffer(piece_->data(), *got),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->endFile(ec);
+                              self->fileSent_ += n;
+                              self->sendFilePiece();
+                          });
+    }
+
+    void endFile(beast::error_code ec) {
+        file_.reset();
+        dropReplyBytes();
+        afterReply(ec);
+    }
+
+    void afterReply(beast::error_code ec) {
+        if (!ec && linger_) return drainThenClose();
+        if (ec || !keepAlive_) return close();
+        stream_.expires_never();
+        waitForRequest();
+    }
+
+    void holdReplyBytes(std::uint64_t bytes) {
+        heldReplyBytes_ = bytes;
+        owner_.holdReplyBytes(bytes);
+    }
+    void dropReplyBytes() {
+        owner_.dropReplyBytes(heldReplyBytes_);
+        heldReplyBytes_ = 0;
     }
 
     // Answers a request the listener refuses and closes the connection afterwards (the rest of the
@@ -278,16 +462,8 @@ private:
             method = methodText(parser_->get());
             target = std::string(parser_->get().target());
         }
-        logLine(method, target, 408, 0);
+        logLine(owner_.options, method, target, 408, 0, started_);
         close();
-    }
-
-    void logLine(const std::string& method, const std::string& target, int status, std::size_t bytes) {
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
-        char tail[64];
-        std::snprintf(tail, sizeof tail, " %d %zu %.2fms", status, bytes, ms);
-        owner_.options.log(method + " " + logPath(target) + tail);
     }
 
     // After refusing a request whose rest is still arriving: stop sending, read and drop what the
@@ -320,18 +496,24 @@ private:
     HttpListener::Impl& owner_;
     beast::tcp_stream stream_;
     asio::steady_timer idleTimer_;
-    // Bounded: Beast limits chunk data but not a chunk-size line or trailers, which would
-    // otherwise collect here without end. A request that overflows it is refused.
+    // Bounded: what the parser cannot consume yet (a header, a chunk-size line, trailers) collects
+    // here; a request that overflows it is refused.
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    // Called by the parser for each chunk-size line; counts the extensions of the request.
+    std::function<void(std::uint64_t, boost::beast::string_view, beast::error_code&)> onChunkHeader_;
+    std::size_t extensionBytes_ = 0;
+    std::size_t headerFieldBytes_ = 0;  // the header's fields; what the trailers add comes on top
     const Route* route_ = nullptr;
+    std::optional<FileBody> file_;  // the reply being sent from a file
+    std::uint64_t fileSent_ = 0;
+    std::unique_ptr<std::array<char, kFilePieceBytes>> piece_;  // made on the first file reply
+    std::uint64_t heldReplyBytes_ = 0;
     std::string remoteAddress_;
     bool fromLoopback_ = false;
     bool idle_ = false;
     bool keepAlive_ = false;
     bool linger_ = false;
-    static constexpr std::size_t kMaxDrainBytes = 64u << 20;
-    static constexpr std::size_t kBodyReadBytes = 64u << 10;
     std::size_t drained_ = 0;
     std::array<char, 16 * 1024> scratch_{};
     std::uint64_t id_ = 0;
@@ -341,23 +523,42 @@ private:
 }  // namespace
 
 void HttpListener::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    asio::io_context& context = *contexts[nextContext++ % contexts.size()];
+    acceptor.async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             if (!acceptor.is_open() || stopping) return;
             return accept();  // e.g. too many open files: keep serving the others
         }
         if (stopping) return;
-        auto session = std::make_shared<Session>(*this, std::move(socket));
-        session->start(registerSession(session));
+        std::shared_ptr<Session> session;
+        std::uint64_t id = 0;
+        {
+            std::lock_guard lock(sessionsMutex);
+            if (sessions.size() < options.maxConnections) {
+                session = std::make_shared<Session>(*this, std::move(socket));
+                id = ++nextSessionId;
+                sessions.emplace(id, session);
+            }
+        }
+        if (session)
+            session->start(id);
+        else
+            refuse(std::move(socket));
         accept();
     });
 }
 
-std::uint64_t HttpListener::Impl::registerSession(const std::shared_ptr<Session>& s) {
-    std::lock_guard lock(sessionsMutex);
-    const std::uint64_t id = ++nextSessionId;
-    sessions.emplace(id, s);
-    return id;
+void HttpListener::Impl::refuse(tcp::socket socket) {
+    // A flood of connections beyond the cap is closed unanswered rather than answered at length.
+    if (refusing.fetch_add(1) >= options.maxConnections) {
+        refusing.fetch_sub(1);
+        beast::error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    const auto executor = socket.get_executor();
+    auto refusal = std::make_shared<Refusal>(*this, std::move(socket));
+    asio::dispatch(executor, [refusal] { refusal->start(); });
 }
 
 void HttpListener::Impl::unregisterSession(std::uint64_t id) {
@@ -370,39 +571,49 @@ HttpListener::HttpListener(Key, std::unique_ptr<Impl> impl) : impl_(std::move(im
 
 HttpListener::~HttpListener() { stop(); }
 
-std::unique_ptr<HttpListener> HttpListener::start(const Router& router, HttpListenerOptions options,
-                                                  std::string& error) {
+base::Result<std::unique_ptr<HttpListener>> HttpListener::start(const Router& router, HttpListenerOptions options) {
     if (options.threads == 0) options.threads = 1;
-    if (!options.log) options.log = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); };
+    if (options.maxConnections == 0) options.maxConnections = 1;
+    if (!options.log)
+        options.log = [](std::string_view line) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        };
     auto impl = std::make_unique<Impl>(router, std::move(options));
     beast::error_code ec;
     const auto address = asio::ip::make_address(impl->options.address, ec);
-    if (ec) {
-        error = "invalid listen address \"" + impl->options.address + "\"";
-        return nullptr;
-    }
+    if (ec) return base::Error{"invalid listen address \"" + impl->options.address + "\""};
     const tcp::endpoint endpoint(address, impl->options.port);
     impl->acceptor.open(endpoint.protocol(), ec);
     if (!ec) impl->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) impl->acceptor.bind(endpoint, ec);
     if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) {
-        error = "cannot listen on " + impl->options.address + ":" + std::to_string(impl->options.port) + ": " +
-                ec.message();
-        return nullptr;
-    }
+    if (ec)
+        return base::Error{"cannot listen on " + impl->options.address + ":" + std::to_string(impl->options.port) +
+                           ": " + ec.message()};
     const auto local = impl->acceptor.local_endpoint(ec);
     impl->boundAddress = local.address().to_string();
     impl->boundPort = local.port();
-    impl->work.emplace(impl->io.get_executor());
+    for (auto& context : impl->contexts) impl->work.push_back(asio::make_work_guard(*context));
+    impl->work.push_back(asio::make_work_guard(impl->acceptContext));
     impl->accept();
-    for (unsigned i = 0; i < impl->options.threads; ++i)
-        impl->threads.emplace_back([io = &impl->io] { io->run(); });
+    for (auto& context : impl->contexts) impl->threads.emplace_back([io = context.get()] { io->run(); });
+    impl->threads.emplace_back([io = &impl->acceptContext] { io->run(); });
     return std::make_unique<HttpListener>(Key{}, std::move(impl));
 }
 
 std::uint16_t HttpListener::port() const { return impl_->boundPort; }
 const std::string& HttpListener::address() const { return impl_->boundAddress; }
+
+ListenerStats HttpListener::stats() const {
+    ListenerStats s;
+    {
+        std::lock_guard lock(impl_->sessionsMutex);
+        s.openConnections = impl_->sessions.size();
+    }
+    s.replyBytesHeld = impl_->replyBytesHeld.load();
+    s.peakReplyBytesHeld = impl_->peakReplyBytesHeld.load();
+    return s;
+}
 
 void HttpListener::stop() {
     Impl& s = *impl_;
@@ -425,8 +636,9 @@ void HttpListener::stop() {
         std::unique_lock lock(s.sessionsMutex);
         s.sessionsGone.wait_for(lock, s.options.stopGrace, [&s] { return s.sessions.empty(); });
     }
-    s.work.reset();
-    s.io.stop();
+    s.work.clear();
+    s.acceptContext.stop();
+    for (auto& context : s.contexts) context->stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();
 }

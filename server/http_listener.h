@@ -1,14 +1,18 @@
 #pragma once
 // The HTTP/1.1 front of the server (Boost.Beast, kept inside http_listener.cpp). It accepts
 // connections, reads each request within the limits below, hands it to the Router's handler on one
-// of its worker threads and writes the answer. Limits answered by the listener itself: headers over
-// maxHeaderBytes -> 431; a body (Content-Length, chunked, or after gzip/deflate decoding) over the
-// route's limit -> 413; an unknown Content-Encoding -> 415; no route -> 404 / 405. A request whose
-// header does not arrive within requestDeadline, whose body does not arrive within requestDeadline
-// plus its length at minBodyBytesPerSecond, or an idle keep-alive connection after idleTimeout, is
-// cut off.
-// start() and stop() are called from one owner thread; the Router must stay unchanged and alive
-// until stop() returns.
+// of its worker threads and writes the answer; a reply whose body is a file is sent in pieces of
+// 64 KiB read as the client takes them, so a connection holds no more than that of any reply.
+// Limits answered by the listener itself: more than maxConnections open -> 503 and close; headers
+// over maxHeaderBytes, and chunk extensions or trailers over it (each request's total) -> 431; a
+// body (Content-Length, chunked, or after gzip/deflate decoding) over the route's limit -> 413; an
+// unknown Content-Encoding -> 415; no route -> 404 / 405. A request whose header does not arrive
+// within requestDeadline, whose body does not arrive within requestDeadline plus its length at
+// minBodyBytesPerSecond, a reply piece the client does not take within requestDeadline, or an idle
+// keep-alive connection after idleTimeout, is cut off.
+// Threads: each worker thread runs its own connections from accept to close, so a handler that
+// blocks delays the other connections of its thread only. start() and stop() are called from one
+// owner thread; the Router must stay unchanged and alive until stop() returns.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "server/router.h"
 
 namespace server {
@@ -26,6 +31,7 @@ struct HttpListenerOptions {
     std::string address = "127.0.0.1";
     std::uint16_t port = 0;  // 0 picks a free port
     unsigned threads = 4;
+    std::size_t maxConnections = 256;
     std::size_t maxHeaderBytes = 16 * 1024;
     std::chrono::milliseconds requestDeadline{30000};
     // A body gets requestDeadline plus its size at this rate (0: no extra time).
@@ -35,17 +41,24 @@ struct HttpListenerOptions {
     LogSink log;  // one line per request; must not be empty
 };
 
+// What the listener holds at one moment, for operators and tests. Any thread.
+struct ListenerStats {
+    std::size_t openConnections = 0;
+    std::uint64_t replyBytesHeld = 0;      // reply bodies in memory now, and send buffers of file replies
+    std::uint64_t peakReplyBytesHeld = 0;  // the most replyBytesHeld has been since the start
+};
+
 class HttpListener {
 public:
-    // Binds and starts the worker threads. nullptr with a reason when the address cannot be bound.
-    static std::unique_ptr<HttpListener> start(const Router& router, HttpListenerOptions options,
-                                               std::string& error);
+    // Binds and starts the worker threads. An error when the address cannot be bound.
+    static base::Result<std::unique_ptr<HttpListener>> start(const Router& router, HttpListenerOptions options);
     ~HttpListener();  // stops
     HttpListener(const HttpListener&) = delete;
     HttpListener& operator=(const HttpListener&) = delete;
 
     std::uint16_t port() const;
     const std::string& address() const;
+    ListenerStats stats() const;
     // Stops accepting, closes idle connections, lets requests in flight finish (up to stopGrace),
     // then joins the worker threads. Idempotent.
     void stop();

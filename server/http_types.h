@@ -1,12 +1,15 @@
 #pragma once
 // The server's view of one HTTP exchange, independent of the network library. Handlers get a
-// fully read Request (body within the route's limit) and return a Response. Handlers run on the
+// fully read Request (body within the route's limit) and return a Response, whose body is either
+// text in memory or an open file that the listener sends in bounded pieces. Handlers run on the
 // server's worker threads, several at once: anything they share must be thread-safe.
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "server/file_body.h"
 
 namespace server {
 
@@ -37,8 +40,9 @@ struct Request {
 struct Response {
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
-    std::string body;
+    std::string body;  // unused when file is set
     std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<FileBody> file;  // the body, read from this file while it is sent
 
     static Response text(int status, std::string body) {
         Response r;
@@ -51,6 +55,13 @@ struct Response {
         r.status = status;
         r.contentType = "application/json";
         r.body = std::move(body);
+        return r;
+    }
+    static Response withFile(int status, std::string contentType, FileBody file) {
+        Response r;
+        r.status = status;
+        r.contentType = std::move(contentType);
+        r.file = std::move(file);
         return r;
     }
 };

@@ -23,6 +23,9 @@ const char* const kUsage =
     "  --cloud-writes MODE     open | signed-in (default open)\n"
     "  --request-timeout MS    a request must arrive within this many milliseconds (default 30000)\n"
     "  --threads N             worker threads (default: by the machine)\n"
+    "  --max-connections N     open connections at most; more are answered 503 (default 256)\n"
+    "  --max-stored-mib N      MiB of uploads, objects and database values at most; more are\n"
+    "                          answered 507 (default 1024)\n"
     "  --help                  this text\n";
 
 bool parseListen(const std::string& text, server::ServerOptions& o) {
@@ -99,6 +102,18 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.threads = static_cast<unsigned>(n);
+        } else if (arg == "--max-connections") {
+            if (!parseCount(value(), 1000000, n) || n == 0) {
+                std::cerr << "plovik-server: --max-connections wants a number from 1 to 1000000\n";
+                return 2;
+            }
+            options.maxConnections = n;
+        } else if (arg == "--max-stored-mib") {
+            if (!parseCount(value(), 100000000, n)) {
+                std::cerr << "plovik-server: --max-stored-mib wants a number of MiB\n";
+                return 2;
+            }
+            options.maxStoredBytes = static_cast<std::uint64_t>(n) << 20;
         } else {
             std::cerr << "plovik-server: unknown option " << arg << "\n" << kUsage;
             return 2;
@@ -117,12 +132,12 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::string error;
-    auto srv = server::Server::start(options, error);
-    if (!srv) {
-        std::cerr << "plovik-server: " << error << "\n";
+    auto started = server::Server::start(options);
+    if (!started) {
+        std::cerr << "plovik-server: " << started.error().message << "\n";
         return 1;
     }
+    auto srv = std::move(started).value();
     std::string address = options.listenAddress;
     if (address.find(':') != std::string::npos) address = "[" + address + "]";
     std::cout << "listening on " << address << ":" << srv->port() << std::endl;

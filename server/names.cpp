@@ -36,25 +36,21 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-std::optional<std::string> checkName(std::string_view name) {
-    if (name.empty()) return std::string("name is empty");
-    if (name.size() > kMaxNameBytes) return std::string("name is longer than 128 bytes");
-    if (name == "." || name == "..") return std::string("name is a relative folder");
-    if (name.find("..") != std::string_view::npos) return std::string("name contains \"..\"");
+base::Result<void> checkName(std::string_view name) {
+    if (name.empty()) return base::Error{"name is empty"};
+    if (name.size() > kMaxNameBytes) return base::Error{"name is longer than 128 bytes"};
+    if (name == "." || name == "..") return base::Error{"name is a relative folder"};
+    if (name.find("..") != std::string_view::npos) return base::Error{"name contains \"..\""};
     for (std::size_t i = 0; i < name.size();) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (c == '/' || c == '\\') return std::string("name contains a slash or backslash");
-        if (c == 0) return std::string("name contains NUL");
-        if (c < 0x20 || c == 0x7F) return std::string("name contains a control character");
+        if (c == '/' || c == '\\') return base::Error{"name contains a slash or backslash"};
+        if (c == 0) return base::Error{"name contains NUL"};
+        if (c < 0x20 || c == 0x7F) return base::Error{"name contains a control character"};
         const std::size_t len = utf8SequenceLength(name, i);
-        if (len == 0) return std::string("name is not valid UTF-8 text");
+        if (len == 0) return base::Error{"name is not valid UTF-8 text"};
         i += len;
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace server

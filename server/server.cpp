@@ -11,7 +11,8 @@
 #include "server/backend_api.h"
 #include "server/http_listener.h"
 #include "server/storage/atomic_file.h"
-#include "server/storage/database.h"
+#include "server/storage/game_store.h"
+#include "server/storage/stored_bytes.h"
 
 #ifdef PLOVIK_SERVER_HAS_CLOUD
 #include "server/cloud/cloud_service.h"
@@ -29,7 +30,8 @@ struct Server::Impl {
     ServerOptions options;
     std::shared_ptr<PublicAddress> address = std::make_shared<PublicAddress>();
     Router router;
-    std::unique_ptr<storage::Database> database;
+    std::unique_ptr<storage::StoredBytes> storedBytes;
+    std::unique_ptr<storage::GameStore> store;
     std::unique_ptr<auth::DevIssuer> devIssuer;
     std::unique_ptr<auth::JwtVerifier> verifier;
 #ifdef PLOVIK_SERVER_HAS_CLOUD
@@ -41,22 +43,20 @@ struct Server::Impl {
 Server::Server(Key, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Server::~Server() { stop(); }
 
-std::unique_ptr<Server> Server::create(const ServerOptions& options, std::string& error) {
-    if (options.dataDir.empty()) {
-        error = "no data folder given";
-        return nullptr;
-    }
+base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& options) {
+    if (options.dataDir.empty()) return base::Error{"no data folder given"};
     auto impl = std::make_unique<Impl>();
     impl->options = options;
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
-    if (ec) {
-        error = "cannot make the data folder: " + ec.message();
-        return nullptr;
-    }
-    if (!prepareBackendFolders(options.dataDir, error)) return nullptr;
-    impl->database = storage::Database::open(options.dataDir / "plovik.db", error);
-    if (!impl->database) return nullptr;
+    if (ec) return base::Error{"cannot make the data folder: " + ec.message()};
+    auto storedFiles = prepareBackendFolders(options.dataDir);
+    if (!storedFiles) return storedFiles.error();
+    impl->storedBytes = std::make_unique<storage::StoredBytes>(options.maxStoredBytes);
+    impl->storedBytes->addStored(*storedFiles);
+    auto store = storage::GameStore::open(options.dataDir / "plovik.db");
+    if (!store) return store.error();
+    impl->store = std::move(store).value();
 
     if (options.devIssuer || !options.jwksFile.empty()) {
         auth::JwtVerifierOptions vo;
@@ -65,11 +65,8 @@ std::unique_ptr<Server> Server::create(const ServerOptions& options, std::string
         impl->verifier = std::make_unique<auth::JwtVerifier>(vo);
         if (!options.jwksFile.empty()) {
             auto jwks = storage::readWholeFile(options.jwksFile);
-            if (!jwks) {
-                error = "cannot read the JWKS file " + options.jwksFile.string();
-                return nullptr;
-            }
-            if (!impl->verifier->addJwks(*jwks, error)) return nullptr;
+            if (!jwks) return base::Error{"cannot read the JWKS file " + options.jwksFile.string()};
+            if (auto added = impl->verifier->addJwks(*jwks); !added) return added.error();
             if (options.issuers.empty()) {
                 impl->verifier->addIssuer("accounts.google.com");
                 impl->verifier->addIssuer("https://accounts.google.com");
@@ -77,16 +74,18 @@ std::unique_ptr<Server> Server::create(const ServerOptions& options, std::string
             for (const auto& iss : options.issuers) impl->verifier->addIssuer(iss);
         }
         if (options.devIssuer) {
-            impl->devIssuer = auth::DevIssuer::openOrCreate(options.dataDir, auth::kDevIssuer, options.audience, error);
-            if (!impl->devIssuer) return nullptr;
-            if (!impl->verifier->addJwks(impl->devIssuer->publicJwks(), error)) return nullptr;
+            auto issuer = auth::DevIssuer::openOrCreate(options.dataDir, auth::kDevIssuer, options.audience);
+            if (!issuer) return issuer.error();
+            impl->devIssuer = std::move(issuer).value();
+            if (auto added = impl->verifier->addJwks(impl->devIssuer->publicJwks()); !added) return added.error();
             impl->verifier->addIssuer(impl->devIssuer->issuer());
         }
     }
 
     BackendDeps deps;
     deps.dataDir = options.dataDir;
-    deps.database = impl->database.get();
+    deps.store = impl->store.get();
+    deps.storedBytes = impl->storedBytes.get();
     deps.verifier = impl->verifier.get();
     deps.devIssuer = impl->devIssuer.get();
     deps.nowSeconds = options.nowSeconds;
@@ -105,48 +104,50 @@ std::unique_ptr<Server> Server::create(const ServerOptions& options, std::string
 #ifdef PLOVIK_SERVER_HAS_CLOUD
     cloud::CloudOptions co;
     co.dataDir = options.dataDir;
-    co.signedInWrites = options.cloudSignedInWrites;
+    co.writes = options.cloudSignedInWrites ? cloud::CloudWrites::signedIn : cloud::CloudWrites::open;
     co.verifier = impl->verifier.get();
-    impl->cloud = cloud::CloudService::open(co, error);
-    if (!impl->cloud) return nullptr;
+    co.storedBytes = impl->storedBytes.get();
+    auto cloudService = cloud::CloudService::open(co);
+    if (!cloudService) return cloudService.error();
+    impl->cloud = std::move(cloudService).value();
     impl->cloud->registerRoutes(impl->router);
 #else
-    if (options.cloudSignedInWrites) {
-        error = "this server is built without the cloud routes";
-        return nullptr;
-    }
+    if (options.cloudSignedInWrites) return base::Error{"this server is built without the cloud routes"};
 #endif
     return std::make_unique<Server>(Key{}, std::move(impl));
 }
 
-std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string& error) {
-    auto server = create(options, error);
-    if (server && !server->listen(error)) return nullptr;
+base::Result<std::unique_ptr<Server>> Server::start(const ServerOptions& options) {
+    auto server = create(options);
+    if (!server) return server;
+    if (auto listening = (*server)->listen(); !listening) return listening.error();
     return server;
 }
 
 Router& Server::router() { return impl_->router; }
 const TokenVerifier* Server::verifier() const { return impl_->verifier.get(); }
 
-bool Server::listen(std::string& error) {
-    if (impl_->listener) return true;
+base::Result<void> Server::listen() {
+    if (impl_->listener) return {};
     HttpListenerOptions lo;
     lo.address = impl_->options.listenAddress;
     lo.port = impl_->options.port;
     lo.threads = impl_->options.threads
                      ? impl_->options.threads
                      : std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    lo.maxConnections = impl_->options.maxConnections;
     lo.maxHeaderBytes = impl_->options.maxHeaderBytes;
     lo.requestDeadline = impl_->options.requestDeadline;
     lo.idleTimeout = impl_->options.idleTimeout;
     lo.minBodyBytesPerSecond = impl_->options.minBodyBytesPerSecond;
     lo.stopGrace = impl_->options.requestDeadline + std::chrono::seconds(5);
     lo.log = impl_->options.log;
-    impl_->listener = HttpListener::start(impl_->router, lo, error);
-    if (!impl_->listener) return false;
+    auto listener = HttpListener::start(impl_->router, lo);
+    if (!listener) return listener.error();
+    impl_->listener = std::move(listener).value();
     std::lock_guard lock(impl_->address->mutex);
     impl_->address->baseUrl = baseUrl();
-    return true;
+    return {};
 }
 
 std::uint16_t Server::port() const { return impl_->listener ? impl_->listener->port() : 0; }
@@ -157,6 +158,8 @@ std::string Server::baseUrl() const {
     const bool v6 = address.find(':') != std::string::npos;
     return "http://" + (v6 ? "[" + address + "]" : address) + ":" + std::to_string(port());
 }
+
+ListenerStats Server::stats() const { return impl_->listener ? impl_->listener->stats() : ListenerStats{}; }
 
 void Server::stop() {
     if (impl_->listener) impl_->listener->stop();

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "server/auth/identity.h"
+#include "server/http_listener.h"
 #include "server/router.h"
 
 namespace server {
@@ -28,8 +30,10 @@ struct ServerOptions {
     std::vector<std::string> issuers;       // issuers trusted for jwksFile; empty: Google's two
     std::string audience = kDefaultAudience;  // the OAuth web client ID tokens must name
     bool cloudSignedInWrites = false;       // cloud routes demand a token for writes
-    unsigned threads = 0;                   // 0: a few, by the machine
-    std::size_t maxHeaderBytes = 16 * 1024;
+    unsigned threads = 0;                   // worker threads; 0: a few, by the machine
+    std::size_t maxConnections = 256;       // open connections at most; more are answered 503 and closed
+    std::uint64_t maxStoredBytes = 1ull << 30;  // uploaded files, objects and database values; 507 beyond
+    std::size_t maxHeaderBytes = 16 * 1024;     // also the bound on chunk extensions and on trailers
     std::chrono::milliseconds requestDeadline{30000};  // the header must arrive within this
     std::uint64_t minBodyBytesPerSecond = 64 * 1024;   // a body gets its length at this rate on top
     std::chrono::milliseconds idleTimeout{30000};      // keep-alive connections idle this long close
@@ -41,10 +45,10 @@ struct ServerOptions {
 class Server {
 public:
     // Opens the data folder and database and registers every built-in route, without listening.
-    // nullptr with a one-line reason on failure.
-    static std::unique_ptr<Server> create(const ServerOptions& options, std::string& error);
+    // An error with a one-line reason on failure.
+    static base::Result<std::unique_ptr<Server>> create(const ServerOptions& options);
     // create() then listen().
-    static std::unique_ptr<Server> start(const ServerOptions& options, std::string& error);
+    static base::Result<std::unique_ptr<Server>> start(const ServerOptions& options);
     ~Server();  // stops
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -54,9 +58,10 @@ public:
     // The token verifier publishing uses (null when neither --jwks nor --dev-issuer is given).
     const TokenVerifier* verifier() const;
 
-    bool listen(std::string& error);
+    base::Result<void> listen();
     std::uint16_t port() const;
     std::string baseUrl() const;  // "http://127.0.0.1:PORT", no trailing slash
+    ListenerStats stats() const;  // all zero before listen()
     // Stops accepting, finishes requests in flight, closes the rest. Idempotent.
     void stop();
 

@@ -56,6 +56,11 @@ void PublishedNotice::onEnable() {
                  ".";
 }
 
+void OverlayFollowsPanel::lateUpdate() {
+    const GameObject* panel = editorPanel.get();
+    if (panel && !panel->activeSelf()) engine().overlay().clear();
+}
+
 void EditAgainPrompt::update() {
     GameObject* panel = editorPanel.get();
     GameObject* prompt = button.get();
@@ -72,7 +77,8 @@ void EditAgainPrompt::update() {
 
 void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel, UIManager& ui) {
     // On the editor panel, in a column at the right of the scene-name field (top centre).
-    auto& save = button(s, "SaveButton", editorPanel, {96, 48}, {216, 460}, "Save");
+    // "Publish" tells it from the toolbar's local "Save".
+    auto& save = button(s, "SaveButton", editorPanel, {96, 48}, {216, 460}, "Publish");
     save.onClick.addListener([h = Handle<UIManager>(&ui)] {
         if (UIManager* m = h.get()) m->saveCurrentScene();
     });
@@ -111,6 +117,8 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     const Handle<engine::Text> progressHandle(&progress);
     back.onClick.addListener([=] { backToEditing(panelHandle, completionHandle, progressHandle); });
     again.onClick.addListener([=] { backToEditing(panelHandle, completionHandle, progressHandle); });
+    // Created after the editor kit, so its lateUpdate comes after the handles have drawn.
+    canvas.addComponent<OverlayFollowsPanel>().editorPanel = panelHandle;
     auto& prompt = canvas.addComponent<EditAgainPrompt>();
     prompt.editorPanel = panelHandle;
     prompt.completion = completionHandle;

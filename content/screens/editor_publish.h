@@ -1,6 +1,6 @@
 #pragma once
-// The editor's publishing controls, authored on the editor screen: Save, Delete and Account on the
-// editor panel; beside it, on a canvas of its own that stays when the panel is hidden, the
+// The editor's publishing controls, authored on the editor screen: Save (labelled "Publish", beside
+// the toolbar's local save), Delete and Account on the editor panel; beside it, on a canvas of its own that stays when the panel is hidden, the
 // progress line and the completion panel, which says where the published game can be found and
 // leads back to editing. When a save stops without completing (no connection, a refused upload),
 // a smaller "Edit again" button appears after a while, so the player is never left without the
@@ -26,6 +26,16 @@ public:
     engine::Handle<engine::Text> message;
     engine::Handle<UIManager> saveController;
     void onEnable() override;
+};
+
+// While `editorPanel` is hidden, nothing is drawn over the scene: the editor's transform handles
+// go with its panel, so the thumbnail shows the level alone. It clears the frame's overlay in
+// lateUpdate, after the handles have drawn into it and before the frame is rendered.
+class OverlayFollowsPanel : public engine::Component {
+public:
+    const char* typeName() const override { return "OverlayFollowsPanel"; }
+    engine::Handle<engine::GameObject> editorPanel;
+    void lateUpdate() override;
 };
 
 // Shows `button` once `editorPanel` has been hidden for kEditAgainAfterSeconds while `completion`

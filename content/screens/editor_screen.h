@@ -1,8 +1,10 @@
 #pragma once
-// The level editor's screen: camera, light, the canvas with the inventory list, the template panel,
-// the primitive buttons and the scene-name field; touch selection; the spawner, the storage
-// manager and the save controller. Objects placed from the panel or rebuilt from a document are
-// registered with the spawner and the inventory and are touch-editable.
+// The level editor's screen: camera, light, a ground at y = 0, the canvas with the inventory list,
+// the template panel, the primitive buttons, the editing toolbar and the scene-name field; the
+// runtime editor kit (selection shared with touch tap-select, undo, scene view, handles); the
+// spawner, the storage manager and the save controller. Objects rebuilt from a document or made
+// as primitives are registered with the spawner and the inventory and are touch-editable; objects
+// dragged from the template panel are handed to the kit.
 #include <string>
 
 #include "content/app_services.h"
@@ -18,15 +20,5 @@ void buildEditorScreen(engine::Scene& scene, AppServices& services);
 
 // The inventory's row template: a button (with an InSceneObjectButton) and its label child.
 std::shared_ptr<const engine::GameObject> makeInventoryRowTemplate();
-
-// An entry of the template panel: pressing it places the template under `key` at the origin.
-class PlaceTemplateButton : public engine::Component {
-public:
-    const char* typeName() const override { return "PlaceTemplateButton"; }
-    std::string key;
-    platform::assets::AssetCatalogue* assets = nullptr;
-    void awake() override;
-    void place();
-};
 
 }  // namespace content

@@ -2,6 +2,7 @@
 
 #include "platform/engine/physics.h"
 #include "platform/engine/primitives.h"
+#include "platform/runtime_editor.h"
 
 namespace content {
 
@@ -25,9 +26,11 @@ GameObject& shape(GameObject& parent, PrimitiveType type, std::string name, Vec3
     return parent.addChild(std::move(g));
 }
 
+// The root of a template that the editor's panel places: the editor shows and edits it.
 std::unique_ptr<GameObject> root(std::string name, std::string tag = "Untagged") {
     auto g = GameObject::create(std::move(name));
     g->setTag(std::move(tag));
+    g->addComponent<platform::runtime_editor::ExposeToEditor>();
     return g;
 }
 
@@ -53,7 +56,8 @@ std::unique_ptr<GameObject> house(std::string name) {
     shape(*g, PrimitiveType::Cube, "Walls", {0, 0.8f, 0}, {2, 1.6f, 2}, kWall);
     shape(*g, PrimitiveType::Cube, "Roof", {0, 1.6f, 0}, {1.5f, 1.5f, 2.1f}, kRoof, {0, 0, 45});
     shape(*g, PrimitiveType::Cube, "Door", {0, 0.4f, -1.01f}, {0.4f, 0.8f, 0.05f}, kWood);
-    box(*g, {0, 1.15f, 0}, {2.2f, 2.7f, 2.2f});
+    // From the ground to the ridge (1.6 + 1.5 / sqrt 2), so what lands on the roof stands on it.
+    box(*g, {0, 1.35f, 0}, {2.2f, 2.7f, 2.2f});
     return g;
 }
 

@@ -6,7 +6,8 @@
 //   Cube, Sphere, Capsule, Cylinder, Plane - the primitives the spawner makes, so that a saved
 //   primitive comes back.
 // Every template's root has scale 1 and a collider covering the whole (a rebuild replaces the
-// root's transform with the document's); the shapes are its children.
+// root's transform with the document's); the shapes are its children. The roots of all but the
+// primitives carry the runtime editor's exposure component, as the editor's panel needs.
 // Start-up only (before the frame loop runs).
 #include <string>
 #include <vector>

@@ -56,6 +56,12 @@ const engine::GameObject* TemplateCatalogue::prototype(const ResourceLocation& l
     return e ? e->prototype.get() : nullptr;
 }
 
+const engine::GameObject* TemplateCatalogue::prototype(std::string_view key) const {
+    for (const auto& e : entries_)
+        if (e.key == key) return e.prototype.get();
+    return nullptr;
+}
+
 engine::AsyncOperation<LocateResult> TemplateCatalogue::loadResourceLocations(std::string key) {
     using Op = engine::AsyncOperation<LocateResult>;
     auto state = std::make_shared<Op::State>();

@@ -11,6 +11,8 @@
 //              trigger events that the rigid-body physics will deliver after each physics step;
 //              until it comes, nothing calls them and Collision has no definition
 //   onPointerDown / onPointerDrag / onPointerUp / onPointerClick   pointer events routed to it
+//   onBeginDrag / onEndDrag   a press routed to it began to move / ended after moving (between
+//              them every move is an onPointerDrag; see PointerKind)
 //   onDisable  when it stops being active and enabled
 //   onDestroy  when it (or its object) is destroyed, at the end of the frame
 // A hook a component does not override is never called: the frame loop keeps lists per hook.
@@ -47,6 +49,7 @@ enum Hook : uint32_t {
     kHookCollision = 1u << 4,
     kHookTrigger = 1u << 5,
     kHookPointer = 1u << 6,
+    kHookDrag = 1u << 7,  // onBeginDrag or onEndDrag: the object is a drag source
 };
 
 class Component : public Object {
@@ -94,6 +97,8 @@ public:
     virtual void onPointerDrag(const PointerEvent&) {}
     virtual void onPointerUp(const PointerEvent&) {}
     virtual void onPointerClick(const PointerEvent&) {}
+    virtual void onBeginDrag(const PointerEvent&) {}
+    virtual void onEndDrag(const PointerEvent&) {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
@@ -136,6 +141,8 @@ constexpr uint32_t hookMaskOf() {
     if (!std::is_same_v<decltype(&T::onPointerDown), P> || !std::is_same_v<decltype(&T::onPointerDrag), P> ||
         !std::is_same_v<decltype(&T::onPointerUp), P> || !std::is_same_v<decltype(&T::onPointerClick), P>)
         m |= kHookPointer;
+    if (!std::is_same_v<decltype(&T::onBeginDrag), P> || !std::is_same_v<decltype(&T::onEndDrag), P>)
+        m |= kHookPointer | kHookDrag;
     return m;
 }
 

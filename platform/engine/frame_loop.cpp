@@ -68,6 +68,7 @@ void Engine::switchTo(const ScreenRegistry::Entry& entry) {
     scene_.reset();
     frameDrawn_ = false;
     gui_.clear();  // the labels were the old screen's
+    overlay_.clear();
     scene_ = std::make_unique<Scene>(*this, entry.name, entry.buildIndex);
     if (entry.build) entry.build(*scene_);
     scene_->finishLoading();
@@ -95,6 +96,7 @@ void Engine::step() {
     else queue_.drain();
 
     const int fixedSteps = time_.beginFrame(delta);
+    overlay_.clear();
     if (scene_) {
         Scene& s = *scene_;
         for (int i = 0; i < fixedSteps; ++i) {

@@ -18,6 +18,7 @@
 #include "platform/engine/async.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
+#include "platform/engine/overlay.h"
 #include "platform/engine/render.h"
 #include "platform/engine/screens.h"
 #include "platform/engine/settings.h"
@@ -58,6 +59,9 @@ public:
     // has not drawn this frame; others read what they drew. Frame-loop thread only.
     Image readScreen();
     const Gui& gui() const { return gui_; }
+    // This frame's shapes over the scene (see overlay.h); emptied at the start of every frame.
+    Overlay& overlay() { return overlay_; }
+    const Overlay& overlay() const { return overlay_; }
     bool isManualClock() const { return clock_->isManual(); }
     // The phase of the frame that is running: EndOfFrame during end-of-frame tasks, else Update.
     TaskPhase taskPhase() const { return phase_; }
@@ -102,6 +106,7 @@ private:
     Input input_;
     MainThreadQueue queue_;
     Gui gui_;
+    Overlay overlay_;
     std::unique_ptr<Scene> scene_;
     const ScreenRegistry::Entry* pending_ = nullptr;
     bool quitRequested_ = false;

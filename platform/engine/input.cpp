@@ -67,6 +67,7 @@ void Input::endFrame() {
     mouseDown_.fill(false);
     mouseUp_.fill(false);
     mouseDelta_ = Vec2(0, 0);
+    scroll_ = Vec2(0, 0);
 }
 
 }  // namespace engine

@@ -20,7 +20,10 @@ enum class Key : uint8_t {
 // "A", "Space", "LeftShift", "LeftArrow", "1" ... (as scripts write them); Key::None if unknown.
 Key keyFromName(std::string_view name);
 
-enum class PointerKind { Down, Drag, Up, Click };
+// Down when pressed on the target; BeginDrag when the pressed pointer first moves, then Drag for
+// that move and every later one; at the release EndDrag (only after a BeginDrag), Up, and Click
+// when released over the target.
+enum class PointerKind { Down, Drag, Up, Click, BeginDrag, EndDrag };
 
 struct PointerEvent {
     Vec2 position;  // screen pixels, origin bottom left
@@ -37,6 +40,8 @@ public:
     bool getMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouseDown_[b]; }
     bool getMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
     Vec2 mousePosition() const { return mouse_; }
+    // This frame's scroll-wheel turn: y > 0 away from the user (up), x > 0 to the right; in notches.
+    Vec2 mouseScrollDelta() const { return scroll_; }
     // "Horizontal" and "Vertical" from the arrow keys and A/D, W/S (-1, 0 or 1);
     // "Mouse X" and "Mouse Y": this frame's pointer movement, one unit per kPixelsPerMouseUnit pixels.
     float getAxis(std::string_view name) const;
@@ -46,6 +51,7 @@ public:
     void setKey(Key k, bool held);
     void setMouseButton(int b, bool held);
     void moveMouseTo(Vec2 position);
+    void addMouseScroll(Vec2 notches) { scroll_ += notches; }
     // Clears this frame's edges and movement; the loop calls it after each frame.
     void endFrame();
 
@@ -58,6 +64,7 @@ private:
     std::array<bool, 3> mouseHeld_{}, mouseDown_{}, mouseUp_{};
     Vec2 mouse_{0, 0};
     Vec2 mouseDelta_{0, 0};
+    Vec2 scroll_{0, 0};
 };
 
 }  // namespace engine

@@ -104,7 +104,12 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     void setLocalPosition(const Vec3& p) { localPosition_ = p; }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    // Normalised, unless it is unit length already: setting a rotation read from a transform gives
+    // back the same rotation, bit for bit (undo relies on it).
+    void setLocalRotation(const Quat& q) {
+        const float n = glm::dot(q, q);
+        localRotation_ = n > 1.0f - 1e-6f && n < 1.0f + 1e-6f ? q : glm::normalize(q);
+    }
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(const Vec3& s) { localScale_ = s; }
     Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }

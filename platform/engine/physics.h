@@ -2,7 +2,8 @@
 // Colliders and ray casts. The shapes are analytic (box, sphere, capsule) or a triangle mesh; a ray
 // cast tests every enabled collider of active objects in the screen and reports the nearest hit.
 // A physics engine (rigid bodies, contacts) can sit behind the same API later: colliders describe
-// their shape in the object's local space, and Physics::raycast is the only query app code uses.
+// their shape in the object's local space, and Physics::raycastAll (every hit, nearest first) is
+// the one query app code uses; raycast is its first hit.
 //
 // Shapes scale with their object: a ray is taken into the collider's local space through the full
 // local-to-world matrix, so a non-uniformly scaled sphere is hit as the ellipsoid it looks like.
@@ -10,6 +11,7 @@
 //
 // Threads: frame-loop thread only. Ownership: a collider borrows nothing but its mesh, which it
 // shares (immutable) with the mesh filter that shows it.
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -27,6 +29,26 @@ struct Ray {
     Vec3 origin{0, 0, 0};
     Vec3 direction{0, 0, 1};  // unit length
     Vec3 pointAt(float distance) const { return origin + direction * distance; }
+};
+
+// The points p with dot(normal, p) + distance = 0; normal is unit length.
+struct Plane {
+    Vec3 normal{0, 1, 0};
+    float distance = 0;
+    static Plane through(const Vec3& normal, const Vec3& point) { return Plane{normal, -glm::dot(normal, point)}; }
+    // Where the ray (or the line through it, backwards too) meets the plane: the parameter along
+    // the ray, negative behind its origin; nothing when the ray runs parallel to the plane.
+    std::optional<float> intersect(const Ray& ray) const {
+        const float d = glm::dot(normal, ray.direction);
+        if (std::abs(d) < 1e-7f) return std::nullopt;
+        return -(glm::dot(normal, ray.origin) + distance) / d;
+    }
+    // True, with the parameter in enter, when the ray meets the plane in front of its origin.
+    bool raycast(const Ray& ray, float& enter) const {
+        const auto t = intersect(ray);
+        enter = t.value_or(0.0f);
+        return t && *t >= 0;
+    }
 };
 
 struct RaycastHit {

@@ -21,15 +21,29 @@ GameObject* PointerRouter::press(Vec2 screen, int button) {
     in.moveMouseTo(screen);
     in.setMouseButton(button, true);
     isPressed_ = true;
+    dragging_ = false;
+    ownedByTarget_ = false;
     button_ = button;
     last_ = screen;
-    GameObject* target = pick(screen);
+    GameObject* target = engine_.overlay().takesPress(screen) ? nullptr : pick(screen);
     target_ = Handle<GameObject>(target);
     if (target) {
         PointerEvent e{screen, Vec2(0, 0), button};
         engine_.sendPointer(*target, e, PointerKind::Down);
     }
     return target_.get();
+}
+
+void PointerRouter::pressOn(GameObject& target, Vec2 screen, int button) {
+    if (isPressed_) release(last_);
+    engine_.input().moveMouseTo(screen);
+    isPressed_ = true;
+    dragging_ = false;
+    ownedByTarget_ = true;
+    button_ = button;
+    last_ = screen;
+    target_ = Handle<GameObject>(&target);
+    engine_.sendPointer(target, PointerEvent{screen, Vec2(0, 0), button}, PointerKind::Down);
 }
 
 void PointerRouter::moveTo(Vec2 screen) {
@@ -39,23 +53,32 @@ void PointerRouter::moveTo(Vec2 screen) {
     if (!isPressed_) return;
     if (GameObject* target = target_.get()) {
         PointerEvent e{screen, delta, button_};
-        engine_.sendPointer(*target, e, PointerKind::Drag);
+        if (!dragging_) {
+            dragging_ = true;
+            engine_.sendPointer(*target, e, PointerKind::BeginDrag);
+        }
+        // The begin-drag hook may have destroyed or switched off the target.
+        if (GameObject* still = target_.get()) engine_.sendPointer(*still, e, PointerKind::Drag);
+    } else {
+        dragging_ = true;
     }
 }
 
 void PointerRouter::release(Vec2 screen) {
     if (!isPressed_) return;
     if (screen != last_) moveTo(screen);
-    engine_.input().setMouseButton(button_, false);
+    if (!ownedByTarget_) engine_.input().setMouseButton(button_, false);
     isPressed_ = false;
     const Handle<GameObject> pressed = target_;
     target_.reset();
-    GameObject* target = pressed.get();
-    if (!target) return;
+    if (!pressed.get()) return;
     PointerEvent e{screen, Vec2(0, 0), button_};
-    engine_.sendPointer(*target, e, PointerKind::Up);
-    // A click needs the release over the object that took the press.
-    if (pressed.get() && pick(screen) == pressed.get()) engine_.sendPointer(*target, e, PointerKind::Click);
+    if (dragging_) engine_.sendPointer(*pressed.get(), e, PointerKind::EndDrag);
+    if (GameObject* target = pressed.get()) engine_.sendPointer(*target, e, PointerKind::Up);
+    // A click needs the release over the object that took the press; a widget's press is one
+    // when it never moved.
+    const bool over = ownedByTarget_ ? !dragging_ : pick(screen) == pressed.get();
+    if (GameObject* target = pressed.get(); target && over) engine_.sendPointer(*target, e, PointerKind::Click);
 }
 
 }  // namespace engine

@@ -1,13 +1,18 @@
 #pragma once
 // Routes a pointer (mouse button or finger) to the 3D object under it: a press casts a ray from
 // the main camera through the pointer and sends PointerKind::Down to the object that holds the
-// nearest collider hit; moves while pressed send Drag to that same object, and the release sends
-// Up to it (and Click when the release is over the same object). The router also feeds the
-// engine's Input (button held, pointer position), so components that read the mouse (axes
-// "Mouse X"/"Mouse Y", touch fingers) see the same gesture.
+// nearest collider hit; moves while pressed send Drag to that same object (the first move is
+// preceded by BeginDrag), and the release sends EndDrag (after a drag), Up (and Click when the
+// release is over the same object). The router also feeds the engine's Input (button held,
+// pointer position), so components that read the mouse (axes "Mouse X"/"Mouse Y", touch fingers)
+// see the same gesture.
+//
+// A press on a point that the engine's overlay takes (an editor's handles, Overlay::takesPress)
+// reaches no 3D object; Input still sees it, so the overlay's owner can act on it.
 //
 // Widgets are not hit-tested here: a window or an automation script presses a widget's Button
-// directly, and sends only the pointers that miss the widgets to this router.
+// directly, hands presses on a widget that is a drag source to pressOn, and sends only the
+// pointers that miss the widgets to press.
 //
 // Threads: frame-loop thread, between frames (like every feed of Input). Ownership: borrows the
 // Engine, which must outlive it; the pressed object is held by a weak handle.
@@ -27,7 +32,13 @@ public:
 
     // Returns the object that received Down, or nullptr.
     GameObject* press(Vec2 screen, int button = 0);
-    // Moves the pointer; while pressed, sends Drag to the pressed object (if it still exists).
+    // A press that belongs to target (a widget, usually one that is a drag source): it gets Down,
+    // BeginDrag, Drag, EndDrag and Up, and Click when released without having moved. Input sees
+    // the pointer move but no button held, so the 3D side (touch fingers, editor tools) never
+    // takes this press for its own.
+    void pressOn(GameObject& target, Vec2 screen, int button = 0);
+    // Moves the pointer; while pressed, sends Drag (BeginDrag first) to the pressed object (if it
+    // still exists).
     void moveTo(Vec2 screen);
     // Ends the press at the screen point.
     void release(Vec2 screen);
@@ -39,6 +50,8 @@ private:
     Vec2 last_{0, 0};
     int button_ = 0;
     bool isPressed_ = false;
+    bool dragging_ = false;      // the pressed pointer has moved
+    bool ownedByTarget_ = false; // pressOn: Input never saw the button
 };
 
 }  // namespace engine

@@ -7,10 +7,12 @@
 
 #include "platform/engine/image.h"
 #include "platform/engine/math.h"
+#include "platform/engine/result.h"
 
 namespace engine {
 
 class Scene;
+class GameObject;
 
 // Immediate labels drawn this frame by onGui hooks; cleared before each render.
 class Gui {
@@ -27,13 +29,32 @@ private:
     std::vector<Label> labels_;
 };
 
+// How to picture one object hierarchy on its own (an editor's preview of a template).
+struct SnapshotView {
+    int width = 128;
+    int height = 128;
+    Mat4 worldToCamera{1.0f};  // as Camera::worldToCameraMatrix: left-handed, z the depth
+    Mat4 projection{1.0f};     // as Camera::projectionMatrix
+    Vec3 toLight{0, 1, 0};     // unit, world: towards the light
+    Vec3 lightColour{1, 1, 1};
+};
+
 class Renderer {
 public:
     virtual ~Renderer() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;
-    // Draws the screen (3D objects, then widgets, then the onGui labels).
+    // Draws the screen (3D objects, then the engine's overlay, then widgets, then the onGui labels).
     virtual void render(Scene& scene, const Gui& gui) = 0;
+    // Draws root and its descendants alone into a new image of view's size: transparent (alpha 0)
+    // where nothing is drawn, the meshes opaque and lit by the view's light. The root is drawn
+    // whatever its own active flag (templates are kept switched off); switched-off descendants are
+    // not. The screen's frame is left as it was. A renderer that draws nothing fails.
+    virtual Result<Image> renderSnapshot(const GameObject& root, const SnapshotView& view) {
+        (void)root;
+        (void)view;
+        return Error{"this renderer draws no snapshots"};
+    }
     // The pixels of the last rendered frame, width() × height().
     virtual Image readScreen() = 0;
     // True for a renderer nobody looks at (offscreen): the engine then draws a frame only when

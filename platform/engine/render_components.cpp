@@ -26,6 +26,28 @@ Vec3 Mesh::boundsMax() const {
     return m;
 }
 
+std::optional<Bounds> meshBounds(const GameObject& root) {
+    Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    auto visit = [&](const GameObject& g, auto& self) -> void {
+        auto* filter = g.getComponent<MeshFilter>();
+        auto* renderer = g.getComponent<MeshRenderer>();
+        if (filter && filter->sharedMesh && !filter->sharedMesh->vertices.empty() && renderer && renderer->enabled()) {
+            const Mat4 m = g.transform().localToWorldMatrix();
+            const Vec3 a = filter->sharedMesh->boundsMin(), b = filter->sharedMesh->boundsMax();
+            for (int c = 0; c < 8; ++c) {
+                const Vec3 w(m * Vec4((c & 1) ? b.x : a.x, (c & 2) ? b.y : a.y, (c & 4) ? b.z : a.z, 1.0f));
+                lo = glm::min(lo, w);
+                hi = glm::max(hi, w);
+            }
+        }
+        for (size_t i = 0; i < g.childCount(); ++i)
+            if (g.child(i).activeSelf()) self(g.child(i), self);
+    };
+    visit(root, visit);
+    if (lo.x > hi.x) return std::nullopt;
+    return Bounds{lo, hi};
+}
+
 int Camera::pixelWidth() const { return engine().renderer().width(); }
 int Camera::pixelHeight() const { return engine().renderer().height(); }
 float Camera::aspect() const {

@@ -13,6 +13,7 @@
 // between filters, colliders and copies made by instantiate.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,20 @@ struct Mesh {
     Vec3 boundsMin() const;
     Vec3 boundsMax() const;
 };
+
+// An axis-aligned box in world space.
+struct Bounds {
+    Vec3 min{0, 0, 0};
+    Vec3 max{0, 0, 0};
+    Vec3 centre() const { return (min + max) * 0.5f; }
+    Vec3 size() const { return max - min; }
+};
+
+class GameObject;
+// The world box around the meshes that root shows (its own whatever its active flag, so that a
+// switched-off template can be measured, and those of its switched-on descendants, enabled
+// renderers only); nothing when it shows none.
+std::optional<Bounds> meshBounds(const GameObject& root);
 
 struct Material {
     Vec4 color{1, 1, 1, 1};

@@ -213,6 +213,8 @@ void Scene::runPointer(GameObject& target, const PointerEvent& e, int kind) {
             case PointerKind::Drag: c->onPointerDrag(e); break;
             case PointerKind::Up: c->onPointerUp(e); break;
             case PointerKind::Click: c->onPointerClick(e); break;
+            case PointerKind::BeginDrag: c->onBeginDrag(e); break;
+            case PointerKind::EndDrag: c->onEndDrag(e); break;
         }
     }
 }

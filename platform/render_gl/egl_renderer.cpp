@@ -61,6 +61,11 @@ public:
         makeCurrent();
         return drawer_->read();
     }
+    engine::Result<engine::Image> renderSnapshot(const engine::GameObject& root,
+                                                 const engine::SnapshotView& view) override {
+        makeCurrent();
+        return drawer_->snapshot(root, view);
+    }
     bool drawsOnDemand() const override { return true; }  // offscreen: nobody sees a frame unread
 
 private:

@@ -9,12 +9,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/frame_loop.h"
 #include "platform/engine/object.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
 #include "platform/render_gl/clip_space.h"
+#include "platform/render_gl/framebuffer_read.h"
+#include "platform/render_gl/gl_program.h"
 #include "platform/render_gl/glyph_atlas.h"
+#include "platform/render_gl/mesh_buffers.h"
+#include "platform/render_gl/mesh_pass.h"
 #include "platform/render_gl/widget_layout.h"
 
 namespace platform::render_gl {
@@ -31,19 +36,6 @@ constexpr float kAmbient = 0.35f;
 const Vec4 kLabelColour{1, 1, 1, 1};
 // The sky of a screen without a camera: Camera's default background.
 const Vec4 kDefaultSky{0.19f, 0.3f, 0.47f, 1};
-
-const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uClipFromWorld;
-uniform mat4 uWorldFromLocal;
-uniform mat3 uNormalToWorld;
-out vec3 vNormal;
-void main() {
-    vNormal = uNormalToWorld * aNormal;
-    gl_Position = uClipFromWorld * uWorldFromLocal * vec4(aPosition, 1.0);
-}
-)";
 
 const char* kMeshFragment = R"(#version 330 core
 in vec3 vNormal;
@@ -88,52 +80,6 @@ void main() {
 }
 )";
 
-base::Result<GLuint> compile(GLenum kind, const char* source) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        glDeleteShader(shader);
-        return base::Error{std::string("shader does not compile: ") + log};
-    }
-    return shader;
-}
-
-base::Result<GLuint> link(const char* vertex, const char* fragment) {
-    const auto vs = compile(GL_VERTEX_SHADER, vertex);
-    if (!vs) return vs.error();
-    const auto fs = compile(GL_FRAGMENT_SHADER, fragment);
-    if (!fs) {
-        glDeleteShader(*vs);
-        return fs.error();
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, *vs);
-    glAttachShader(program, *fs);
-    glLinkProgram(program);
-    glDeleteShader(*vs);
-    glDeleteShader(*fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        glDeleteProgram(program);
-        return base::Error{std::string("shaders do not link: ") + log};
-    }
-    return program;
-}
-
-struct MeshBuffers {
-    std::weak_ptr<const engine::Mesh> mesh;
-    GLuint vao = 0, vbo = 0, ebo = 0;
-    GLsizei indexCount = 0;
-};
-
 struct SpriteTexture {
     std::weak_ptr<const engine::Image> image;
     GLuint texture = 0;
@@ -157,12 +103,12 @@ struct GlDrawer::State {
     GLuint flatVao = 0, flatVbo = 0;
     GLuint atlasTexture = 0;
     std::unique_ptr<GlyphAtlas> atlas;
-    std::unordered_map<const engine::Mesh*, MeshBuffers> meshes;
+    MeshBufferCache meshes;
+    std::unique_ptr<MeshPass> pass;  // overlay and snapshots; uses `meshes`, so declared after it
     std::unordered_map<const engine::Image*, SpriteTexture> sprites;
     std::vector<FlatVertex> scratch;
 
     ~State() {
-        for (auto& [_, m] : meshes) freeMesh(m);
         for (auto& [_, t] : sprites) glDeleteTextures(1, &t.texture);
         if (atlasTexture) glDeleteTextures(1, &atlasTexture);
         if (flatVbo) glDeleteBuffers(1, &flatVbo);
@@ -172,55 +118,6 @@ struct GlDrawer::State {
         if (colourRb) glDeleteRenderbuffers(1, &colourRb);
         if (depthRb) glDeleteRenderbuffers(1, &depthRb);
         if (fbo) glDeleteFramebuffers(1, &fbo);
-    }
-
-    static void freeMesh(MeshBuffers& m) {
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ebo);
-        glDeleteVertexArrays(1, &m.vao);
-    }
-
-    // Buffers for a mesh, uploaded on first use; nullptr for an empty mesh.
-    const MeshBuffers* buffersFor(const std::shared_ptr<const engine::Mesh>& mesh) {
-        auto it = meshes.find(mesh.get());
-        if (it != meshes.end()) {
-            if (it->second.mesh.lock() == mesh) return &it->second;
-            freeMesh(it->second);  // a new mesh at a freed one's address
-            meshes.erase(it);
-        }
-        if (mesh->vertices.empty() || mesh->triangles.empty()) return nullptr;
-        std::vector<float> interleaved;
-        interleaved.reserve(mesh->vertices.size() * 6);
-        const bool hasNormals = mesh->normals.size() == mesh->vertices.size();
-        for (size_t i = 0; i < mesh->vertices.size(); ++i) {
-            const Vec3 p = mesh->vertices[i];
-            const Vec3 n = hasNormals ? mesh->normals[i] : Vec3(0);
-            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
-        }
-        // Indices past the vertex list would read outside the buffer: such a mesh is not drawn.
-        for (uint32_t index : mesh->triangles)
-            if (index >= mesh->vertices.size()) return nullptr;
-        MeshBuffers m;
-        m.mesh = mesh;
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
-                     GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                              reinterpret_cast<const void*>(3 * sizeof(float)));
-        glGenBuffers(1, &m.ebo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-        const size_t whole = mesh->triangles.size() / 3 * 3;
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(whole * sizeof(uint32_t)),
-                     mesh->triangles.data(), GL_STATIC_DRAW);
-        m.indexCount = static_cast<GLsizei>(whole);
-        glBindVertexArray(0);
-        return &(meshes[mesh.get()] = m);
     }
 
     // The texture of a sprite's image, uploaded on first use; 0 for an empty or malformed image.
@@ -260,14 +157,7 @@ struct GlDrawer::State {
                 ++it;
             }
         }
-        for (auto it = meshes.begin(); it != meshes.end();) {
-            if (it->second.mesh.expired()) {
-                freeMesh(it->second);
-                it = meshes.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        meshes.dropDead();
     }
 
     void drawMeshes(engine::Scene& scene) {
@@ -303,8 +193,8 @@ struct GlDrawer::State {
             const Mat4 worldFromLocal = g.transform().localToWorldMatrix();
             const glm::mat3 linear(worldFromLocal);
             if (std::fabs(glm::determinant(linear)) < 1e-12f) return;  // squashed flat: nothing to see
-            const MeshBuffers* m = buffersFor(filter->sharedMesh);
-            if (!m) return;
+            const MeshBuffers* m = meshes.buffersFor(filter->sharedMesh);
+            if (!m || outsideView(clipFromWorld * worldFromLocal, *m)) return;
             const glm::mat3 normalToWorld = glm::transpose(glm::inverse(linear));
             const Vec4 c = renderer->color();
             glUniformMatrix4fv(uWorldFromLocal, 1, GL_FALSE, &worldFromLocal[0][0]);
@@ -434,12 +324,15 @@ base::Result<std::unique_ptr<GlDrawer>> GlDrawer::create(int width, int height) 
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         return base::Error{"the offscreen framebuffer is incomplete"};
 
-    const auto meshProgram = link(kMeshVertex, kMeshFragment);
+    const auto meshProgram = linkProgram(kMeshVertexShader, kMeshFragment);
     if (!meshProgram) return meshProgram.error();
     s->meshProgram = *meshProgram;
-    const auto flatProgram = link(kFlatVertex, kFlatFragment);
+    const auto flatProgram = linkProgram(kFlatVertex, kFlatFragment);
     if (!flatProgram) return flatProgram.error();
     s->flatProgram = *flatProgram;
+    auto pass = MeshPass::create(s->meshes);
+    if (!pass) return pass.error();
+    s->pass = std::move(pass).value();
     s->uClipFromWorld = glGetUniformLocation(s->meshProgram, "uClipFromWorld");
     s->uWorldFromLocal = glGetUniformLocation(s->meshProgram, "uWorldFromLocal");
     s->uNormalToWorld = glGetUniformLocation(s->meshProgram, "uNormalToWorld");
@@ -497,23 +390,17 @@ void GlDrawer::draw(engine::Scene& scene, const engine::Gui& gui) {
     glClearColor(sky.r, sky.g, sky.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     s_->drawMeshes(scene);
+    if (camera) s_->pass->drawOverlay(scene.engine().overlay(), glClipFromWorld(*camera), camera->transform().forward());
     s_->drawWidgets(scene, gui);
 }
 
+engine::Result<engine::Image> GlDrawer::snapshot(const engine::GameObject& root, const engine::SnapshotView& view) {
+    return s_->pass->snapshot(root, view, s_->fbo, s_->width, s_->height);
+}
+
 engine::Image GlDrawer::read() {
-    engine::Image image;
-    image.width = s_->width;
-    image.height = s_->height;
-    const size_t row = static_cast<size_t>(s_->width) * 4;
-    std::vector<uint8_t> bottomUp(row * static_cast<size_t>(s_->height));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s_->fbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, s_->width, s_->height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    image.rgba.resize(bottomUp.size());
-    for (int y = 0; y < s_->height; ++y)
-        std::memcpy(image.rgba.data() + static_cast<size_t>(y) * row,
-                    bottomUp.data() + static_cast<size_t>(s_->height - 1 - y) * row, row);
-    return image;
+    return readBoundFramebuffer(s_->width, s_->height);
 }
 
 void GlDrawer::blitToDefaultFramebuffer() {

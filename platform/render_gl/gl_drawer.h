@@ -25,9 +25,11 @@ public:
 
     int width() const;
     int height() const;
-    // Sky, meshes under the main camera, canvas widgets, then the gui labels; leaves the
+    // Sky, meshes under the main camera, the engine's overlay, canvas widgets, then the gui labels; leaves the
     // offscreen framebuffer bound for drawing.
     void draw(engine::Scene& scene, const engine::Gui& gui);
+    // root's hierarchy alone, offscreen (see Renderer::renderSnapshot); the frame is untouched.
+    engine::Result<engine::Image> snapshot(const engine::GameObject& root, const engine::SnapshotView& view);
     // The last frame (opaque black before the first), rows top to bottom.
     engine::Image read();
     // Copies the last frame to framebuffer 0 (the window's back buffer).

@@ -46,6 +46,11 @@ public:
         c_->makeCurrent();
         return c_->drawer->read();
     }
+    engine::Result<engine::Image> renderSnapshot(const engine::GameObject& root,
+                                                 const engine::SnapshotView& view) override {
+        c_->makeCurrent();
+        return c_->drawer->snapshot(root, view);
+    }
 
 private:
     std::shared_ptr<SdlContext> c_;
@@ -120,6 +125,12 @@ public:
                     else engine.input().moveMouseTo(p);
                     break;
                 }
+                case SDL_MOUSEWHEEL: {
+                    const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                    engine.input().addMouseScroll(engine::Vec2(static_cast<float>(e.wheel.x) * flip,
+                                                               static_cast<float>(e.wheel.y) * flip));
+                    break;
+                }
                 case SDL_MOUSEBUTTONDOWN: press(engine, e.button); break;
                 case SDL_MOUSEBUTTONUP: release(engine, e.button); break;
                 default: break;
@@ -153,6 +164,14 @@ private:
                 engine.input().moveMouseTo(p);
                 return;
             }
+            // A widget that takes drags (a template panel entry) owns the press the same way;
+            // its drag events follow the pointer wherever it goes.
+            if (engine::Scene* scene = engine.activeScene(); scene && !router_->pressed())
+                if (engine::GameObject* source =
+                        dragSourceAt(*scene, engine::Vec2(c_->drawer->width(), c_->drawer->height()), p)) {
+                    router_->pressOn(*source, p, button);
+                    return;
+                }
         }
         if (!router_->pressed()) router_->press(p, button);
         else engine.input().setMouseButton(button, true);

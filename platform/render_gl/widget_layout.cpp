@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/render_gl.h"
+
 namespace platform::render_gl {
 
 using engine::GameObject;
@@ -99,6 +101,40 @@ engine::Button* buttonAt(const engine::Scene& scene, Vec2 screenSize, Vec2 point
         if (b && b->enabled() && b->interactable && rect.contains(point)) hit = b;
     });
     return hit;
+}
+
+GameObject* dragSourceAt(const engine::Scene& scene, Vec2 screenSize, Vec2 point) {
+    GameObject* hit = nullptr;
+    forEachWidget(scene, screenSize, [&](GameObject& g, const WidgetRect& rect) {
+        if (!rect.contains(point)) return;
+        for (size_t i = 0; i < g.componentCount(); ++i) {
+            const engine::Component& c = g.componentAt(i);
+            if ((c.hookMask() & engine::kHookDrag) && c.isActiveAndEnabled()) {
+                hit = &g;
+                return;
+            }
+        }
+    });
+    return hit;
+}
+
+std::optional<WidgetRect> rectOf(const engine::Scene& scene, Vec2 screenSize, const GameObject& widget) {
+    std::optional<WidgetRect> found;
+    forEachWidget(scene, screenSize, [&](GameObject& g, const WidgetRect& rect) {
+        if (&g == &widget) found = rect;
+    });
+    return found;
+}
+
+}  // namespace platform::render_gl
+
+namespace platform::render_gl {
+
+std::optional<engine::Vec4> widgetRect(const engine::Scene& scene, engine::Vec2 screenSize,
+                                       const engine::GameObject& widget) {
+    const auto r = rectOf(scene, screenSize, widget);
+    if (!r) return std::nullopt;
+    return engine::Vec4(r->min.x, r->min.y, r->size().x, r->size().y);
 }
 
 }  // namespace platform::render_gl

@@ -3,6 +3,7 @@
 // each canvas at the screen's size. Used by the drawer (what to draw where) and by the window
 // (which Button a click lands on), so both agree. Pure over the scene; frame-loop thread only.
 #include <functional>
+#include <optional>
 
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -34,5 +35,12 @@ void forEachWidget(const engine::Scene& scene, engine::Vec2 screenSize,
 
 // The topmost (last drawn) enabled, interactable Button whose rectangle holds the point, or nullptr.
 engine::Button* buttonAt(const engine::Scene& scene, engine::Vec2 screenSize, engine::Vec2 point);
+
+// The topmost (last drawn) widget whose rectangle holds the point and whose object has an active
+// component that takes drags (onBeginDrag / onEndDrag, a drag source), or nullptr.
+engine::GameObject* dragSourceAt(const engine::Scene& scene, engine::Vec2 screenSize, engine::Vec2 point);
+
+// Where forEachWidget puts this object; nothing when it is not drawn (inactive, not under a canvas).
+std::optional<WidgetRect> rectOf(const engine::Scene& scene, engine::Vec2 screenSize, const engine::GameObject& widget);
 
 }  // namespace platform::render_gl

@@ -34,19 +34,42 @@ void RendererSelectedColor::onDeselected() {
     saved_.clear();
 }
 
+Selectable* SelectByFinger::selected() const {
+    engine::GameObject* g = selected_.get();
+    return g ? g->getComponent<Selectable>() : nullptr;
+}
+
+engine::GameObject* SelectByFinger::targetOf(engine::GameObject& hit) const {
+    if (tapTarget) return tapTarget(hit);
+    Selectable* s = hit.getComponentInParent<Selectable>();
+    return s ? &s->gameObject() : nullptr;
+}
+
+void SelectByFinger::select(engine::GameObject* target) {
+    engine::GameObject* before = selected_.get();
+    if (before == target) {
+        Selectable* s = target ? target->getComponent<Selectable>() : nullptr;
+        if (!s || s->isSelected()) return;
+        s->select();
+        return;
+    }
+    if (before)
+        if (auto* s = before->getComponent<Selectable>()) s->deselect();
+    selected_ = engine::Handle<engine::GameObject>(target);
+    if (target)
+        if (auto* s = target->getComponent<Selectable>()) s->select();
+    onSelectionChanged.invoke(target);
+}
+
 void SelectByFinger::update() {
     for (const Finger& f : TouchInput::current()) {
         if (!f.tap) continue;
         engine::Camera* cam = engine::Camera::main(scene());
         if (!cam) continue;
         auto hit = engine::Physics::raycast(scene(), cam->screenPointToRay(f.screenPosition), cam->farClipPlane);
-        Selectable* hitSelectable = hit ? hit->gameObject().getComponentInParent<Selectable>() : nullptr;
-        if (!hitSelectable && !deselectWithNothing) continue;
-        Selectable* before = selected_.get();
-        if (before == hitSelectable && before && before->isSelected()) continue;
-        if (before) before->deselect();
-        selected_ = engine::Handle<Selectable>(hitSelectable);
-        if (hitSelectable) hitSelectable->select();
+        engine::GameObject* target = hit ? targetOf(hit->gameObject()) : nullptr;
+        if (!target && !deselectWithNothing) continue;
+        select(target);
     }
 }
 

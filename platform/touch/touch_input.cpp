@@ -37,8 +37,9 @@ void TouchInput::refresh() {
         start_ = pos;
         last_ = pos;
         downAt_ = now;
+        claimed_ = engine().overlay().takesPress(pos);
     }
-    if (held || lifted) {
+    if ((held || lifted) && !claimed_) {
         Finger f;
         f.index = 0;
         f.screenPosition = pos;
@@ -70,6 +71,7 @@ void TouchInput::refresh() {
     } else {
         twistWasOn_ = false;
     }
+    if (lifted) claimed_ = false;
     last_ = pos;
     wasHeld_ = held && !releasedAndPressed;
 }

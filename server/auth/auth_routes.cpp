@@ -338,9 +338,9 @@ private:
 
 Response signIn(const TokenVerifier* verifier, const Request& request) {
     if (!verifier) return Response::text(401, "this server verifies no ID tokens (start it with --jwks or --dev-issuer)\n");
-    const AuthResult who = verifier->verify(request);
-    if (!who.ok) return Response::text(401, who.reason + "\n");
-    Response r = Response::json(200, dumpJson({{"displayName", who.identity.name}, {"email", who.identity.email}}));
+    const base::Result<Identity> who = verifier->verify(request);
+    if (!who) return Response::text(401, who.error().message + "\n");
+    Response r = Response::json(200, dumpJson({{"displayName", who->name}, {"email", who->email}}));
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
 }

@@ -67,41 +67,28 @@ DevIssuer::DevIssuer(Key, std::unique_ptr<Impl> impl, std::string issuer, std::s
     : impl_(std::move(impl)), issuer_(std::move(issuer)), audience_(std::move(audience)) {}
 DevIssuer::~DevIssuer() = default;
 
-std::unique_ptr<DevIssuer> DevIssuer::openOrCreate(const std::filesystem::path& dataDir, std::string issuer,
-                                                   std::string audience, std::string& error) {
+base::Result<std::unique_ptr<DevIssuer>> DevIssuer::openOrCreate(const std::filesystem::path& dataDir,
+                                                                 std::string issuer, std::string audience) {
     auto impl = std::make_unique<Impl>();
     const std::filesystem::path file = dataDir / kDevIssuerKeyFile;
     if (auto pem = storage::readWholeFile(file)) {
         impl->key = loadPrivateKey(*pem);
-        if (!impl->key || EVP_PKEY_get_base_id(impl->key.get()) != EVP_PKEY_RSA) {
-            error = std::string("cannot read the dev issuer key \"") + kDevIssuerKeyFile + "\"";
-            return nullptr;
-        }
+        if (!impl->key || EVP_PKEY_get_base_id(impl->key.get()) != EVP_PKEY_RSA)
+            return base::Error{std::string("cannot read the dev issuer key \"") + kDevIssuerKeyFile + "\""};
         std::error_code ec;
         std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::replace, ec);
     } else {
         impl->key.reset(EVP_RSA_gen(2048));
-        if (!impl->key) {
-            error = "cannot make the dev issuer key";
-            return nullptr;
-        }
+        if (!impl->key) return base::Error{"cannot make the dev issuer key"};
         const std::string newPem = privateKeyPem(impl->key.get());
-        if (newPem.empty()) {
-            error = "cannot encode the dev issuer key";
-            return nullptr;
-        }
-        if (auto reason = storage::writeFileAtomically(file, newPem, 0600)) {
-            error = "cannot store the dev issuer key: " + *reason;
-            return nullptr;
-        }
+        if (newPem.empty()) return base::Error{"cannot encode the dev issuer key"};
+        if (auto stored = storage::writeFileAtomically(file, newPem, 0600); !stored)
+            return base::Error{"cannot store the dev issuer key: " + stored.error().message};
     }
     impl->n = bnParam(impl->key.get(), OSSL_PKEY_PARAM_RSA_N);
     impl->e = bnParam(impl->key.get(), OSSL_PKEY_PARAM_RSA_E);
-    if (impl->n.empty() || impl->e.empty()) {
-        error = "cannot read the dev issuer public key";
-        return nullptr;
-    }
+    if (impl->n.empty() || impl->e.empty()) return base::Error{"cannot read the dev issuer public key"};
     impl->kid = base64UrlEncode(sha256(impl->n).substr(0, 12));
     return std::make_unique<DevIssuer>(Key{}, std::move(impl), std::move(issuer), std::move(audience));
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
+
 namespace server::auth {
 
 inline constexpr const char* kDevIssuer = "https://plovik-dev-issuer.invalid";
@@ -15,9 +17,9 @@ inline constexpr const char* kDevIssuerKeyFile = "dev_issuer_key.pem";
 
 class DevIssuer {
 public:
-    // Loads the key from dataDir, or makes and stores a new one. nullptr with a reason on failure.
-    static std::unique_ptr<DevIssuer> openOrCreate(const std::filesystem::path& dataDir, std::string issuer,
-                                                   std::string audience, std::string& error);
+    // Loads the key from dataDir, or makes and stores a new one.
+    static base::Result<std::unique_ptr<DevIssuer>> openOrCreate(const std::filesystem::path& dataDir,
+                                                                 std::string issuer, std::string audience);
     ~DevIssuer();
     DevIssuer(const DevIssuer&) = delete;
     DevIssuer& operator=(const DevIssuer&) = delete;

@@ -2,6 +2,7 @@
 // Who sent a request, as proven by a verified ID token.
 #include <string>
 
+#include "base/result.h"
 #include "server/http_types.h"
 
 namespace server {
@@ -11,17 +12,12 @@ struct Identity {
     std::string name;
 };
 
-struct AuthResult {
-    bool ok = false;
-    Identity identity;
-    std::string reason;  // one line, for the 401 body; never holds the token
-};
-
-// Verifies the "Authorization: Bearer" ID token of a request. Thread-safe.
+// Verifies the "Authorization: Bearer" ID token of a request: who sent it, or why that is not
+// proven (one line, for the 401 body; it never holds the token). Thread-safe.
 class TokenVerifier {
 public:
     virtual ~TokenVerifier() = default;
-    virtual AuthResult verify(const Request& request) const = 0;
+    virtual base::Result<Identity> verify(const Request& request) const = 0;
 };
 
 }  // namespace server

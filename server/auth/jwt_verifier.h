@@ -3,7 +3,7 @@
 // whose signature checks against one of the trusted RSA public keys, "iss" among the trusted
 // issuers, "aud" equal to the OAuth web client ID, "exp" in the future and an "email" present
 // (and "email_verified" not false). The checks are the shared ones of net/id_token.h; this class
-// reads the request's header and speaks the server's AuthResult.
+// reads the request's header and answers with the server's Identity.
 // Keys are added before the verifier is shared; verify() is then thread-safe and never throws.
 #include <cstdint>
 #include <functional>
@@ -30,14 +30,14 @@ class JwtVerifier final : public TokenVerifier {
     JwtVerifier(const JwtVerifier&) = delete;
     JwtVerifier& operator=(const JwtVerifier&) = delete;
 
-    // Adds every RSA key ("kty":"RSA", with "n" and "e") of a JWKS document. False, with a reason,
-    // when the document is malformed or holds no usable key; keys added before stay.
-    bool addJwks(std::string_view jwksJson, std::string& error);
+    // Adds every RSA key ("kty":"RSA", with "n" and "e") of a JWKS document. An error when the
+    // document is malformed or holds no usable key; keys added before stay.
+    base::Result<void> addJwks(std::string_view jwksJson);
     void addIssuer(std::string issuer);
     std::size_t keyCount() const { return tokens_.keyCount(); }
 
-    AuthResult verify(const Request& request) const override;
-    AuthResult verifyToken(std::string_view token) const;
+    base::Result<Identity> verify(const Request& request) const override;
+    base::Result<Identity> verifyToken(std::string_view token) const;
 
   private:
     JwtVerifierOptions options_;

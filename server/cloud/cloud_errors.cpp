@@ -4,11 +4,21 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "server/storage/stored_bytes.h"
+
 namespace server::cloud {
 
 server::Response errorResponse(int status, const std::string& message) {
     const nlohmann::ordered_json body = {{"error", {{"code", status}, {"message", message}}}};
     return server::Response::json(status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+server::Response errorResponse(const base::Error& refused) {
+    return errorResponse(static_cast<int>(refused.code), refused.message);
+}
+
+server::Response storageFailure(const base::Error& error) {
+    return errorResponse(error.code == storage::kStorageFullStatus ? 507 : 500, error.message);
 }
 
 server::Handler guarded(server::Handler handler) {

@@ -11,16 +11,16 @@ bool hasControl(std::string_view s) {
     return false;
 }
 
-// The rules shared by every outside name; nullopt when none is broken.
-std::optional<std::string> checkCommon(std::string_view name, std::size_t maxBytes, const char* what) {
+// The rules shared by every outside name.
+base::Result<void> checkCommon(std::string_view name, std::size_t maxBytes, const char* what) {
     const std::string w(what);
-    if (name.empty()) return w + " is empty";
-    if (name.size() > maxBytes) return w + " is too long";
-    if (hasControl(name)) return w + " holds a control character";
-    if (!isValidUtf8(name)) return w + " is not UTF-8";
-    if (name.find('\\') != std::string_view::npos) return w + " holds \"\\\"";
-    if (name.find("..") != std::string_view::npos) return w + " holds \"..\"";
-    return std::nullopt;
+    if (name.empty()) return base::Error{w + " is empty"};
+    if (name.size() > maxBytes) return base::Error{w + " is too long"};
+    if (hasControl(name)) return base::Error{w + " holds a control character"};
+    if (!isValidUtf8(name)) return base::Error{w + " is not UTF-8"};
+    if (name.find('\\') != std::string_view::npos) return base::Error{w + " holds \"\\\""};
+    if (name.find("..") != std::string_view::npos) return base::Error{w + " holds \"..\""};
+    return {};
 }
 
 }  // namespace
@@ -56,38 +56,38 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-std::optional<std::string> checkBucketName(std::string_view name) {
-    if (auto bad = checkCommon(name, kMaxBucketNameBytes, "bucket name")) return bad;
-    if (name.find('/') != std::string_view::npos) return std::string("bucket name holds \"/\"");
-    return std::nullopt;
+base::Result<void> checkBucketName(std::string_view name) {
+    if (auto common = checkCommon(name, kMaxBucketNameBytes, "bucket name"); !common) return common;
+    if (name.find('/') != std::string_view::npos) return base::Error{"bucket name holds \"/\""};
+    return {};
 }
 
-std::optional<std::string> checkObjectName(std::string_view name) {
-    if (auto bad = checkCommon(name, kMaxObjectNameBytes, "object name")) return bad;
+base::Result<void> checkObjectName(std::string_view name) {
+    if (auto common = checkCommon(name, kMaxObjectNameBytes, "object name"); !common) return common;
     size_t start = 0;
     while (true) {
         const size_t slash = name.find('/', start);
         const size_t end = slash == std::string_view::npos ? name.size() : slash;
-        if (end == start) return std::string("object name has an empty segment");
+        if (end == start) return base::Error{"object name has an empty segment"};
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> checkDbKey(std::string_view key) {
-    if (auto bad = checkCommon(key, kMaxDbKeyBytes, "key")) return bad;
-    if (key.find_first_of(".$#[]/") != std::string_view::npos) return std::string("key holds one of . $ # [ ] /");
-    return std::nullopt;
+base::Result<void> checkDbKey(std::string_view key) {
+    if (auto common = checkCommon(key, kMaxDbKeyBytes, "key"); !common) return common;
+    if (key.find_first_of(".$#[]/") != std::string_view::npos) return base::Error{"key holds one of . $ # [ ] /"};
+    return {};
 }
 
-std::optional<std::string> checkContentType(std::string_view type) {
-    if (type.size() > kMaxContentTypeBytes) return std::string("content type is too long");
+base::Result<void> checkContentType(std::string_view type) {
+    if (type.size() > kMaxContentTypeBytes) return base::Error{"content type is too long"};
     for (char ch : type) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7F) return std::string("content type holds a character outside printable ASCII");
+        if (c < 0x20 || c >= 0x7F) return base::Error{"content type holds a character outside printable ASCII"};
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace server::cloud

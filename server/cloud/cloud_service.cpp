@@ -7,7 +7,6 @@
 #include "server/cloud/json_database.h"
 #include "server/cloud/object_routes.h"
 #include "server/cloud/object_store.h"
-#include "server/cloud/sqlite_db.h"
 #include "server/cloud/write_access.h"
 
 namespace server::cloud {
@@ -15,29 +14,29 @@ namespace server::cloud {
 CloudService::CloudService(OpenKey) {}
 CloudService::~CloudService() = default;
 
-std::unique_ptr<CloudService> CloudService::open(const CloudOptions& options, std::string& error) {
-    if (options.signedInWrites && !options.verifier) {
-        error = "signed-in cloud writes need a token verifier";
-        return nullptr;
-    }
-    if (options.dataDir.empty()) {
-        error = "no data folder for the cloud service";
-        return nullptr;
-    }
+base::Result<std::unique_ptr<CloudService>> CloudService::open(const CloudOptions& options) {
+    if (options.writes == CloudWrites::signedIn && !options.verifier)
+        return base::Error{"signed-in cloud writes need a token verifier"};
+    if (options.dataDir.empty()) return base::Error{"no data folder given for the cloud service"};
     const std::filesystem::path dir = options.dataDir / "cloud";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        error = "cannot create " + dir.string() + ": " + ec.message();
-        return nullptr;
-    }
+    if (ec) return base::Error{"cannot create " + dir.string() + ": " + ec.message()};
     auto service = std::make_unique<CloudService>(OpenKey{});
-    service->db_ = SqliteDb::open(dir / "cloud.sqlite", error);
-    if (!service->db_ || !migrateCloudSchema(*service->db_, error)) return nullptr;
-    service->objects_ = ObjectStore::open(*service->db_, dir / "objects", error);
-    if (!service->objects_) return nullptr;
-    service->database_ = std::make_unique<JsonDatabase>(*service->db_);
-    service->access_ = std::make_unique<WriteAccess>(options.signedInWrites, options.verifier);
+    storage::StoredBytes* storedBytes = options.storedBytes;
+    if (!storedBytes) {
+        service->ownStoredBytes_ = std::make_unique<storage::StoredBytes>();
+        storedBytes = service->ownStoredBytes_.get();
+    }
+    auto db = storage::Sqlite::open(dir / "cloud.sqlite", cloudSchemaMigrations());
+    if (!db) return db.error();
+    service->db_ = std::move(db).value();
+    auto objects = ObjectStore::open(*service->db_, dir / "objects", *storedBytes);
+    if (!objects) return objects.error();
+    service->objects_ = std::move(objects).value();
+    service->database_ = std::make_unique<JsonDatabase>(*service->db_, *storedBytes);
+    if (auto counted = service->database_->countStored(); !counted) return counted.error();
+    service->access_ = std::make_unique<WriteAccess>(options.writes, options.verifier);
     service->objectRoutes_ = std::make_unique<ObjectRoutes>(*service->objects_, *service->access_);
     service->databaseRoutes_ = std::make_unique<DatabaseRoutes>(*service->database_, *service->access_);
     return service;

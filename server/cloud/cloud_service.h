@@ -7,7 +7,7 @@
 // Threads: open() and registerRoutes() are called once, before the server starts. The registered
 // handlers may run on several server threads at once; they never throw and answer every expected
 // failure with a status (400 bad name or body, 401 not signed in, 403 wrong token, 404 missing,
-// 413 too large, 500 storage failure).
+// 413 too large, 500 storage failure, 507 the server's storage is full).
 // Storage: everything lives under dataDir / "cloud": "cloud.sqlite" (metadata and database, WAL)
 // and "objects/" (object bytes under names the store chooses).
 #include <cstddef>
@@ -15,8 +15,12 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "server/auth/identity.h"
+#include "server/cloud/write_access.h"
 #include "server/router.h"
+#include "server/storage/sqlite.h"
+#include "server/storage/stored_bytes.h"
 
 namespace server::cloud {
 
@@ -25,21 +29,22 @@ inline constexpr std::size_t kMaxDbBodyBytes = 1u << 20;   // database PUT body 
 
 struct CloudOptions {
     std::filesystem::path dataDir;
-    bool signedInWrites = false;  // false: anyone may write; true: writes need a verified ID token
-    const server::TokenVerifier* verifier = nullptr;  // required when signedInWrites
+    CloudWrites writes = CloudWrites::open;
+    const server::TokenVerifier* verifier = nullptr;  // required for CloudWrites::signedIn
+    // The bound on the bytes stored, shared with the rest of the server and outliving the
+    // service; null: the service keeps a bound of its own without a limit.
+    storage::StoredBytes* storedBytes = nullptr;
 };
 
 class ObjectRoutes;
 class DatabaseRoutes;
 class ObjectStore;
 class JsonDatabase;
-class SqliteDb;
-class WriteAccess;
 
 class CloudService {
 public:
-    // Opens (creating) the storage. nullptr with a one-line error on failure.
-    static std::unique_ptr<CloudService> open(const CloudOptions& options, std::string& error);
+    // Opens (creating) the storage. An error with one line on failure.
+    static base::Result<std::unique_ptr<CloudService>> open(const CloudOptions& options);
     ~CloudService();
     CloudService(const CloudService&) = delete;
     CloudService& operator=(const CloudService&) = delete;
@@ -55,7 +60,8 @@ public:
     explicit CloudService(OpenKey);
 
 private:
-    std::unique_ptr<SqliteDb> db_;
+    std::unique_ptr<storage::StoredBytes> ownStoredBytes_;  // when the options gave none
+    std::unique_ptr<storage::Sqlite> db_;
     std::unique_ptr<WriteAccess> access_;
     std::unique_ptr<ObjectStore> objects_;
     std::unique_ptr<JsonDatabase> database_;

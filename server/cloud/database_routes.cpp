@@ -16,17 +16,10 @@ constexpr std::string_view kPrefix = "/db/";
 constexpr std::string_view kSuffix = ".json";
 constexpr std::size_t kSmallBody = 4096;
 
-struct ParsedPath {
-    std::optional<std::vector<std::string>> keys;
-    server::Response failure;
-};
-
-ParsedPath parsePath(const std::string& path) {
-    ParsedPath p;
-    if (!path.starts_with(kPrefix) || !path.ends_with(kSuffix) || path.size() < kPrefix.size() + kSuffix.size()) {
-        p.failure = errorResponse(404, "Not Found.");
-        return p;
-    }
+// The keys of a database path, or the error (its code the status) to answer instead.
+base::Result<std::vector<std::string>> parsePath(const std::string& path) {
+    if (!path.starts_with(kPrefix) || !path.ends_with(kSuffix) || path.size() < kPrefix.size() + kSuffix.size())
+        return base::Error{"Not Found.", 404};
     const std::string_view inner =
         std::string_view(path).substr(kPrefix.size(), path.size() - kPrefix.size() - kSuffix.size());
     std::vector<std::string> keys;
@@ -35,29 +28,16 @@ ParsedPath parsePath(const std::string& path) {
         const size_t slash = inner.find('/', start);
         const std::string_view piece = inner.substr(start, slash == std::string_view::npos ? slash : slash - start);
         const auto key = net::percentDecode(piece);
-        if (!key) {
-            p.failure = errorResponse(400, "key is badly encoded");
-            return p;
-        }
-        if (auto bad = checkDbKey(*key)) {
-            p.failure = errorResponse(400, *bad);
-            return p;
-        }
+        if (!key) return base::Error{"key is badly encoded", 400};
+        if (auto ok = checkDbKey(*key); !ok) return base::Error{ok.error().message, 400};
         keys.push_back(*key);
-        if (keys.size() > static_cast<size_t>(kMaxDbDepth)) {
-            p.failure = errorResponse(400, "path deeper than 32 keys");
-            return p;
-        }
+        if (keys.size() > static_cast<size_t>(kMaxDbDepth)) return base::Error{"path deeper than 32 keys", 400};
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
-    p.keys = std::move(keys);
-    return p;
+    return keys;
 }
 
-server::Response dbFailure(const DbOutcome& outcome) {
-    return errorResponse(outcome.status == DbOutcome::Status::BadValue ? 400 : 500, outcome.error);
-}
 
 std::string dumpValue(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -73,34 +53,35 @@ void DatabaseRoutes::registerRoutes(server::Router& router) {
 }
 
 server::Response DatabaseRoutes::get(const server::Request& request) {
-    ParsedPath parsed = parsePath(request.path);
-    if (!parsed.keys) return parsed.failure;
-    nlohmann::json value;
-    const DbOutcome outcome = database_.get(*parsed.keys, value);
-    if (!outcome.ok()) return dbFailure(outcome);
-    return server::Response::json(200, dumpValue(value));
+    auto keys = parsePath(request.path);
+    if (!keys) return errorResponse(keys.error());
+    auto value = database_.get(*keys);
+    if (!value) return storageFailure(value.error());
+    return server::Response::json(200, dumpValue(*value));
 }
 
 server::Response DatabaseRoutes::put(const server::Request& request) {
-    ParsedPath parsed = parsePath(request.path);
-    if (!parsed.keys) return parsed.failure;
+    auto keys = parsePath(request.path);
+    if (!keys) return errorResponse(keys.error());
     if (request.body.size() > kMaxDbBodyBytes) return errorResponse(413, "body larger than 1 MiB");
-    if (net::jsonNestingDepth(request.body) + static_cast<int>(parsed.keys->size()) > kMaxDbDepth)
+    if (net::jsonNestingDepth(request.body) + static_cast<int>(keys->size()) > kMaxDbDepth)
         return errorResponse(400, "value nests deeper than 32 levels");
     const nlohmann::json value = nlohmann::json::parse(request.body, nullptr, false);
     if (value.is_discarded()) return errorResponse(400, "body is not JSON");
-    if (auto refused = access_.refuse(request)) return *refused;
-    if (const DbOutcome outcome = database_.set(*parsed.keys, value); !outcome.ok()) return dbFailure(outcome);
-    nlohmann::json stored;
-    if (const DbOutcome outcome = database_.get(*parsed.keys, stored); !outcome.ok()) return dbFailure(outcome);
-    return server::Response::json(200, dumpValue(stored));
+    if (auto allowed = access_.check(request); !allowed) return unauthorized(allowed.error());
+    auto prepared = JsonDatabase::prepare(*keys, value);
+    if (!prepared) return errorResponse(400, prepared.error().message);
+    if (auto stored = database_.set(*prepared); !stored) return storageFailure(stored.error());
+    auto stored = database_.get(*keys);
+    if (!stored) return storageFailure(stored.error());
+    return server::Response::json(200, dumpValue(*stored));
 }
 
 server::Response DatabaseRoutes::remove(const server::Request& request) {
-    ParsedPath parsed = parsePath(request.path);
-    if (!parsed.keys) return parsed.failure;
-    if (auto refused = access_.refuse(request)) return *refused;
-    if (const DbOutcome outcome = database_.remove(*parsed.keys); !outcome.ok()) return dbFailure(outcome);
+    auto keys = parsePath(request.path);
+    if (!keys) return errorResponse(keys.error());
+    if (auto allowed = access_.check(request); !allowed) return unauthorized(allowed.error());
+    if (auto removed = database_.remove(*keys); !removed) return storageFailure(removed.error());
     return server::Response::json(200, "null");
 }
 

@@ -53,18 +53,18 @@ std::string md5Base64(std::string_view bytes) {
     return md5.finishBase64();
 }
 
-std::optional<std::string> newDownloadToken() {
+base::Result<std::string> newDownloadToken() {
     std::array<unsigned char, 16> b{};
-    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) return std::nullopt;
+    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) return base::Error{"random generator failed"};
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
     const std::string h = hex(b.data(), b.size());
     return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
 }
 
-std::optional<std::string> newFileId() {
+base::Result<std::string> newFileId() {
     std::array<unsigned char, 16> b{};
-    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) return std::nullopt;
+    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) return base::Error{"random generator failed"};
     return hex(b.data(), b.size());
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Hashes and random identifiers of the object store. Any thread.
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace server::cloud {
 
@@ -26,10 +27,10 @@ private:
 std::string md5Base64(std::string_view bytes);
 
 // A download token: 36 characters, five groups of lower-case hexadecimal digits of lengths 8, 4, 4,
-// 4 and 12 joined by '-' (a version 4 UUID) from OpenSSL's random generator. nullopt when the
+// 4 and 12 joined by '-' (a version 4 UUID) from OpenSSL's random generator. An error when the
 // generator fails, which the caller reports as a server error.
-std::optional<std::string> newDownloadToken();
+base::Result<std::string> newDownloadToken();
 // 32 random lower-case hexadecimal digits, for the store's own file names.
-std::optional<std::string> newFileId();
+base::Result<std::string> newFileId();
 
 }  // namespace server::cloud

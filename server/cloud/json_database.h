@@ -5,39 +5,51 @@
 // whole subtree there (and turns a leaf above it into an object); null, {} and [] store nothing, so
 // setting them removes the path; a read of a path with nothing under it gives null. Objects come back
 // with their children in byte-wise key order; an object whose keys are exactly "0".."n-1" comes back
-// as an array (arrays are stored that way).
+// as an array (arrays are stored that way). The bytes of the stored leaves (path and value) count
+// against the server's bound on stored bytes.
 //
-// Threads: any thread; every call holds the database mutex for its whole (short) run.
+// Threads: any thread. Reads run side by side, each on one snapshot; writes take turns.
 // Keys are checked by the caller (checkDbKey) for paths; keys inside a value are checked here.
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "server/cloud/sqlite_db.h"
+#include "base/result.h"
+#include "server/storage/sqlite.h"
+#include "server/storage/stored_bytes.h"
 
 namespace server::cloud {
 
 inline constexpr int kMaxDbDepth = 32;  // path keys plus nesting of the value
 
-struct DbOutcome {
-    enum class Status { Ok, BadValue, Failed } status = Status::Ok;
-    std::string error;  // one line when not Ok
-    bool ok() const { return status == Status::Ok; }
-};
-
 class JsonDatabase {
 public:
-    // db must outlive this object and already hold the schema.
-    explicit JsonDatabase(SqliteDb& db) : db_(db) {}
+    // db and storedBytes must outlive this object; db must already hold the schema.
+    JsonDatabase(storage::Sqlite& db, storage::StoredBytes& storedBytes) : db_(db), storedBytes_(storedBytes) {}
 
-    DbOutcome get(const std::vector<std::string>& path, nlohmann::json& value);
-    // BadValue when a key inside value breaks the key rules or the tree gets too deep.
-    DbOutcome set(const std::vector<std::string>& path, const nlohmann::json& value);
-    DbOutcome remove(const std::vector<std::string>& path);
+    // Adds the bytes already stored to storedBytes; once, when the service opens.
+    base::Result<void> countStored();
+
+    base::Result<nlohmann::json> get(const std::vector<std::string>& path);
+
+    // A value checked and cut into the leaves it stores at path.
+    struct Prepared {
+        std::vector<std::string> path;
+        std::vector<std::pair<std::string, std::string>> leaves;  // full path, value as JSON text
+    };
+    // An error when a key inside value breaks the key rules or the tree gets too deep: the
+    // value is refused, nothing is stored.
+    static base::Result<Prepared> prepare(const std::vector<std::string>& path, const nlohmann::json& value);
+    // Replaces the subtree at the prepared path. An error with code storage::kStorageFullStatus
+    // when the value does not fit (nothing changes); any other error is a storage failure.
+    base::Result<void> set(const Prepared& value);
+    base::Result<void> remove(const std::vector<std::string>& path);
 
 private:
-    SqliteDb& db_;
+    storage::Sqlite& db_;
+    storage::StoredBytes& storedBytes_;
 };
 
 }  // namespace server::cloud

@@ -37,63 +37,35 @@ struct Target {
     std::optional<std::string> object;  // absent for ".../o"
 };
 
-// Either a Target or the response to send instead.
-struct Parsed {
-    std::optional<Target> target;
-    server::Response failure;
-};
-
-Parsed parseTarget(const std::string& path) {
-    Parsed p;
-    p.failure = errorResponse(404, "Not Found.");
-    if (path.compare(0, kPrefix.size(), kPrefix) != 0) return p;
+// The Target, or the error (its code the status) to answer instead.
+base::Result<Target> parseTarget(const std::string& path) {
+    const base::Error notFound{"Not Found.", 404};
+    if (path.compare(0, kPrefix.size(), kPrefix) != 0) return notFound;
     const std::string_view rest = std::string_view(path).substr(kPrefix.size());
     const size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return p;
+    if (slash == std::string_view::npos) return notFound;
     const std::string_view tail = rest.substr(slash);
     std::optional<std::string_view> objectEncoded;
     if (tail == "/o") {
     } else if (tail.starts_with("/o/")) {
         objectEncoded = tail.substr(3);
     } else {
-        return p;
+        return notFound;
     }
     const auto bucket = net::percentDecode(rest.substr(0, slash));
-    if (!bucket) {
-        p.failure = errorResponse(400, "bucket name is badly encoded");
-        return p;
-    }
-    if (auto bad = checkBucketName(*bucket)) {
-        p.failure = errorResponse(400, *bad);
-        return p;
-    }
+    if (!bucket) return base::Error{"bucket name is badly encoded", 400};
+    if (auto ok = checkBucketName(*bucket); !ok) return base::Error{ok.error().message, 400};
     Target t{*bucket, std::nullopt};
     if (objectEncoded) {
         const auto object = net::percentDecode(*objectEncoded);
-        if (!object) {
-            p.failure = errorResponse(400, "object name is badly encoded");
-            return p;
-        }
-        if (auto bad = checkObjectName(*object)) {
-            p.failure = errorResponse(400, *bad);
-            return p;
-        }
+        if (!object) return base::Error{"object name is badly encoded", 400};
+        if (auto ok = checkObjectName(*object); !ok) return base::Error{ok.error().message, 400};
         t.object = *object;
     }
-    p.target = std::move(t);
-    return p;
+    return t;
 }
 
-server::Response storeFailure(const StoreOutcome& outcome) {
-    switch (outcome.status) {
-        case StoreStatus::NotFound:
-            return errorResponse(404, "Not Found.");
-        case StoreStatus::WrongToken:
-            return errorResponse(403, "Permission denied.");
-        default:
-            return errorResponse(500, outcome.error);
-    }
-}
+server::Response notFound() { return errorResponse(404, "Not Found."); }
 
 }  // namespace
 
@@ -123,42 +95,41 @@ void ObjectRoutes::registerRoutes(server::Router& router) {
 }
 
 server::Response ObjectRoutes::upload(const server::Request& request) {
-    Parsed parsed = parseTarget(request.path);
-    if (!parsed.target) return parsed.failure;
-    if (parsed.target->object) return errorResponse(404, "Not Found.");  // uploads name the object in the query
+    auto target = parseTarget(request.path);
+    if (!target) return errorResponse(target.error());
+    if (target->object) return notFound();  // uploads name the object in the query
     const auto name = request.queryValue("name");
     if (!name) return errorResponse(400, "object name missing");
-    if (auto bad = checkObjectName(*name)) return errorResponse(400, *bad);
+    if (auto ok = checkObjectName(*name); !ok) return errorResponse(400, ok.error().message);
     std::string type = request.header("content-type");
     if (type.empty()) type = "application/octet-stream";
-    if (auto bad = checkContentType(type)) return errorResponse(400, *bad);
+    if (auto ok = checkContentType(type); !ok) return errorResponse(400, ok.error().message);
     if (request.body.size() > kMaxObjectBytes) return errorResponse(413, "object larger than 16 MiB");
-    if (auto refused = access_.refuse(request)) return *refused;
+    if (auto allowed = access_.check(request); !allowed) return unauthorized(allowed.error());
 
-    ObjectMeta meta;
-    const StoreOutcome outcome = store_.put(parsed.target->bucket, *name, type, request.body, meta);
-    if (!outcome.ok()) return storeFailure(outcome);
-    return server::Response::json(200, metadataJson(meta));
+    auto meta = store_.put(target->bucket, *name, type, request.body);
+    if (!meta) return storageFailure(meta.error());
+    return server::Response::json(200, metadataJson(*meta));
 }
 
 server::Response ObjectRoutes::get(const server::Request& request) {
-    Parsed parsed = parseTarget(request.path);
-    if (!parsed.target) return parsed.failure;
-    if (!parsed.target->object) return list(parsed.target->bucket, request);
-    const Target& t = *parsed.target;
-    ObjectMeta meta;
+    auto target = parseTarget(request.path);
+    if (!target) return errorResponse(target.error());
+    if (!target->object) return list(target->bucket, request);
+    const Target& t = *target;
     if (request.queryValue("alt") == std::optional<std::string>("media")) {
-        server::Response r;
-        const StoreOutcome outcome = store_.read(t.bucket, *t.object, request.queryValue("token"), meta, r.body);
-        if (!outcome.ok()) return storeFailure(outcome);
-        r.status = 200;
-        r.contentType = meta.contentType;
+        auto opened = store_.read(t.bucket, *t.object, request.queryValue("token"));
+        if (!opened) return storageFailure(opened.error());
+        if (opened->lookup == Lookup::notFound) return notFound();
+        if (opened->lookup == Lookup::wrongToken) return errorResponse(403, "Permission denied.");
+        server::Response r = server::Response::withFile(200, opened->meta.contentType, std::move(*opened->body));
         r.headers.emplace_back("Cache-Control", "private, max-age=0");
         return r;
     }
-    const StoreOutcome outcome = store_.stat(t.bucket, *t.object, meta);
-    if (!outcome.ok()) return storeFailure(outcome);
-    return server::Response::json(200, metadataJson(meta));
+    auto meta = store_.stat(t.bucket, *t.object);
+    if (!meta) return storageFailure(meta.error());
+    if (!*meta) return notFound();
+    return server::Response::json(200, metadataJson(**meta));
 }
 
 // GET .../o?prefix=P&delimiter=/&maxResults=N&pageToken=T: the names of a bucket, as the object
@@ -181,23 +152,24 @@ server::Response ObjectRoutes::list(const std::string& bucket, const server::Req
         if (!decoded) return errorResponse(400, "bad pageToken");
         after = std::move(*decoded);
     }
-    ObjectStore::Listing listing;
-    const StoreOutcome outcome = store_.list(bucket, prefix, !delimiter.empty(), after, maxResults, listing);
-    if (!outcome.ok()) return storeFailure(outcome);
+    auto listing =
+        store_.list(bucket, prefix, delimiter.empty() ? Folders::none : Folders::byDelimiter, after, maxResults);
+    if (!listing) return storageFailure(listing.error());
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
-    for (const auto& name : listing.names) items.push_back({{"name", name}, {"bucket", bucket}});
-    nlohmann::ordered_json j = {{"prefixes", listing.folders}, {"items", std::move(items)}};
-    if (!listing.next.empty()) j["nextPageToken"] = auth::base64UrlEncode(listing.next);
+    for (const auto& name : listing->names) items.push_back({{"name", name}, {"bucket", bucket}});
+    nlohmann::ordered_json j = {{"prefixes", listing->folders}, {"items", std::move(items)}};
+    if (!listing->next.empty()) j["nextPageToken"] = auth::base64UrlEncode(listing->next);
     return server::Response::json(200, j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 server::Response ObjectRoutes::remove(const server::Request& request) {
-    Parsed parsed = parseTarget(request.path);
-    if (!parsed.target) return parsed.failure;
-    if (!parsed.target->object) return errorResponse(404, "Not Found.");
-    if (auto refused = access_.refuse(request)) return *refused;
-    const StoreOutcome outcome = store_.remove(parsed.target->bucket, *parsed.target->object);
-    if (!outcome.ok()) return storeFailure(outcome);
+    auto target = parseTarget(request.path);
+    if (!target) return errorResponse(target.error());
+    if (!target->object) return notFound();
+    if (auto allowed = access_.check(request); !allowed) return unauthorized(allowed.error());
+    auto removed = store_.remove(target->bucket, *target->object);
+    if (!removed) return storageFailure(removed.error());
+    if (*removed == Lookup::notFound) return notFound();
     server::Response r;
     r.status = 204;
     r.contentType.clear();

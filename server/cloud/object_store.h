@@ -1,16 +1,18 @@
 #pragma once
 // The object store: object bytes as files in one folder, their metadata in SQLite.
 //
-// Files are named by the store (random ids), never by the bucket or object name. An upload writes a
-// hidden temporary file, fsyncs it, renames it to its final name and only then points the metadata
-// row at it; the file it replaced is removed afterwards. A reader opens the file named by the row
-// while it holds the database mutex, so it always reads one whole upload, old or new, even while
-// another upload of the same object commits. After a crash the worst left behind is an
+// Files are named by the store (random ids, never used twice), never by the bucket or object name.
+// An upload writes a hidden temporary file, fsyncs it, renames it to its final name and only then
+// points the metadata row at it; the file it replaced is removed afterwards. A reader opens the
+// file its row names and keeps it open while it sends it, so it always sends one whole upload, old
+// or new, even while another upload of the same object commits: when the file has gone between
+// reading the row and opening it, the row is read again. After a crash the worst left behind is an
 // unreferenced file, which open() sweeps away.
 //
-// Threads: every method may be called from several threads at once. Object bytes are read and
-// written outside the database mutex; only the short metadata steps hold it.
-// Names are checked by the caller (cloud_names.h) before they get here.
+// Threads: every method may be called from several threads at once. Reads of metadata run side
+// by side; object bytes are read and written outside any database lock.
+// Names are checked by the caller (cloud_names.h) before they get here. Storage failures come back
+// as errors; an object that is not there, or a wrong token, is an ordinary outcome.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,7 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "server/cloud/sqlite_db.h"
+#include "base/result.h"
+#include "server/file_body.h"
+#include "server/storage/sqlite.h"
+#include "server/storage/stored_bytes.h"
 
 namespace server::cloud {
 
@@ -34,57 +39,62 @@ struct ObjectMeta {
     std::int64_t updatedMs = 0;
 };
 
-enum class StoreStatus { Ok, NotFound, WrongToken, Failed };
+enum class Lookup { found, notFound, wrongToken };
 
-struct StoreOutcome {
-    StoreStatus status = StoreStatus::Ok;
-    std::string error;  // one line when Failed; never holds object bytes or tokens
-    bool ok() const { return status == StoreStatus::Ok; }
-};
+// Whether a bucket's names are listed one by one or collapsed into folders at each "/".
+enum class Folders { none, byDelimiter };
 
 class ObjectStore {
 public:
-    // db must outlive the store and already hold the schema (cloud_schema.h). dir is created;
-    // leftovers of interrupted uploads in it are removed. nullptr and error on failure.
-    static std::unique_ptr<ObjectStore> open(SqliteDb& db, const std::filesystem::path& dir, std::string& error);
+    // db must outlive the store and already hold the schema (cloud_schema.h); so must storedBytes,
+    // which bounds the bytes of all objects together. dir is created; leftovers of interrupted
+    // uploads in it are removed, and the bytes of the objects there are counted in storedBytes.
+    static base::Result<std::unique_ptr<ObjectStore>> open(storage::Sqlite& db, const std::filesystem::path& dir,
+                                                           storage::StoredBytes& storedBytes);
 
-    // Creates or replaces the object; meta receives its new metadata.
-    StoreOutcome put(const std::string& bucket, const std::string& name, const std::string& contentType,
-                     const std::string& bytes, ObjectMeta& meta);
-    StoreOutcome stat(const std::string& bucket, const std::string& name, ObjectMeta& meta);
-    // The bytes of one whole upload. A given token must be the object's download token
-    // (WrongToken otherwise); without one the bytes are served, as reads are open.
-    StoreOutcome read(const std::string& bucket, const std::string& name, const std::optional<std::string>& token,
-                      ObjectMeta& meta, std::string& bytes);
-    StoreOutcome remove(const std::string& bucket, const std::string& name);
+    // Creates or replaces the object; gives its new metadata. An error with code
+    // storage::kStorageFullStatus when the bytes do not fit, and then nothing is kept.
+    base::Result<ObjectMeta> put(const std::string& bucket, const std::string& name, const std::string& contentType,
+                                 const std::string& bytes);
+    // The metadata; nullopt when there is no such object.
+    base::Result<std::optional<ObjectMeta>> stat(const std::string& bucket, const std::string& name);
+    // One whole upload, opened for reading. A given token must be the object's download token
+    // (wrongToken otherwise); without one the bytes are served, as reads are open.
+    struct Opened {
+        Lookup lookup = Lookup::notFound;
+        ObjectMeta meta;              // when found
+        std::optional<FileBody> body;  // when found
+    };
+    base::Result<Opened> read(const std::string& bucket, const std::string& name,
+                              const std::optional<std::string>& token);
+    // found when it was removed, notFound when there was nothing to remove.
+    base::Result<Lookup> remove(const std::string& bucket, const std::string& name);
 
     // One page of the object names of a bucket that start with prefix, in byte order, after
-    // `after` (exclusive). With byDirectory, a name that has a "/" after the prefix counts once,
-    // as its folder (the prefix up to and including that "/"), in `folders`. At most maxResults
-    // entries (names and folders together); `next` is where the next page starts, empty at the end.
+    // `after` (exclusive). By delimiter, a name that has a "/" after the prefix counts once, as its
+    // folder (the prefix up to and including that "/"), in `folders`. At most maxResults entries
+    // (names and folders together); `next` is where the next page starts, empty at the end.
     struct Listing {
         std::vector<std::string> names;
         std::vector<std::string> folders;
         std::string next;
     };
-    StoreOutcome list(const std::string& bucket, const std::string& prefix, bool byDirectory,
-                      const std::string& after, std::size_t maxResults, Listing& out);
+    base::Result<Listing> list(const std::string& bucket, const std::string& prefix, Folders folders,
+                               const std::string& after, std::size_t maxResults);
 
-    struct OpenKey {
-    private:
-        OpenKey() = default;
+    class Key {
         friend class ObjectStore;
+        Key() = default;
     };
-    ObjectStore(OpenKey, SqliteDb& db, std::filesystem::path dir) : db_(db), dir_(std::move(dir)) {}
+    ObjectStore(Key, storage::Sqlite& db, std::filesystem::path dir, storage::StoredBytes& storedBytes)
+        : db_(db), dir_(std::move(dir)), storedBytes_(storedBytes) {}
 
 private:
-    bool sweep(std::string& error);
-    // With the database mutex held.
-    bool selectRow(const std::string& bucket, const std::string& name, ObjectMeta& meta, std::string& file,
-                   std::string& error);
+    base::Result<void> sweep();
 
-    SqliteDb& db_;
+    storage::Sqlite& db_;
     std::filesystem::path dir_;
+    storage::StoredBytes& storedBytes_;
 };
 
 }  // namespace server::cloud

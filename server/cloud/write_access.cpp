@@ -1,16 +1,18 @@
 #include "server/cloud/write_access.h"
 
-#include <nlohmann/json.hpp>
+#include "server/cloud/cloud_errors.h"
 
 namespace server::cloud {
 
-std::optional<server::Response> WriteAccess::refuse(const server::Request& request) const {
-    if (!signedInOnly_) return std::nullopt;
-    const server::AuthResult auth = verifier_->verify(request);
-    if (auth.ok) return std::nullopt;
-    nlohmann::json body = {{"error", {{"code", 401}, {"message", auth.reason.empty() ? "sign-in required" : auth.reason}}}};
-    server::Response r =
-        server::Response::json(401, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+base::Result<void> WriteAccess::check(const server::Request& request) const {
+    if (writes_ == CloudWrites::open) return {};
+    auto who = verifier_->verify(request);
+    if (!who) return who.error();
+    return {};
+}
+
+server::Response unauthorized(const base::Error& why) {
+    server::Response r = errorResponse(401, why.message.empty() ? "sign-in required" : why.message);
     r.headers.emplace_back("WWW-Authenticate", "Bearer");
     return r;
 }

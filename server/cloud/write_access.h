@@ -1,24 +1,28 @@
 #pragma once
 // Who may write to the cloud service: everyone, or only requests with a verified ID token.
 // Any thread; the verifier is borrowed and must outlive this object.
-#include <optional>
-
+#include "base/result.h"
 #include "server/auth/identity.h"
 #include "server/http_types.h"
 
 namespace server::cloud {
 
+enum class CloudWrites { open, signedIn };
+
 class WriteAccess {
 public:
-    WriteAccess(bool signedInOnly, const server::TokenVerifier* verifier)
-        : signedInOnly_(signedInOnly), verifier_(verifier) {}
+    // verifier is required for CloudWrites::signedIn.
+    WriteAccess(CloudWrites writes, const server::TokenVerifier* verifier) : writes_(writes), verifier_(verifier) {}
 
-    // nullopt when the request may write, else the 401 response to send.
-    std::optional<server::Response> refuse(const server::Request& request) const;
+    // Succeeds when the request may write; otherwise the error tells why, for unauthorized().
+    base::Result<void> check(const server::Request& request) const;
 
 private:
-    bool signedInOnly_;
+    CloudWrites writes_;
     const server::TokenVerifier* verifier_;
 };
+
+// The 401 answer to a write that check() refused.
+server::Response unauthorized(const base::Error& why);
 
 }  // namespace server::cloud

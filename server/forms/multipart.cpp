@@ -1,22 +1,12 @@
 #include "server/forms/multipart.h"
 
+#include "base/ascii.h"
+
 namespace server::forms {
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
+using base::equalsIgnoreCase;
+using base::trimSpaces;
 
 // Parameters of a header value "type; a=b; c="d"". Returns false on a malformed quoted string.
 struct Param {
@@ -26,7 +16,7 @@ struct Param {
 
 bool parseParams(std::string_view text, std::string& head, std::vector<Param>& params) {
     std::size_t pos = text.find(';');
-    head = std::string(trim(text.substr(0, pos)));
+    head = std::string(trimSpaces(text.substr(0, pos)));
     while (pos != std::string_view::npos && pos < text.size()) {
         ++pos;  // skip ';'
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
@@ -34,7 +24,7 @@ bool parseParams(std::string_view text, std::string& head, std::vector<Param>& p
         const std::size_t eq = text.find('=', pos);
         if (eq == std::string_view::npos) return false;
         Param p;
-        for (char c : trim(text.substr(pos, eq - pos))) p.name.push_back(lowerAscii(c));
+        for (char c : trimSpaces(text.substr(pos, eq - pos))) p.name.push_back(base::asciiLower(c));
         pos = eq + 1;
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
         if (pos < text.size() && text[pos] == '"') {
@@ -59,7 +49,7 @@ bool parseParams(std::string_view text, std::string& head, std::vector<Param>& p
             }
         } else {
             const std::size_t end = text.find(';', pos);
-            p.value = std::string(trim(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
+            p.value = std::string(trimSpaces(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
             pos = end;
         }
         params.push_back(std::move(p));
@@ -74,7 +64,7 @@ bool isBoundaryChar(char c) {
 }
 
 // Fills part from the header block (lines separated by CRLF, without the blank line).
-std::string parsePartHeaders(std::string_view block, Part& part) {
+base::Result<void> parsePartHeaders(std::string_view block, Part& part) {
     bool haveDisposition = false;
     std::size_t pos = 0;
     while (pos < block.size()) {
@@ -84,16 +74,16 @@ std::string parsePartHeaders(std::string_view block, Part& part) {
         pos = end + 2;
         if (line.empty()) continue;
         const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) return "part header line without ':'";
-        const std::string_view name = trim(line.substr(0, colon));
-        const std::string_view value = trim(line.substr(colon + 1));
-        if (iequals(name, "content-disposition")) {
-            if (haveDisposition) return "part has two Content-Disposition headers";
+        if (colon == std::string_view::npos) return base::Error{"part header line without ':'"};
+        const std::string_view name = trimSpaces(line.substr(0, colon));
+        const std::string_view value = trimSpaces(line.substr(colon + 1));
+        if (equalsIgnoreCase(name, "content-disposition")) {
+            if (haveDisposition) return base::Error{"part has two Content-Disposition headers"};
             haveDisposition = true;
             std::string head;
             std::vector<Param> params;
-            if (!parseParams(value, head, params)) return "malformed Content-Disposition";
-            if (!iequals(head, "form-data")) return "part is not form-data";
+            if (!parseParams(value, head, params)) return base::Error{"malformed Content-Disposition"};
+            if (!equalsIgnoreCase(head, "form-data")) return base::Error{"part is not form-data"};
             bool haveName = false;
             for (auto& p : params) {
                 if (p.name == "name") {
@@ -103,12 +93,12 @@ std::string parsePartHeaders(std::string_view block, Part& part) {
                     part.fileName = std::move(p.value);
                 }
             }
-            if (!haveName) return "part without a name";
-        } else if (iequals(name, "content-type")) {
+            if (!haveName) return base::Error{"part without a name"};
+        } else if (equalsIgnoreCase(name, "content-type")) {
             part.contentType = std::string(value);
         }
     }
-    if (!haveDisposition) return "part without Content-Disposition";
+    if (!haveDisposition) return base::Error{"part without Content-Disposition"};
     return {};
 }
 
@@ -117,7 +107,7 @@ std::string parsePartHeaders(std::string_view block, Part& part) {
 std::optional<std::string> multipartBoundary(std::string_view contentType) {
     std::string head;
     std::vector<Param> params;
-    if (!parseParams(contentType, head, params) || !iequals(head, "multipart/form-data")) return std::nullopt;
+    if (!parseParams(contentType, head, params) || !equalsIgnoreCase(head, "multipart/form-data")) return std::nullopt;
     for (const auto& p : params) {
         if (p.name != "boundary") continue;
         if (p.value.empty() || p.value.size() > 70 || p.value.back() == ' ') return std::nullopt;
@@ -128,12 +118,8 @@ std::optional<std::string> multipartBoundary(std::string_view contentType) {
     return std::nullopt;
 }
 
-MultipartResult parseMultipart(std::string_view body, std::string_view boundary) {
-    MultipartResult result;
-    if (boundary.empty() || boundary.size() > 70) {
-        result.error = "invalid multipart boundary";
-        return result;
-    }
+base::Result<std::vector<Part>> parseMultipart(std::string_view body, std::string_view boundary) {
+    if (boundary.empty() || boundary.size() > 70) return base::Error{"invalid multipart boundary"};
     const std::string dash = "--" + std::string(boundary);
     const std::string delimiter = "\r\n" + dash;
 
@@ -143,27 +129,17 @@ MultipartResult parseMultipart(std::string_view body, std::string_view boundary)
         pos = dash.size();
     } else {
         const std::size_t first = body.find(delimiter);
-        if (first == std::string_view::npos) {
-            result.error = "multipart body without a boundary";
-            return result;
-        }
+        if (first == std::string_view::npos) return base::Error{"multipart body without a boundary"};
         pos = first + delimiter.size();
     }
+    std::vector<Part> parts;
     for (;;) {
         // After a delimiter: "--" closes the body, otherwise optional spaces then CRLF open a part.
-        if (body.substr(pos, 2) == "--") return result;
+        if (body.substr(pos, 2) == "--") return parts;
         while (pos < body.size() && (body[pos] == ' ' || body[pos] == '\t')) ++pos;
-        if (body.substr(pos, 2) != "\r\n") {
-            result.error = "malformed multipart boundary line";
-            result.parts.clear();
-            return result;
-        }
+        if (body.substr(pos, 2) != "\r\n") return base::Error{"malformed multipart boundary line"};
         pos += 2;
-        if (result.parts.size() >= kMaxParts) {
-            result.error = "too many multipart parts";
-            result.parts.clear();
-            return result;
-        }
+        if (parts.size() >= kMaxParts) return base::Error{"too many multipart parts"};
         Part part;
         std::string_view headerBlock;
         if (body.substr(pos, 2) == "\r\n") {
@@ -171,28 +147,16 @@ MultipartResult parseMultipart(std::string_view body, std::string_view boundary)
             pos += 2;
         } else {
             const std::size_t headerEnd = body.find("\r\n\r\n", pos);
-            if (headerEnd == std::string_view::npos || headerEnd - pos > kMaxPartHeaderBytes) {
-                result.error = headerEnd == std::string_view::npos ? "multipart part headers never end"
-                                                                    : "multipart part headers too long";
-                result.parts.clear();
-                return result;
-            }
+            if (headerEnd == std::string_view::npos) return base::Error{"multipart part headers never end"};
+            if (headerEnd - pos > kMaxPartHeaderBytes) return base::Error{"multipart part headers too long"};
             headerBlock = body.substr(pos, headerEnd - pos);
             pos = headerEnd + 4;
         }
-        if (std::string reason = parsePartHeaders(headerBlock, part); !reason.empty()) {
-            result.error = reason;
-            result.parts.clear();
-            return result;
-        }
+        if (auto headers = parsePartHeaders(headerBlock, part); !headers) return headers.error();
         const std::size_t next = body.find(delimiter, pos);
-        if (next == std::string_view::npos) {
-            result.error = "multipart body ends inside a part";
-            result.parts.clear();
-            return result;
-        }
+        if (next == std::string_view::npos) return base::Error{"multipart body ends inside a part"};
         part.data = body.substr(pos, next - pos);
-        result.parts.push_back(std::move(part));
+        parts.push_back(std::move(part));
         pos = next + delimiter.size();
     }
 }

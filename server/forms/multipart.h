@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace server::forms {
 
 struct Part {
@@ -17,12 +19,6 @@ struct Part {
     std::string_view data;                // points into the parsed body
 };
 
-struct MultipartResult {
-    std::vector<Part> parts;  // in body order
-    std::string error;        // empty on success
-    bool ok() const { return error.empty(); }
-};
-
 inline constexpr std::size_t kMaxParts = 64;
 inline constexpr std::size_t kMaxPartHeaderBytes = 8 * 1024;
 
@@ -30,8 +26,8 @@ inline constexpr std::size_t kMaxPartHeaderBytes = 8 * 1024;
 // or nullopt when the type is not multipart/form-data or the boundary is missing or invalid.
 std::optional<std::string> multipartBoundary(std::string_view contentType);
 
-// Parses body with the given boundary. The parts' data views point into body, which must outlive
-// the result.
-MultipartResult parseMultipart(std::string_view body, std::string_view boundary);
+// The parts of body, in body order, split at the given boundary. The parts' data views point into
+// body, which must outlive them.
+base::Result<std::vector<Part>> parseMultipart(std::string_view body, std::string_view boundary);
 
 }  // namespace server::forms

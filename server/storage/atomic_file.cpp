@@ -4,16 +4,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 
 namespace server::storage {
 namespace {
 
-std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+base::Error errnoError(const char* what) { return {std::string(what) + ": " + std::strerror(errno)}; }
+
+// Writers of one path take the same lock around measuring the file they replace and renaming over
+// it; paths share a few locks, which only ever makes unrelated writers wait a moment.
+std::mutex& renameLock(const std::filesystem::path& path) {
+    static std::array<std::mutex, 16> locks;
+    return locks[std::hash<std::string>{}(path.string()) % locks.size()];
+}
 
 std::string temporaryName(const std::filesystem::path& path) {
     static std::atomic<unsigned long> counter{0};
@@ -30,18 +40,18 @@ bool isTemporaryFileName(std::string_view fileName) {
     return fileName.starts_with("..") && fileName.find(".tmp.") != std::string_view::npos;
 }
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                               unsigned mode) {
+base::Result<std::uint64_t> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                                unsigned mode) {
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     const std::filesystem::path tmp = folder / temporaryName(path);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return errnoText("cannot create temporary file");
+    if (fd < 0) return errnoError("cannot create temporary file");
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::string reason = errnoText("cannot write file");
+            base::Error reason = errnoError("cannot write file");
             ::close(fd);
             ::unlink(tmp.c_str());
             return reason;
@@ -49,37 +59,43 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
         done += static_cast<std::size_t>(n);
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        std::string reason = errnoText("cannot sync file");
+        base::Error reason = errnoError("cannot sync file");
         ::close(fd);
         ::unlink(tmp.c_str());
         return reason;
     }
     if (::close(fd) != 0) {
-        std::string reason = errnoText("cannot close file");
+        base::Error reason = errnoError("cannot close file");
         ::unlink(tmp.c_str());
         return reason;
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::string reason = errnoText("cannot rename file");
-        ::unlink(tmp.c_str());
-        return reason;
+    std::uint64_t replaced = 0;
+    {
+        std::lock_guard lock(renameLock(path));
+        struct stat old {};
+        if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) replaced = static_cast<std::uint64_t>(old.st_size);
+        if (::rename(tmp.c_str(), path.c_str()) != 0) {
+            base::Error reason = errnoError("cannot rename file");
+            ::unlink(tmp.c_str());
+            return reason;
+        }
     }
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);  // best effort: the file is already in place
         ::close(dirFd);
     }
-    return std::nullopt;
+    return replaced;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+base::Result<std::string> readWholeFile(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(path, ec)) return base::Error{"no such file: " + path.filename().string()};
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return errnoError("cannot open file");
     std::ostringstream s;
     s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
+    if (in.bad()) return errnoError("cannot read file");
     return s.str();
 }
 

@@ -8,7 +8,15 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <optional>
+
+#include "base/ascii.h"
 
 namespace server::testing {
 namespace {
@@ -87,12 +95,9 @@ struct HttpClient::Impl {
         auto res = parser.release();
         reply.status = static_cast<int>(res.result_int());
         reply.body = std::move(res.body());
-        for (const auto& f : res) {
-            std::string name(f.name_string());
-            for (char& c : name)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            reply.headers[name] = std::string(f.value());
-        }
+        for (const auto& f : res)
+            reply.headers[base::asciiLowered(std::string_view(f.name_string().data(), f.name_string().size()))] =
+                std::string(f.value());
         if (!res.keep_alive()) stream.reset();
         return reply;
     }
@@ -174,6 +179,41 @@ int statusOf(const std::string& text) {
         status = status * 10 + (text[i] - '0');
     }
     return status;
+}
+
+StalledReader::StalledReader(const std::string& host, std::uint16_t port, const std::string& request) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return;
+    const int small = 4096;  // set before connecting, so the window the server sees stays small
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+StalledReader::~StalledReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string StalledReader::readHead(std::chrono::milliseconds timeout) {
+    std::string head;
+    if (fd_ < 0) return head;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (head.size() < 64 * 1024 && !head.ends_with("\r\n\r\n")) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        char c = 0;
+        if (::recv(fd_, &c, 1, 0) != 1) break;
+        head.push_back(c);
+    }
+    return head;
 }
 
 }  // namespace server::testing

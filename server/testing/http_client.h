@@ -56,4 +56,22 @@ RawResult rawExchange(const std::string& host, std::uint16_t port, const std::ve
 // Status code of the first HTTP answer in text, or 0.
 int statusOf(const std::string& text);
 
+// A client that sends one request and then reads only the head of the answer (status line and
+// headers), byte by byte and with a small receive buffer, so that the body stays with the server
+// for as long as this object lives. For tests and benchmarks of what slow readers cost.
+class StalledReader {
+public:
+    // Connects and sends request (raw text); a failure shows as an empty head.
+    StalledReader(const std::string& host, std::uint16_t port, const std::string& request);
+    ~StalledReader();
+    StalledReader(const StalledReader&) = delete;
+    StalledReader& operator=(const StalledReader&) = delete;
+
+    // The head up to its blank line; less (or empty) when the server closed or timeout passed first.
+    std::string readHead(std::chrono::milliseconds timeout);
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace server::testing

@@ -1,43 +1,17 @@
 // The real plovik binary, run headless under the manual clock.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "app/options.h"
 #include "platform/engine/files.h"
 #include "platform/engine/image.h"
+#include "tests/app/run_binary.h"
 #include "tests/support/engine_fixture.h"
 
-namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-
-// Runs the binary with args (shell words), in folder cwd when given.
-Outcome run(const std::string& args, const std::filesystem::path& cwd = {}) {
-    Outcome r;
-    const std::string cd = cwd.empty() ? std::string() : "cd '" + cwd.string() + "' && ";
-    // The machine's own backend settings must not send a test to another host.
-    const std::string cmd = cd + "env -u PLOVIK_BACKEND_HOST -u PLOVIK_CLOUD_HOST -u PLOVIK_LEVEL_FILE_HOST " +
-                            std::string(PLOVIK_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-}  // namespace
+using app_test::Outcome;
+using app_test::run;
 
 TEST(AppCommandLine, OptionsParseAndUsageErrors) {
     auto o = app::parseOptions({"--headless", "--manual-clock", "--screen", "Boot", "--seconds", "2.5",

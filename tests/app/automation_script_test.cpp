@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/primitives.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace engine;
@@ -13,6 +14,32 @@ class SpaceWatcher : public Component {
 public:
     void update() override {
         if (input().getKey(Key::Space)) log().info("space");
+    }
+};
+
+// Logs the pointer events it receives, and each frame whether the mouse button or a key combination
+// is held.
+class PointerLog : public Component {
+public:
+    void onPointerDown(const PointerEvent& e) override { line("down", e); }
+    void onBeginDrag(const PointerEvent& e) override { line("begin", e); }
+    void onPointerDrag(const PointerEvent&) override { ++drags; }
+    void onEndDrag(const PointerEvent& e) override { line("end", e); }
+    void onPointerUp(const PointerEvent& e) override { line("up", e); }
+    void line(const char* what, const PointerEvent& e) {
+        log().info(gameObject().name() + " " + what + " " + std::to_string(int(e.position.x)) + "," +
+                   std::to_string(int(e.position.y)));
+    }
+    int drags = 0;
+};
+
+// Logs each frame whether the mouse button, or Control, Shift and Z together, are held.
+class InputWatch : public Component {
+public:
+    void update() override {
+        const Input& in = input();
+        if (in.getMouseButton(0)) log().info("held");
+        if (in.getKey(Key::LeftControl) && in.getKey(Key::LeftShift) && in.getKey(Key::Z)) log().info("combo");
     }
 };
 
@@ -31,6 +58,13 @@ TEST(AutomationScript, ParseErrorsNameTheLine) {
         {"sign-in fail", "line 1: sign-in fail takes a message"},
         {"sign-in cancel now", "line 1: sign-in cancel takes nothing more"},
         {"ads load \"Banner Ad\"", "line 1: ads takes never-load NAME"},
+        {"key Hyper+Z", "line 1: unknown key 'Hyper+Z'"},
+        {"drag a", "line 1: wrong number of arguments for 'drag'"},
+        {"drag handle:Spin 1,1", "line 1: unknown handle part 'Spin'"},
+        {"drag handle:MoveX:2 1,1", "line 1: a drag starts on a handle part, not at an amount"},
+        {"drag a handle:MoveX:far", "line 1: a handle amount must be a number"},
+        {"drag a b soon", "line 1: drag takes a number of seconds"},
+        {"drag a b 1 sideways", "line 1: drag takes the button left, right or middle"},
     };
     for (const auto& [text, error] : cases) {
         auto r = app::AutomationScript::parse(text);
@@ -97,7 +131,9 @@ TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
              {"tap Gone", "script line 1: no active object named 'Gone'"},
              {"\ntype Go x", "script line 2: 'Go' has no text field"},
              {"expect-log never", "script line 1: expected log line not seen: never"},
-             {"screen Nowhere", "script line 1: no screen named 'Nowhere'"}}) {
+             {"screen Nowhere", "script line 1: no screen named 'Nowhere'"},
+             {"drag Gone 1,1", "script line 1: no active object named 'Gone'"},
+             {"drag handle:MoveX 1,1", "script line 1: the screen has no transform handles"}}) {
         testsupport::EngineFixture fx;  // each case its own engine: the quit request is not left over
         fx.screens.add("ui", [](Scene& s) { s.createObject("Go").addComponent<Button>(); });
         Engine& e = fx.start("ui");
@@ -151,4 +187,52 @@ TEST(AutomationScript, SignInStepsAnswerTheSignInThatAsksAndAdsStepsStopAPlaceme
     EXPECT_TRUE(ads.placement("Banner Ad")->isLoading()) << "it never loads (nor fails)";
     EXPECT_FALSE(run("ads never-load \"Video Ad\"\n", true));
     EXPECT_TRUE(fx.capture.contains("script line 1: no advert placement named 'Video Ad'"));
+}
+
+TEST(AutomationScript, DragsMoveThePointerOverTheirDurationAndKeysComeWithModifiers) {
+    testsupport::EngineFixture fx;  // a 64 x 32 screen
+    fx.screens.add("ui", [](Scene& s) {
+        GameObject& cam = s.createObject("Main Camera");
+        cam.setTag("MainCamera");
+        cam.transform().setPosition(Vec3(0, 0, -10));
+        cam.addComponent<Camera>();
+        GameObject& cube = createPrimitive(s, PrimitiveType::Cube);
+        cube.addComponent<PointerLog>();
+        GameObject& canvas = s.createObject("Canvas");
+        canvas.addComponent<Canvas>();
+        GameObject& source = s.createObject("Source", &canvas);
+        auto& rt = source.addComponent<RectTransform>();
+        rt.anchorMin = rt.anchorMax = Vec2(0, 1);
+        rt.pivot = Vec2(0, 1);
+        rt.sizeDelta = Vec2(10, 8);  // the top left corner: centre (5, 4) from the top left
+        source.addComponent<PointerLog>();
+        s.createObject("Watch").addComponent<InputWatch>();
+    });
+    Engine& e = fx.start("ui");
+    auto run = [&](const char* text) {
+        auto script = app::AutomationScript::parse(text);
+        ASSERT_TRUE(script);
+        script->attach(fx.log);
+        e.setAfterFrame([&](Engine& en) { script->afterFrame(en); });
+        ASSERT_TRUE(fx.runUntil([&] { return script->finished(); }, 200));
+        fx.frames(2);
+        e.setAfterFrame(nullptr);
+        EXPECT_FALSE(script->failed()) << text;
+    };
+    run("drag Source Cube 0.25\n");
+    auto* source = fx.scene().find("Source")->getComponent<PointerLog>();
+    // The widget's drag from its centre to the cube's top centre (x 32, 0.5 above the middle).
+    EXPECT_TRUE(fx.capture.contains("Source down 5,28"));
+    EXPECT_TRUE(fx.capture.contains("Source end 32,17"));
+    EXPECT_TRUE(fx.capture.contains("Source up 32,17"));
+    EXPECT_GE(source->drags, 14) << "a step a frame over a quarter of a second";
+    EXPECT_EQ(fx.capture.count("held"), 0u) << "a widget's drag holds no button for the 3D side";
+    EXPECT_FALSE(fx.capture.contains("Cube down 32,17")) << "nor does it reach the object under it";
+    run("drag 32,16 60,16 0.1\nkey Ctrl+Shift+Z\n");
+    EXPECT_TRUE(fx.capture.contains("Cube down 32,16"));
+    EXPECT_TRUE(fx.capture.contains("Cube up 60,16"));
+    EXPECT_GE(fx.capture.count("held"), 5u);
+    EXPECT_EQ(fx.capture.count("combo"), 1u) << "the key and its modifiers are held for one frame";
+    EXPECT_FALSE(e.input().getKey(Key::LeftControl));
+    EXPECT_FALSE(e.input().getKey(Key::LeftShift));
 }

@@ -54,11 +54,15 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// How the script puts the level's objects into the editor. Today: the template panel's buttons,
-// which place each at the origin; when dragging from the panel lands, only this changes.
+// How the script puts the level's objects into the editor, as a player does: the first dragged from
+// its template panel entry to the middle of the view, each next one onto the one before.
 std::string placeTemplates(const std::vector<std::string>& keys) {
     std::string steps;
-    for (const auto& k : keys) steps += "tap " + k + "Template\n";
+    std::string onto = "288,512";
+    for (const auto& k : keys) {
+        steps += "drag " + k + "Template " + onto + " 1\n";
+        onto = k;
+    }
     return steps + "wait 1\n";
 }
 
@@ -170,18 +174,26 @@ TEST_F(PublishE2E, AFirstLevelIsPublishedUnderTheApprovedAccountAndNoOtherAccoun
     ASSERT_EQ(thumb.height, 1024);
     const engine::Image before = editor::scaleTexture(png(engine::files::readFile(shots / "before.png").valueOr("")), 576, 1024);
     ASSERT_EQ(before.width, 576);
-    // Where the house and the tree stand (the middle of the screen, clear of widgets), the
-    // thumbnail shows what the editor showed.
-    EXPECT_LT(meanDifference(thumb, before, 200, 390, 370, 640), 2.0);
-    EXPECT_GT(distance(px(thumb, 288, 500), px(thumb, 288, 250)), 60) << "the house stands out from the sky";
-    // Where the editor's widgets were (Save and Account, the inventory rows, the template panel),
-    // the thumbnail shows the sky.
-    const uint8_t* sky = px(thumb, 288, 250);
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{466, 34}, {466, 92}, {16, 68}, {8, 818}, {512, 902}}) {
+    // Where the house stands (the middle of the screen, clear of widgets and of the selection's
+    // handles), the thumbnail shows what the editor showed.
+    const uint8_t* sky = px(thumb, 60, 400);
+    EXPECT_LT(meanDifference(thumb, before, 220, 440, 360, 545), 2.0);
+    EXPECT_GT(distance(px(thumb, 288, 500), sky), 60) << "the house stands out from the sky";
+    // Where the editor's widgets were (Publish and Delete, the toolbar, the primitives, the template
+    // panel), the thumbnail shows the sky.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{466, 34}, {466, 92}, {90, 716}, {10, 772}, {5, 816}}) {
         SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
         EXPECT_GT(distance(px(before, x, y), sky), 200) << "a widget there in the editor";
         EXPECT_LT(distance(px(thumb, x, y), sky), 6) << "the sky there in the thumbnail";
     }
+    // Nor are the selection's transform handles in it (their x arrow is the only bright red).
+    const auto brightRed = [](const engine::Image& img) {
+        int n = 0;
+        for (size_t i = 0; i < img.rgba.size(); i += 4) n += img.rgba[i] > 200 && img.rgba[i + 1] < 90 && img.rgba[i + 2] < 90;
+        return n;
+    };
+    EXPECT_GT(brightRed(before), 50) << "the editor showed the handles";
+    EXPECT_EQ(brightRed(thumb), 0);
 
     // The level document: valid, with both objects.
     const auto document = backend.get("/levels/myfirstlevel_CustomLevel.txt");

@@ -17,6 +17,7 @@
 #include "platform/asset_catalogue.h"
 #include "platform/cloud.h"
 #include "platform/engine/files.h"
+#include "platform/engine/pointer_router.h"
 #include "platform/sign_in.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_server.h"
@@ -45,16 +46,19 @@ protected:
         services->http = http.get();
         services->cloud = cloud.get();
         services->assets = catalogue.get();
+        services->templates = catalogue.get();
         services->signInProvider = provider.get();
         services->cloudAuth = cloudAuth.get();
         services->session = &session;
         fx.screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
         fx.screens.add(content::kProfileScreen, [this](engine::Scene& s) { content::buildProfileScreen(s, *services); });
         fx.engine->loadScreenNow(content::kEditorScreen);
+        pointer = std::make_unique<engine::PointerRouter>(*fx.engine);
         fx.frames(1);
     }
     // Services that hand work to the engine's queue go first, then the engine with its screen.
     void TearDown() override {
+        pointer.reset();
         provider.reset();
         cloudAuth.reset();
         cloud.reset();
@@ -63,11 +67,26 @@ protected:
         catalogue.reset();
     }
 
-    // How the level's objects get into the screen: today the template panel's buttons place them
-    // at the origin (a drag from the panel will replace this one step).
+    // How the level's objects get into the screen, as a player puts them there: each dragged from
+    // its template panel entry into the middle of the view, a little apart.
     void placeTemplates(const std::vector<std::string>& keys) {
-        for (const auto& key : keys) press(key + "Template");
-        fx.frames(8);
+        const float w = static_cast<float>(fx.engine->renderer().width());
+        const float h = static_cast<float>(fx.engine->renderer().height());
+        float x = w * (0.5f - 0.07f * static_cast<float>(keys.size() - 1));
+        for (const auto& key : keys) {
+            engine::GameObject* entry = fx.scene().find(key + "Template");
+            ASSERT_NE(entry, nullptr) << key;
+            pointer->pressOn(*entry, {1, 1});
+            fx.frames(1);
+            for (float y : {0.7f * h, 0.6f * h, 0.5f * h}) {
+                pointer->moveTo({x, y});
+                fx.frames(1);
+            }
+            pointer->release({x, 0.5f * h});
+            fx.frames(2);
+            x += 0.14f * w;
+        }
+        fx.frames(4);
     }
     void press(const std::string& name) {
         engine::GameObject* g = fx.scene().find(name);
@@ -123,6 +142,7 @@ protected:
     std::unique_ptr<platform::sign_in::BackendCloudAuth> cloudAuth;
     std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
     std::unique_ptr<content::AppServices> services;
+    std::unique_ptr<engine::PointerRouter> pointer;
 };
 
 }  // namespace publish_test

@@ -1,7 +1,11 @@
 // The editor screen as authored: its fixed objects, the template panel and the primitive buttons.
 #include "tests/level_rebuild/rebuild_fixture.h"
 
+#include "editor/components/template_spawn_point.h"
 #include "level/fixed_scene_names.h"
+#include "level/level_document_reader.h"
+#include "platform/engine/pointer_router.h"
+#include "platform/runtime_editor.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render_components.h"
 
@@ -22,7 +26,7 @@ TEST_F(EditorScreenTest, HoldsEveryFixedObjectAsARoot) {
     EXPECT_TRUE(UIManager::_instance);
 }
 
-TEST_F(EditorScreenTest, ThePanelListsEveryPlaceableTemplateAndAnEntryPlacesIt) {
+TEST_F(EditorScreenTest, ThePanelListsASpawnPointForEveryPlaceableTemplateAndADragPlacesIt) {
     GameObject* panel = fx.scene().find("TemplatesPanel");
     ASSERT_NE(panel, nullptr);
     std::vector<std::string> entries;
@@ -31,13 +35,76 @@ TEST_F(EditorScreenTest, ThePanelListsEveryPlaceableTemplateAndAnEntryPlacesIt) 
     for (const auto& key : content::placeableTemplateKeys()) {
         expected.push_back(key + "Template");
         EXPECT_TRUE(catalogue->contains(key)) << key;
+        auto* spawn = fx.scene().find(key + "Template")->getComponent<TemplateSpawnPoint>();
+        ASSERT_NE(spawn, nullptr) << key;
+        EXPECT_EQ(spawn->m_template.get(), catalogue->prototype(key));
+        EXPECT_EQ(spawn->m_templateName->text, key);
     }
     EXPECT_EQ(entries, expected);
-    fx.scene().find("RunnerPlayerTemplate")->getComponent<Button>()->press();
-    settle();
+
+    // A drag from the entry to the middle of the view puts the template on the ground there.
+    engine::PointerRouter router(*fx.engine);
+    router.pressOn(*fx.scene().find("RunnerPlayerTemplate"), {100, 100});
+    fx.frames(1);
+    router.moveTo({32, 16});
+    fx.frames(1);
+    router.release({32, 16});
+    fx.frames(1);
     ASSERT_EQ(roots("RunnerPlayer").size(), 1u);
-    EXPECT_EQ(rowLabels(), std::vector<std::string>{"RunnerPlayer"});
-    EXPECT_EQ(deleteList(), roots("RunnerPlayer"));
+    EXPECT_NEAR(roots("RunnerPlayer")[0]->transform().position().y, 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(roots("RunnerPlayer")[0]->transform().position()), 0.0f, 0.05f)
+        << "the start view looks at the origin";
+    EXPECT_EQ(platform::runtime_editor::EditorService::resolve(fx.scene())->activeObject(), roots("RunnerPlayer")[0]);
+    EXPECT_TRUE(rowLabels().empty()) << "the kit, not the inventory, takes what the panel places";
+}
+
+TEST_F(EditorScreenTest, TheToolbarDrivesTheKitAndSavesTheLevelLocally) {
+    auto* kit = platform::runtime_editor::EditorService::resolve(fx.scene());
+    ASSERT_NE(kit, nullptr);
+    auto* handles = fx.scene().findObjectOfType<platform::runtime_editor::TransformHandles>();
+    ASSERT_NE(kit->sceneView(), nullptr);
+    EXPECT_EQ(kit->sceneView()->sceneCamera(), Camera::main(fx.scene()));
+    auto press = [&](const char* name) { fx.scene().find(name)->getComponent<Button>()->press(); };
+    press("RotateButton");
+    EXPECT_EQ(handles->mode(), platform::runtime_editor::HandleMode::Rotate);
+    press("ScaleButton");
+    EXPECT_EQ(handles->mode(), platform::runtime_editor::HandleMode::Scale);
+    press("MoveButton");
+    EXPECT_EQ(handles->mode(), platform::runtime_editor::HandleMode::Move);
+
+    spawner().spawnerEvent("Cube");
+    GameObject& cube = *roots("Cube")[0];
+    kit->setActiveObject(&cube);
+    const auto before = platform::runtime_editor::TransformState::of(cube);
+    cube.transform().setPosition({7, 1, 7});
+    kit->undo().recordTransform(cube, before);
+    press("UndoButton");
+    EXPECT_EQ(platform::runtime_editor::TransformState::of(cube), before);
+    press("RedoButton");
+    EXPECT_EQ(cube.transform().position(), Vec3(7, 1, 7));
+    press("FocusButton");
+    EXPECT_NEAR(glm::length(kit->sceneView()->scenePivot() - Vec3(7, 1, 7)), 0.0f, 1e-4f);
+
+    // The ground's top is at y = 0 everywhere near the origin.
+    auto hit = Physics::raycast(fx.scene(), Ray{Vec3(30, 10, -20), Vec3(0, -1, 0)});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->gameObject().name(), "Ground");
+    EXPECT_NEAR(hit->point.y, 0.0f, 1e-5f);
+
+    fx.scene().find("SceneName")->getComponent<InputField>()->type("my town");
+    press("SaveLocalButton");
+    EXPECT_TRUE(logged("level saved locally: mytown_CustomLevel.json"));
+    auto text = engine::files::readFile(fx.dataDir / "mytown_CustomLevel.json");
+    ASSERT_TRUE(text);
+    auto doc = LevelData::readLevelDocument(*text);
+    ASSERT_TRUE(doc);
+    bool found = false;
+    for (const auto& o : doc->ObjectsInScene.objects)
+        if (o.name == "Cube") found = o.transform.position.x == 7.0f && o.transform.position.z == 7.0f;
+    EXPECT_TRUE(found);
+    fx.scene().find("SceneName")->getComponent<InputField>()->type("a/b");
+    press("SaveLocalButton");
+    EXPECT_TRUE(fx.capture.contains(LogLevel::Warning, "not a usable scene name: a/b"));
 }
 
 TEST_F(EditorScreenTest, ThePrimitiveButtonsCallTheSpawnerWithTheirKind) {

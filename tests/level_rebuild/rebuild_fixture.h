@@ -54,6 +54,7 @@ protected:
         addTemplates(*catalogue);
         services = std::make_unique<content::AppServices>(level::DataFolder(fx.dataDir));
         services->assets = catalogue.get();
+        services->templates = catalogue.get();
         beforeScreen();
         fx.screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
         fx.engine->loadScreenNow(content::kEditorScreen);

@@ -17,9 +17,9 @@ class IdTokenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new testsupport::TempDir("id-token");
-        std::string error;
-        issuer_ = server::auth::DevIssuer::openOrCreate(dir_->path(), "https://issuer.test", "client-1", error).release();
-        ASSERT_TRUE(issuer_) << error;
+        auto made = server::auth::DevIssuer::openOrCreate(dir_->path(), "https://issuer.test", "client-1");
+        ASSERT_TRUE(made) << made.error().message;
+        issuer_ = std::move(made).value().release();
     }
     static void TearDownTestSuite() {
         delete issuer_;

@@ -17,6 +17,8 @@ struct Recorder : Component {
     void onPointerDrag(const PointerEvent& e) override { add("drag", e); }
     void onPointerUp(const PointerEvent& e) override { add("up", e); }
     void onPointerClick(const PointerEvent& e) override { add("click", e); }
+    void onBeginDrag(const PointerEvent& e) override { add("begin", e); }
+    void onEndDrag(const PointerEvent& e) override { add("end", e); }
     void add(const char* what, const PointerEvent& e) {
         calls->push_back(gameObject().name() + " " + what + " " + std::to_string(int(e.position.x)) + "," +
                          std::to_string(int(e.position.y)) + " d" + std::to_string(int(e.delta.x)));
@@ -51,7 +53,8 @@ TEST_F(PointerRouterTest, PressDragReleaseGoToThePressedObject) {
     ASSERT_NE(router->press({32, 16}), nullptr);
     router->moveTo({40, 16});  // off the cube: the drag still goes to it
     router->release({40, 16});
-    EXPECT_EQ(calls, (std::vector<std::string>{"Centre down 32,16 d0", "Centre drag 40,16 d8", "Centre up 40,16 d0"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Centre down 32,16 d0", "Centre begin 40,16 d8", "Centre drag 40,16 d8",
+                                               "Centre end 40,16 d0", "Centre up 40,16 d0"}));
     EXPECT_FALSE(fx.engine->input().getMouseButton(0));
     EXPECT_EQ(fx.engine->input().mousePosition(), Vec2(40, 16));
 }
@@ -80,6 +83,49 @@ TEST_F(PointerRouterTest, ADestroyedTargetGetsNoMoreEvents) {
     router->moveTo({33, 16});
     router->release({33, 16});
     EXPECT_EQ(calls, (std::vector<std::string>{"Centre down 32,16 d0"}));
+}
+
+TEST_F(PointerRouterTest, AWidgetPressIsTheWidgetsAloneAndTheButtonStaysUpFor3D) {
+    GameObject& widget = fx.scene().createObject("Entry");
+    widget.addComponent<Recorder>().calls = &calls;
+    cubeAt({0, 0, 0}, "Centre");
+    router->pressOn(widget, {5, 5});
+    EXPECT_FALSE(fx.engine->input().getMouseButton(0));
+    EXPECT_TRUE(router->pressed());
+    router->moveTo({32, 16});  // over the cube: still the widget's drag
+    EXPECT_EQ(fx.engine->input().mousePosition(), Vec2(32, 16));
+    router->moveTo({34, 16});
+    router->release({34, 16});
+    EXPECT_FALSE(fx.engine->input().getMouseButtonUp(0));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Entry down 5,5 d0", "Entry begin 32,16 d27", "Entry drag 32,16 d27",
+                                               "Entry drag 34,16 d2", "Entry end 34,16 d0", "Entry up 34,16 d0"}));
+    calls.clear();
+    router->pressOn(widget, {5, 5});
+    router->release({5, 5});  // never moved: a click
+    EXPECT_EQ(calls, (std::vector<std::string>{"Entry down 5,5 d0", "Entry up 5,5 d0", "Entry click 5,5 d0"}));
+}
+
+TEST_F(PointerRouterTest, APressTheOverlayTakesReachesNoObjectButInputSeesIt) {
+    cubeAt({0, 0, 0}, "Centre");
+    GameObject& owner = fx.scene().createObject("Handles");
+    auto& holder = owner.addComponent<Recorder>();
+    holder.calls = &calls;
+    fx.engine->overlay().setPressFilter(Handle<Object>(&holder), [](Vec2 p) { return p.x < 32; });
+    ASSERT_EQ(router->pick({31, 16})->name(), "Centre");  // the cube spans x 31..33 here
+    EXPECT_EQ(router->press({31, 16}), nullptr);
+    EXPECT_TRUE(fx.engine->input().getMouseButton(0));
+    router->release({31, 16});
+    EXPECT_TRUE(calls.empty());
+    ASSERT_NE(router->press({33, 16}), nullptr) << "outside the filter the object is pressed";
+    router->release({33, 16});
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "Centre down 33,16 d0");
+    // A filter whose owner is gone covers nothing, and another owner cannot clear it.
+    fx.engine->overlay().clearPressFilter(Handle<Object>(&owner));
+    EXPECT_TRUE(fx.engine->overlay().takesPress({30, 16}));
+    fx.scene().destroy(holder);
+    fx.frames(1);
+    EXPECT_FALSE(fx.engine->overlay().takesPress({30, 16}));
 }
 
 }  // namespace

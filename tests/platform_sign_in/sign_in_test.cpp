@@ -223,10 +223,11 @@ TEST_F(SignInTest, ATokenThatDoesNotVerifyIsRefused) {
     testsupport::TempDir keys("keys");
     std::filesystem::create_directories(keys.path() / "a");
     std::filesystem::create_directories(keys.path() / "b");
-    std::string error;
-    auto real = server::auth::DevIssuer::openOrCreate(keys.path() / "a", "https://canned.test", kClient, error);
-    auto forger = server::auth::DevIssuer::openOrCreate(keys.path() / "b", "https://canned.test", kClient, error);
-    ASSERT_TRUE(real && forger) << error;
+    auto madeReal = server::auth::DevIssuer::openOrCreate(keys.path() / "a", "https://canned.test", kClient);
+    auto madeForger = server::auth::DevIssuer::openOrCreate(keys.path() / "b", "https://canned.test", kClient);
+    ASSERT_TRUE(madeReal && madeForger);
+    auto real = std::move(madeReal).value();
+    auto forger = std::move(madeForger).value();
     std::mutex mutex;
     std::function<std::string(const std::string& nonce)> make;  // what the token endpoint answers
     std::string nonce;        // of the authorization request the browser brought

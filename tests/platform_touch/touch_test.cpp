@@ -178,4 +178,66 @@ TEST_F(TouchTest, WithoutTouchInputThereAreNoFingers) {
     EXPECT_TRUE(TouchInput::current().empty());
 }
 
+TEST_F(TouchTest, TheSelectionIsOneWhoeverSetsItAndEveryChangeIsTold) {
+    GameObject& a = object({-3, 0, 0}, {1, 0, 0, 1});
+    GameObject& b = object({3, 0, 0}, {0, 0, 1, 1});
+    auto* select = fx.scene().findObjectOfType<SelectByFinger>();
+    std::vector<std::string> told;
+    select->onSelectionChanged.addListener([&](GameObject* g) { told.push_back(g ? g->name() + "@" + std::to_string(int(g->transform().position().x)) : "none"); });
+
+    tap(screenOf(a));
+    select->select(&b);  // another tool sets the same selection
+    EXPECT_FALSE(a.getComponent<Selectable>()->isSelected());
+    EXPECT_TRUE(b.getComponent<Selectable>()->isSelected());
+    EXPECT_EQ(colours(b), (std::vector<Vec4>{kGreen, kGreen}));
+    EXPECT_EQ(select->selectedObject(), &b);
+    tap(screenOf(b));  // already selected: no change, nothing told
+    b.getComponent<Selectable>()->deselect();
+    select->select(&b);  // deselected meanwhile: selected again, still no change of object
+    EXPECT_TRUE(b.getComponent<Selectable>()->isSelected());
+    select->select(nullptr);
+    EXPECT_FALSE(b.getComponent<Selectable>()->isSelected());
+    EXPECT_EQ(told, (std::vector<std::string>{"Cube@-3", "Cube@3", "none"}));
+}
+
+TEST_F(TouchTest, ATapTargetChosenByAnotherToolCanBeAnObjectWithoutSelectable) {
+    GameObject& plain = createPrimitive(fx.scene(), PrimitiveType::Cube);
+    plain.setName("Plain");
+    auto* select = fx.scene().findObjectOfType<SelectByFinger>();
+    select->tapTarget = [](GameObject& hit) { return hit.name() == "Plain" ? &hit : nullptr; };
+    tap(screenOf(plain));
+    EXPECT_EQ(select->selectedObject(), &plain);
+    EXPECT_EQ(select->selected(), nullptr);
+    tap({1, 1});
+    EXPECT_EQ(select->selectedObject(), nullptr);
+}
+
+TEST_F(TouchTest, APressThatTheOverlayTakesMakesNoFingerUntilItIsLifted) {
+    GameObject& a = object({0, 0, 0}, {1, 0, 0, 1});
+    GameObject& owner = fx.scene().createObject("Handles");
+    auto& filterOwner = owner.addComponent<RectTransform>();  // a passive component owns the filter
+    const Vec2 p = screenOf(a);
+    bool covering = true;
+    fx.engine->overlay().setPressFilter(Handle<Object>(&filterOwner),
+                                        [&covering, p](Vec2 q) { return covering && glm::length(q - p) < 3; });
+    tap(p);
+    EXPECT_FALSE(a.getComponent<Selectable>()->isSelected()) << "a tap on the overlay selects nothing behind it";
+    covering = false;
+    tap(p);
+    ASSERT_TRUE(a.getComponent<Selectable>()->isSelected());
+    covering = true;
+    const Vec3 before = a.transform().position();
+    router->press(p);
+    fx.frames(1);
+    router->moveTo(p + Vec2(8, 0));
+    fx.frames(1);
+    EXPECT_EQ(TouchInput::current().size(), 0u);
+    EXPECT_EQ(a.transform().position(), before) << "the selected object does not follow the overlay's press";
+    router->release(p + Vec2(8, 0));
+    fx.frames(1);
+    router->press(p + Vec2(8, 0));  // the next press is a finger again
+    fx.frames(1);
+    EXPECT_EQ(TouchInput::current().size(), 1u);
+}
+
 }  // namespace

@@ -215,9 +215,9 @@ TEST_F(AuthRoutesTest, CloudSignInAnswersWhoTheTokenNames) {
 TEST(AuthRoutes, PageAnswerAndTokenRefuseClientsFromElsewhere) {
     testsupport::TempDir dir("auth");
     placeTestKey(dir.path(), 0);
-    std::string error;
-    auto issuer = auth::DevIssuer::openOrCreate(dir.path(), auth::kDevIssuer, kDefaultAudience, error);
-    ASSERT_TRUE(issuer) << error;
+    auto made = auth::DevIssuer::openOrCreate(dir.path(), auth::kDevIssuer, kDefaultAudience);
+    ASSERT_TRUE(made) << made.error().message;
+    auto issuer = std::move(made).value();
     Router router;
     auth::AuthRouteDeps deps;
     deps.devIssuer = issuer.get();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "base/wall_clock.h"
 #include "net/url_encoding.h"
 #include "server/auth/dev_issuer.h"
 #include "tests/server/server_fixture.h"
@@ -114,21 +115,21 @@ TEST_F(BackendApiTest, NamesRoundTripThroughTheQueryEncoding) {
 }
 
 TEST_F(BackendApiTest, PublishingNeedsAValidToken) {
-    std::string error;
     // A second issuer with its own key: its tokens are well formed but not trusted.
     const auto strangerDir = dir_ / "stranger";
     placeTestKey(strangerDir, 1);
-    auto stranger = auth::DevIssuer::openOrCreate(strangerDir, auth::kDevIssuer, kDefaultAudience, error);
-    ASSERT_TRUE(stranger) << error;
+    auto openedStranger = auth::DevIssuer::openOrCreate(strangerDir, auth::kDevIssuer, kDefaultAudience);
+    ASSERT_TRUE(openedStranger) << openedStranger.error().message;
+    auto& stranger = *openedStranger;
     const std::string good = tokenFor("ann@example.org");
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::int64_t now = base::unixSeconds();
     auto claims = [&](const std::string& aud, const std::string& iss, std::int64_t exp) {
         return nlohmann::json{{"iss", iss}, {"aud", aud}, {"email", "ann@example.org"}, {"exp", exp}}.dump();
     };
     // Same key as the server's own issuer: sign claims through a DevIssuer opened on the server's key.
-    auto own = auth::DevIssuer::openOrCreate(dir_, auth::kDevIssuer, kDefaultAudience, error);
-    ASSERT_TRUE(own) << error;
+    auto openedOwn = auth::DevIssuer::openOrCreate(dir_, auth::kDevIssuer, kDefaultAudience);
+    ASSERT_TRUE(openedOwn) << openedOwn.error().message;
+    auto& own = *openedOwn;
     std::string tampered = good;
     tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
 
@@ -194,6 +195,27 @@ TEST_F(BackendApiTest, AGameNameBelongsToItsFirstPublisher) {
     EXPECT_EQ(client().request("POST", "/uploadfile.php?name=AB12CD.xml", "<level></level>", bearer(ann)).status, 200);
     EXPECT_EQ(client().request("POST", "/uploadfile.php?name=AB12CD.xml", "<evil/>", bearer(eve)).status, 403);
     EXPECT_EQ(client().request("GET", "/Levels/AB12CD.xml").body, "<level></level>");
+}
+
+TEST_F(BackendApiTest, AnAccountWhoseEmailHasCapitalsPublishesUnderAnyCaseOfIt) {
+    const std::string email = "Alice@x.test";
+    const std::string token = tokenFor(email);
+    EXPECT_EQ(publish("Tower", email, token, pngBytes(4), "doc"), (std::vector<int>{200, 200, 200}));
+    struct Case {
+        const char* username;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"Alice@x.test", 200}, {"alice@x.test", 200}, {"ALICE@X.TEST", 200}, {"Alice@y.test", 403}};
+    for (const auto& c : cases)
+        EXPECT_EQ(client()
+                      .request("POST", "/api/addgame?username=" + net::percentEncode(c.username) + "&gamename=Tower",
+                               "", bearer(token))
+                      .status,
+                  c.status)
+            << c.username;
+    EXPECT_EQ(parseJson(client().request("GET", "/api/checkgames2?username=Alice%40x.test")),
+              nlohmann::json::parse(R"([{"gamename":"Tower","username":"Alice@x.test"}])"));
 }
 
 TEST_F(BackendApiTest, LevelFileUploadIsServedUnderLevels) {

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 
 #include "server/auth/base64url.h"
 #include "server/auth/dev_issuer.h"
 #include "server/auth/jwt_verifier.h"
 #include "tests/server/server_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace server::auth {
 namespace {
@@ -18,25 +18,26 @@ constexpr std::int64_t kNow = 1'800'000'000;
 
 class JwtVerifierTest : public ::testing::Test {
 protected:
+    // The issuers are made once for the suite: each loads a test key from a folder of its own.
     static void SetUpTestSuite() {
-        dir_ = new fs::path(fs::temp_directory_path() / ("plovik-jwt-test-" + std::to_string(std::random_device{}())));
-        server::test::placeTestKey(*dir_ / "a", 0);
-        server::test::placeTestKey(*dir_ / "b", 1);
-        std::string error;
-        issuer_ = DevIssuer::openOrCreate(*dir_ / "a", "https://issuer.test", "client-1", error).release();
-        other_ = DevIssuer::openOrCreate(*dir_ / "b", "https://issuer.test", "client-1", error).release();
-        ASSERT_TRUE(issuer_ && other_) << error;
+        dir_ = std::make_unique<testsupport::TempDir>("jwt");
+        server::test::placeTestKey(dir_->path() / "a", 0);
+        server::test::placeTestKey(dir_->path() / "b", 1);
+        auto a = DevIssuer::openOrCreate(dir_->path() / "a", "https://issuer.test", "client-1");
+        auto b = DevIssuer::openOrCreate(dir_->path() / "b", "https://issuer.test", "client-1");
+        ASSERT_TRUE(a && b);
+        issuer_ = std::move(a).value();
+        other_ = std::move(b).value();
     }
     static void TearDownTestSuite() {
-        delete issuer_;
-        delete other_;
-        fs::remove_all(*dir_);
-        delete dir_;
+        issuer_.reset();
+        other_.reset();
+        dir_.reset();
     }
     std::unique_ptr<JwtVerifier> verifier() {
         auto v = std::make_unique<JwtVerifier>(JwtVerifierOptions{{"https://issuer.test"}, "client-1", [] { return kNow; }});
-        std::string error;
-        EXPECT_TRUE(v->addJwks(issuer_->publicJwks(), error)) << error;
+        auto added = v->addJwks(issuer_->publicJwks());
+        EXPECT_TRUE(added) << added.error().message;
         return v;
     }
     static std::string claims(nlohmann::json patch) {
@@ -45,26 +46,26 @@ protected:
         if (patch.is_object()) c.merge_patch(patch);  // "{}" arrives as null: no change
         return c.dump();
     }
-    static fs::path* dir_;
-    static DevIssuer* issuer_;
-    static DevIssuer* other_;
+    static std::unique_ptr<testsupport::TempDir> dir_;
+    static std::unique_ptr<DevIssuer> issuer_;
+    static std::unique_ptr<DevIssuer> other_;
 };
-fs::path* JwtVerifierTest::dir_ = nullptr;
-DevIssuer* JwtVerifierTest::issuer_ = nullptr;
-DevIssuer* JwtVerifierTest::other_ = nullptr;
+std::unique_ptr<testsupport::TempDir> JwtVerifierTest::dir_;
+std::unique_ptr<DevIssuer> JwtVerifierTest::issuer_;
+std::unique_ptr<DevIssuer> JwtVerifierTest::other_;
 
 TEST_F(JwtVerifierTest, AcceptsAGoodTokenAndTellsWho) {
     auto vp = verifier();
     auto& v = *vp;
     auto r = v.verifyToken(issuer_->signClaims(claims({})));
-    ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(r.identity.email, "ann@example.org");
-    EXPECT_EQ(r.identity.name, "Ann");
-    EXPECT_TRUE(v.verifyToken(issuer_->signClaims(claims({{"aud", nlohmann::json::array({"x", "client-1"})}}))).ok);
-    EXPECT_TRUE(v.verifyToken(issuer_->mint("bob@example.org", "Bob", kNow, 100)).ok);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r->email, "ann@example.org");
+    EXPECT_EQ(r->name, "Ann");
+    EXPECT_TRUE(v.verifyToken(issuer_->signClaims(claims({{"aud", nlohmann::json::array({"x", "client-1"})}}))));
+    EXPECT_TRUE(v.verifyToken(issuer_->mint("bob@example.org", "Bob", kNow, 100)));
     Request req;
     req.headers["authorization"] = "Bearer " + issuer_->signClaims(claims({}));
-    EXPECT_TRUE(v.verify(req).ok);
+    EXPECT_TRUE(v.verify(req));
 }
 
 TEST_F(JwtVerifierTest, RefusesBadTokens) {
@@ -105,51 +106,52 @@ TEST_F(JwtVerifierTest, RefusesBadTokens) {
     };
     for (const auto& c : cases) {
         auto r = v.verifyToken(c.token);
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.what << ": " << r.reason;
+        ASSERT_FALSE(r) << c.what;
+        const std::string& reason = r.error().message;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
         if (c.token.size() > 20) {
-            EXPECT_EQ(r.reason.find(c.token.substr(c.token.size() - 20)), std::string::npos) << c.what;
+            EXPECT_EQ(reason.find(c.token.substr(c.token.size() - 20)), std::string::npos) << c.what;
         }
     }
     Request req;
-    EXPECT_FALSE(v.verify(req).ok);
+    EXPECT_FALSE(v.verify(req));
     req.headers["authorization"] = "Basic " + good;
-    EXPECT_FALSE(v.verify(req).ok);
+    EXPECT_FALSE(v.verify(req));
 }
 
 TEST_F(JwtVerifierTest, JwksMustHoldAnRsaKey) {
     JwtVerifier v({{"https://issuer.test"}, "client-1", {}});
-    std::string error;
-    EXPECT_FALSE(v.addJwks("not json", error));
-    EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":"EC","crv":"P-256"}]})", error));
-    EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":"RSA","n":"!!","e":"AQAB"}]})", error));
-    EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":5},{"kty":"RSA","kid":3,"n":1,"e":"AQAB"}]})", error));
+    EXPECT_FALSE(v.addJwks("not json"));
+    EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":"EC","crv":"P-256"}]})"));
+    EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":"RSA","n":"!!","e":"AQAB"}]})"));
+    EXPECT_FALSE(v.addJwks(R"({"keys":[{"kty":5},{"kty":"RSA","kid":3,"n":1,"e":"AQAB"}]})"));
     EXPECT_EQ(v.keyCount(), 0u);
-    EXPECT_FALSE(v.verifyToken(issuer_->signClaims(claims({}))).ok);
+    EXPECT_FALSE(v.verifyToken(issuer_->signClaims(claims({}))));
 }
 
 TEST_F(JwtVerifierTest, DevIssuerKeepsItsKeyPrivateAndStable) {
     // A new folder gets a new full-size key, stored for the owner only.
-    const auto fresh = *dir_ / "fresh";
+    const auto fresh = dir_->path() / "fresh";
     fs::create_directories(fresh);
-    std::string error;
-    auto made = DevIssuer::openOrCreate(fresh, "https://issuer.test", "client-1", error);
-    ASSERT_TRUE(made) << error;
+    auto opened = DevIssuer::openOrCreate(fresh, "https://issuer.test", "client-1");
+    ASSERT_TRUE(opened) << opened.error().message;
+    auto& made = *opened;
     EXPECT_EQ(fs::status(fresh / kDevIssuerKeyFile).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(made->publicJwks().find("\"d\""), std::string::npos);  // no private exponent
     // Opening again keeps the key, and tightens a key file others could read.
     fs::permissions(fresh / kDevIssuerKeyFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read,
                     fs::perm_options::replace);
-    auto again = DevIssuer::openOrCreate(fresh, "https://issuer.test", "client-1", error);
-    ASSERT_TRUE(again) << error;
+    auto reopened = DevIssuer::openOrCreate(fresh, "https://issuer.test", "client-1");
+    ASSERT_TRUE(reopened) << reopened.error().message;
+    auto& again = *reopened;
     EXPECT_EQ(again->publicJwks(), made->publicJwks());
     EXPECT_NE(again->publicJwks(), issuer_->publicJwks());
     EXPECT_EQ(fs::status(fresh / kDevIssuerKeyFile).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    fs::create_directories(*dir_ / "c");
-    std::ofstream(*dir_ / "c" / kDevIssuerKeyFile) << "garbage";
-    EXPECT_FALSE(DevIssuer::openOrCreate(*dir_ / "c", "i", "a", error));
+    fs::create_directories(dir_->path() / "c");
+    std::ofstream(dir_->path() / "c" / kDevIssuerKeyFile) << "garbage";
+    EXPECT_FALSE(DevIssuer::openOrCreate(dir_->path() / "c", "i", "a"));
 }
 
 TEST(Base64Url, RoundTripsAndRefusesForeignCharacters) {

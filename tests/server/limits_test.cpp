@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "net/url_encoding.h"
@@ -13,7 +15,10 @@ namespace server::test {
 namespace {
 
 using server::testing::rawExchange;
+using server::testing::StalledReader;
 using server::testing::statusOf;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 class LimitsTest : public ServerTest {
 protected:
@@ -93,12 +98,6 @@ TEST_F(LimitsTest, OversizedBodiesGet413) {
     for (std::size_t sent = 0; sent <= kFormLimit; sent += chunk.size()) pieces.push_back("10000\r\n" + chunk + "\r\n");
     pieces.push_back("0\r\n\r\n");
     EXPECT_EQ(statusOf(raw(pieces)), 413);
-    // Chunked text that is not chunk data: an endless chunk-size line (an extension) or endless
-    // trailers. The parser's body limit does not see them; the connection's buffer bound does.
-    const std::string head = "POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
-    const std::string flood(2 * kFormLimit, 'e');
-    EXPECT_EQ(statusOf(raw({head, "1;", flood})), 413) << "chunk extension";
-    EXPECT_EQ(statusOf(raw({head, "0\r\nX-Trailer: ", flood})), 413) << "trailer";
     EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=G").body, R"({"gamename":"G","played":"0"})");
     // A small gzip body that expands past the limit.
     HeaderList form = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Content-Encoding", "gzip"}};
@@ -126,6 +125,33 @@ TEST_F(LimitsTest, OversizedBodiesGet413) {
                            {{"Content-Type", "application/x-www-form-urlencoded"}})
                   .status,
               200);
+    EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=G").body, R"({"gamename":"G","played":"1"})");
+}
+
+// Chunked text that is not chunk data (extensions on the chunk-size lines, trailers after the last
+// chunk) is held to the header bound, whether it arrives whole or never ends.
+TEST_F(LimitsTest, ChunkExtensionsAndTrailersAreBoundLikeHeaders) {
+    const std::string head = "POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                             "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string big(20 * 1024, 'e');  // over the 16 KiB header bound
+    const std::string flood(2 * kFormLimit, 'e');
+    std::string manySmall;
+    for (int i = 0; i < 6; ++i) manySmall += "1;a=" + std::string(4 * 1024, 'v') + "\r\nx\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"one long extension", {head, "1;" + big + "\r\nx\r\n0\r\n\r\n"}},
+        {"extensions that add up", {head, manySmall + "0\r\n\r\n"}},
+        {"one long trailer", {head, "1\r\nx\r\n0\r\nX-Trailer: " + big + "\r\n\r\n"}},
+        {"an extension that never ends", {head, "1;", flood}},
+        {"a trailer that never ends", {head, "0\r\nX-Trailer: ", flood}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(statusOf(raw(c.pieces)), 431) << c.what;
+    EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=G").body, R"({"gamename":"G","played":"0"})");
+    // Small ones are fine.
+    EXPECT_EQ(statusOf(raw({head, "1;a=b\r\nx\r\n0\r\nX-Trailer: y\r\n\r\n"})), 200);
     EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=G").body, R"({"gamename":"G","played":"1"})");
 }
 
@@ -163,6 +189,109 @@ TEST_F(LimitsTest, ConcurrentPlaysAreAllCounted) {
               R"({"gamename":"Rush","played":"8000"})");
     EXPECT_EQ(client().request("GET", "/api/checklikespergame?gamename=Rush").body,
               R"({"gamename":"Rush","likes":"16","played":"16"})");
+}
+
+// Clients that ask for large replies and read none of them hold the server to one piece of each
+// reply, not the reply: file and object bodies are read from disk while they are sent.
+TEST_F(LimitsTest, LargeRepliesAreSentInPiecesNotHeldWhole) {
+    const std::string png(4u << 20, 'p');
+    ASSERT_EQ(publish("Big", "ann@example.org", token_, png, "doc"), (std::vector<int>{200, 200, 200}));
+    const std::string object(4u << 20, 'o');
+    ASSERT_EQ(client().request("POST", "/v0/b/b/o?name=big", object).status, 200);
+    constexpr int kEach = 8;
+    std::vector<std::unique_ptr<StalledReader>> readers;
+    for (int i = 0; i < kEach; ++i)
+        for (const char* target : {"/images/Big.png", "/v0/b/b/o/big?alt=media"})
+            readers.push_back(std::make_unique<StalledReader>("127.0.0.1", server_->port(),
+                                                              std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    for (auto& r : readers) EXPECT_THAT(r->readHead(std::chrono::seconds(5)), StartsWith("HTTP/1.1 200"));
+    constexpr std::uint64_t kPiece = 64u << 10;
+    EXPECT_LE(server_->stats().peakReplyBytesHeld, (2 * kEach + 1) * kPiece);
+    readers.clear();
+    // A reader that takes them gets them whole.
+    EXPECT_EQ(client().request("GET", "/images/Big.png").body, png);
+    EXPECT_EQ(client().request("GET", "/v0/b/b/o/big?alt=media").body, object);
+}
+
+class ConnectionCapTest : public ServerTest {};
+
+TEST_F(ConnectionCapTest, ConnectionsBeyondTheCapAreAnswered503) {
+    options_.maxConnections = 2;
+    startServer();
+    HttpClient first("127.0.0.1", server_->port());
+    auto second = std::make_unique<HttpClient>("127.0.0.1", server_->port());
+    ASSERT_EQ(first.request("GET", "/healthz").status, 200);  // both stay open (keep-alive)
+    ASSERT_EQ(second->request("GET", "/healthz").status, 200);
+    const auto third = rawExchange("127.0.0.1", server_->port(), {"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"},
+                                   std::chrono::seconds(5));
+    EXPECT_FALSE(third.timedOut);
+    EXPECT_EQ(statusOf(third.received), 503);
+    EXPECT_THAT(third.received, HasSubstr("Connection: close"));
+    EXPECT_EQ(first.request("GET", "/healthz").status, 200);
+    // Once one goes, a new connection is served again (as soon as the server has seen it go).
+    second.reset();
+    int status = 0;
+    for (int attempt = 0; attempt < 500 && status != 200; ++attempt)
+        status = HttpClient("127.0.0.1", server_->port()).request("GET", "/healthz").status;
+    EXPECT_EQ(status, 200);
+    EXPECT_THAT(logLines(), ::testing::Contains(::testing::MatchesRegex("- - 503 12 [0-9.]+ms")));
+}
+
+// Uploads that are small on the wire (compressed) but large once decoded stop at the bound on
+// stored bytes: 507, and nothing of the refused upload is kept.
+class StoredBytesTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        options_.maxStoredBytes = 8u << 20;
+        startServer();
+        token_ = tokenFor("ann@example.org");
+    }
+    int putObject(const std::string& name, std::size_t decodedBytes) {
+        return client()
+            .request("POST", "/v0/b/b/o?name=" + name, gzip(std::string(decodedBytes, 'z')),
+                     {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}})
+            .status;
+    }
+    std::size_t objectFiles() {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir_ / "cloud" / "objects")) n += e.is_regular_file();
+        return n;
+    }
+    std::string token_;
+};
+
+TEST_F(StoredBytesTest, UploadsPastTheBoundAre507AndNothingIsKept) {
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(putObject("o" + std::to_string(i), 2u << 20), 200) << i;  // exactly full
+    EXPECT_EQ(putObject("o4", 2u << 20), 507);
+    EXPECT_EQ(client().request("GET", "/v0/b/b/o/o4").status, 404);
+    EXPECT_EQ(objectFiles(), 4u);
+    EXPECT_EQ(client().request("PUT", "/db/SavedLevels/x.json", "\"x_CustomLevel.json\"").status, 507);
+    EXPECT_EQ(client().request("GET", "/db/SavedLevels.json").body, "null");
+    HeaderList image = bearer(token_);
+    image.emplace_back("Content-Type", "multipart/form-data; boundary=B");
+    EXPECT_EQ(client()
+                  .request("POST", "/uploadimage.php", multipartBody("B", {}, {{"file", "G.png", "image/png", "png"}}), image)
+                  .status,
+              507);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "images" / "G.png"));
+    // A decoded body past the route's own limit is refused before anything counts.
+    EXPECT_EQ(putObject("huge", (16u << 20) + 1), 413);
+    // What is removed makes room again, and a replaced object counts once.
+    EXPECT_EQ(client().request("DELETE", "/v0/b/b/o/o0").status, 204);
+    EXPECT_EQ(putObject("o4", 1u << 20), 200);
+    EXPECT_EQ(putObject("o4", 1u << 20), 200);
+    EXPECT_EQ(client().request("PUT", "/db/SavedLevels/x.json", "\"x_CustomLevel.json\"").status, 200);
+    EXPECT_EQ(objectFiles(), 4u);
+}
+
+TEST_F(StoredBytesTest, TheBoundCountsWhatIsAlreadyStoredAtStart) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(putObject("o" + std::to_string(i), 2u << 20), 200);
+    server_->stop();
+    server_.reset();
+    startServer();
+    EXPECT_EQ(putObject("fits", 2u << 20), 200);
+    EXPECT_EQ(putObject("over", 1024), 507);
 }
 
 class SlowClientTest : public ServerTest {};

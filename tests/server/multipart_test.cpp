@@ -20,15 +20,16 @@ const std::string kForm =
 
 TEST(Multipart, ReadsFieldsAndFileParts) {
     auto r = parseMultipart(kForm, "XyZ");
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.parts.size(), 2u);
-    EXPECT_EQ(r.parts[0].name, "action");
-    EXPECT_FALSE(r.parts[0].fileName);
-    EXPECT_EQ(r.parts[0].data, "level upload");
-    EXPECT_EQ(r.parts[1].name, "file");
-    EXPECT_EQ(r.parts[1].fileName, "AB\"C.xml");
-    EXPECT_EQ(r.parts[1].contentType, "text/xml");
-    EXPECT_EQ(r.parts[1].data, "<level>\r\n--XyNotTheBoundary</level>");
+    ASSERT_TRUE(r) << r.error().message;
+    const auto& parts = *r;
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].name, "action");
+    EXPECT_FALSE(parts[0].fileName);
+    EXPECT_EQ(parts[0].data, "level upload");
+    EXPECT_EQ(parts[1].name, "file");
+    EXPECT_EQ(parts[1].fileName, "AB\"C.xml");
+    EXPECT_EQ(parts[1].contentType, "text/xml");
+    EXPECT_EQ(parts[1].data, "<level>\r\n--XyNotTheBoundary</level>");
 }
 
 TEST(Multipart, KeepsBinaryDataExactly) {
@@ -36,9 +37,9 @@ TEST(Multipart, KeepsBinaryDataExactly) {
     const std::string body = "--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"g.png\"\r\n\r\n" + data +
                              "\r\n--b--\r\n";
     auto r = parseMultipart(body, "b");
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.parts.size(), 1u);
-    EXPECT_EQ(r.parts[0].data, data);
+    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ((*r)[0].data, data);
 }
 
 TEST(Multipart, BoundaryFromContentType) {
@@ -69,13 +70,13 @@ TEST(Multipart, RefusesMalformedBodies) {
     };
     for (const auto& [what, body] : cases) {
         auto r = parseMultipart(body, "b");
-        EXPECT_FALSE(r.ok()) << what;
-        EXPECT_TRUE(r.parts.empty()) << what;
+        ASSERT_FALSE(r) << what;
+        EXPECT_FALSE(r.error().message.empty()) << what;
     }
     std::string many;
     for (std::size_t i = 0; i <= kMaxParts; ++i) many += head + "x\r\n";
     many += "--b--";
-    EXPECT_FALSE(parseMultipart(many, "b").ok());
+    EXPECT_FALSE(parseMultipart(many, "b"));
 }
 
 // Mutated and truncated forms must never crash or read outside the body (run under ASan).
@@ -95,7 +96,7 @@ TEST(Multipart, SurvivesMutatedInput) {
         }
         body.resize(rng() % (body.size() + 1));
         auto r = parseMultipart(body, "XyZ");
-        for (const auto& p : r.parts) {
+        for (const auto& p : r ? *r : std::vector<Part>{}) {
             EXPECT_GE(p.data.data(), body.data());
             EXPECT_LE(p.data.data() + p.data.size(), body.data() + body.size());
         }

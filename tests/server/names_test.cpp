@@ -8,8 +8,8 @@ namespace {
 TEST(CheckName, AcceptsOrdinaryAndNonAsciiNames) {
     for (const char* name : {"Castle", "a&b", "c#d", "e=f", "g+h", "i j", "Žluťoučký kůň", "日本語", "x.y", "a-b_c~d",
                              "emoji\xF0\x9F\x98\x80"})
-        EXPECT_EQ(checkName(name), std::nullopt) << name;
-    EXPECT_EQ(checkName(std::string(128, 'n')), std::nullopt);
+        EXPECT_TRUE(checkName(name)) << name;
+    EXPECT_TRUE(checkName(std::string(128, 'n')));
 }
 
 TEST(CheckName, RefusesWhatCouldEscapeAFolderOrBreakALine) {
@@ -35,10 +35,10 @@ TEST(CheckName, RefusesWhatCouldEscapeAFolderOrBreakALine) {
                                           "\xC2\x85",           // C1 next line
                                           "\xE6\x97"};          // truncated sequence
     for (const auto& name : bad) {
-        const auto reason = checkName(name);
-        ASSERT_TRUE(reason.has_value()) << testing::PrintToString(name);
-        EXPECT_FALSE(reason->empty());
-        EXPECT_EQ(reason->find('\n'), std::string::npos);
+        const auto checked = checkName(name);
+        ASSERT_FALSE(checked) << testing::PrintToString(name);
+        EXPECT_FALSE(checked.error().message.empty());
+        EXPECT_EQ(checked.error().message.find('\n'), std::string::npos);
     }
 }
 

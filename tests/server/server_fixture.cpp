@@ -3,14 +3,12 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
-#include <unistd.h>
 
 #include <boost/beast/zlib/deflate_stream.hpp>
 #include <boost/crc.hpp>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 
 #include "net/url_encoding.h"
@@ -132,9 +130,6 @@ std::string changedFiles(const std::map<std::string, std::string>& before,
 }
 
 void ServerTest::SetUp() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("plovik-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     placeTestKey(dir_, 0);
     options_.dataDir = dir_;
     options_.port = 0;
@@ -149,9 +144,9 @@ void ServerTest::SetUp() {
 }
 
 void ServerTest::startServer() {
-    std::string error;
-    server_ = Server::start(options_, error);
-    ASSERT_TRUE(server_) << error;
+    auto started = Server::start(options_);
+    ASSERT_TRUE(started) << started.error().message;
+    server_ = std::move(started).value();
     ASSERT_NE(server_->port(), 0);
     client_ = std::make_unique<HttpClient>("127.0.0.1", server_->port());
 }
@@ -160,8 +155,6 @@ void ServerTest::TearDown() {
     client_.reset();
     if (server_) server_->stop();
     server_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
 }
 
 std::string ServerTest::tokenFor(const std::string& email, const std::string& name) {

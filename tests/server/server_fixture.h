@@ -1,7 +1,7 @@
 #pragma once
-// A real plovik_server_lib server on an ephemeral loopback port, serving a fresh temporary data
-// folder, with the dev issuer on. The issuer key is made once per test program and copied into each
-// folder, so tests do not pay for RSA key generation each time.
+// The fixture of the server tests: a real plovik_server_lib server on an ephemeral loopback port,
+// serving a fresh temporary data folder, with the dev issuer on. The issuer key is made once per
+// test program and copied into each folder, so tests do not pay for RSA key generation each time.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 
 #include "server/server.h"
 #include "server/testing/http_client.h"
+#include "tests/support/temp_dir.h"
 
 namespace server::test {
 
@@ -66,7 +67,8 @@ protected:
 
     std::vector<std::string> logLines();
 
-    std::filesystem::path dir_;
+    testsupport::TempDir tempDir_{"server"};
+    const std::filesystem::path dir_ = tempDir_.path();
     ServerOptions options_;
     std::unique_ptr<Server> server_;
     std::unique_ptr<HttpClient> client_;

@@ -16,9 +16,9 @@ namespace {
 class LifecycleTest : public ServerTest {};
 
 TEST_F(LifecycleTest, StopFinishesRequestsInFlightAndRefusesNewOnes) {
-    std::string error;
-    server_ = Server::create(options_, error);
-    ASSERT_TRUE(server_) << error;
+    auto created = Server::create(options_);
+    ASSERT_TRUE(created) << created.error().message;
+    server_ = std::move(created).value();
     std::promise<void> entered;
     std::promise<void> release;
     auto releaseFuture = release.get_future().share();
@@ -27,7 +27,8 @@ TEST_F(LifecycleTest, StopFinishesRequestsInFlightAndRefusesNewOnes) {
         releaseFuture.wait();
         return Response::text(200, "finished");
     });
-    ASSERT_TRUE(server_->listen(error)) << error;
+    auto listening = server_->listen();
+    ASSERT_TRUE(listening) << listening.error().message;
     const auto port = server_->port();
     EXPECT_EQ(server_->baseUrl(), "http://127.0.0.1:" + std::to_string(port));
 
@@ -63,9 +64,9 @@ TEST_F(LifecycleTest, StopFinishesRequestsInFlightAndRefusesNewOnes) {
 TEST_F(LifecycleTest, BadDataFolderIsReported) {
     options_.dataDir = dir_ / "file-not-folder";
     std::ofstream(options_.dataDir) << "x";
-    std::string error;
-    EXPECT_FALSE(Server::start(options_, error));
-    EXPECT_FALSE(error.empty());
+    auto started = Server::start(options_);
+    ASSERT_FALSE(started);
+    EXPECT_FALSE(started.error().message.empty());
 }
 
 // The real binary, running; its stdout is readable from `out`. A child not waited for is killed

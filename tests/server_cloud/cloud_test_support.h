@@ -1,11 +1,11 @@
 #pragma once
-// Test helpers: a fresh temporary folder per test, and requests sent straight through a Router the
-// way the server hands them over (path and query still encoded, query also decoded, headers in
-// lower case, the route's body limit enforced first).
+// The fixture of the cloud tests: a cloud service opened on a fresh temporary folder with its
+// routes in a router, as plovik-server wires it, and requests sent straight through that router
+// the way the server hands them over (path and query still encoded, query also decoded, headers in
+// lower case, the route's body limit enforced first, a file reply read whole as a client would).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,18 +13,12 @@
 #include <vector>
 
 #include "net/url_encoding.h"
-#include "tests/support/temp_dir.h"
 #include "server/cloud/cloud_service.h"
 #include "server/http_types.h"
 #include "server/router.h"
+#include "tests/support/temp_dir.h"
 
 namespace cloudtest {
-
-// A fresh temporary folder, removed at the end of the test.
-class TempDir : public testsupport::TempDir {
-public:
-    TempDir() : testsupport::TempDir("cloud") {}
-};
 
 inline server::Response send(const server::Router& router, const std::string& method, const std::string& target,
                              std::string body = {}, std::map<std::string, std::string> headers = {}) {
@@ -46,22 +40,14 @@ inline server::Response send(const server::Router& router, const std::string& me
     const server::Route* route = router.find(method, r.path);
     if (!route) return server::Response::text(router.hasPath(r.path) ? 405 : 404, "no route");
     if (r.body.size() > route->maxBody) return server::Response::text(413, "too large");
-    return route->handler(r);
-}
-
-// A cloud service opened on a data folder with its routes in a router, as plovik-server wires it.
-// When the service does not open, `service` is null and `error` says why; callers assert on it.
-struct RoutedService {
-    std::unique_ptr<server::cloud::CloudService> service;
-    server::Router router;
-    std::string error;
-};
-
-inline std::unique_ptr<RoutedService> openRouted(const server::cloud::CloudOptions& options) {
-    auto s = std::make_unique<RoutedService>();
-    s->service = server::cloud::CloudService::open(options, s->error);
-    if (s->service) s->service->registerRoutes(s->router);
-    return s;
+    server::Response response = route->handler(r);
+    if (response.file) {
+        auto bytes = response.file->readAll();
+        EXPECT_TRUE(bytes) << bytes.error().message;
+        response.body = bytes.valueOr("");
+        response.file.reset();
+    }
+    return response;
 }
 
 // Every regular file below dir, relative to it, sorted.
@@ -73,5 +59,31 @@ inline std::vector<std::string> filesBelow(const std::filesystem::path& dir) {
     std::sort(out.begin(), out.end());
     return out;
 }
+
+class CloudTest : public ::testing::Test {
+protected:
+    // Opens the service on the test's folder (options.dataDir is filled in) and registers its
+    // routes in a fresh router; a service opened before is closed first. Fails the test when the
+    // service does not open.
+    void open(server::cloud::CloudOptions options = {}) {
+        service_.reset();
+        router_ = server::Router();
+        options.dataDir = dir_.path();
+        auto opened = server::cloud::CloudService::open(options);
+        ASSERT_TRUE(opened) << opened.error().message;
+        service_ = std::move(opened).value();
+        service_->registerRoutes(router_);
+    }
+
+    server::Response send(const std::string& method, const std::string& target, std::string body = {},
+                          std::map<std::string, std::string> headers = {}) {
+        return cloudtest::send(router_, method, target, std::move(body), std::move(headers));
+    }
+    std::vector<std::string> objectFiles() const { return filesBelow(dir_.path() / "cloud" / "objects"); }
+
+    testsupport::TempDir dir_{"cloud"};
+    std::unique_ptr<server::cloud::CloudService> service_;
+    server::Router router_;
+};
 
 }  // namespace cloudtest

@@ -11,7 +11,6 @@
 
 namespace {
 
-using cloudtest::send;
 
 // Upload k of writer w: a size and fill byte of its own, so any mix of two uploads is detectable.
 std::string contentOf(int w, int k) {
@@ -30,12 +29,13 @@ bool isWholeUpload(const std::string& body) {
     return false;
 }
 
-TEST(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
-    cloudtest::TempDir dir;
-    auto cloud = cloudtest::openRouted({dir.path(), false, nullptr});
-    ASSERT_TRUE(cloud->service) << cloud->error;
-    const server::Router& router = cloud->router;
-    ASSERT_EQ(send(router, "POST", "/v0/b/b/o?name=LevelsData%2Fx.json", contentOf(0, 0)).status, 200);
+class CloudConcurrency : public cloudtest::CloudTest {
+protected:
+    void SetUp() override { open(); }
+};
+
+TEST_F(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
+    ASSERT_EQ(send("POST", "/v0/b/b/o?name=LevelsData%2Fx.json", contentOf(0, 0)).status, 200);
 
     constexpr int kWriters = 4, kUploads = 12, kReaders = 3;
     std::atomic<int> writersLeft{kWriters};
@@ -45,7 +45,7 @@ TEST(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
         threads.emplace_back([&, w] {
             while (readersReady < kReaders) std::this_thread::yield();  // the reads overlap the writes
             for (int k = 0; k < kUploads; ++k)
-                if (send(router, "POST", "/v0/b/b/o?name=LevelsData%2Fx.json", contentOf(w, k)).status != 200)
+                if (send("POST", "/v0/b/b/o?name=LevelsData%2Fx.json", contentOf(w, k)).status != 200)
                     ++failedWrites;
             --writersLeft;
         });
@@ -54,7 +54,7 @@ TEST(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
             ++readersReady;
             // Bounded: at least one read, at most this many, and no more once every writer is done.
             for (int i = 0; i < 2000 && (i == 0 || writersLeft > 0); ++i) {
-                const auto res = send(router, "GET", "/v0/b/b/o/LevelsData%2Fx.json?alt=media");
+                const auto res = send("GET", "/v0/b/b/o/LevelsData%2Fx.json?alt=media");
                 ++reads;
                 if (res.status != 200 || !isWholeUpload(res.body)) ++badReads;
             }
@@ -65,29 +65,25 @@ TEST(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
     EXPECT_GT(reads, 0);
 
     // Metadata and bytes agree at the end, and exactly one object file is left.
-    const auto media = send(router, "GET", "/v0/b/b/o/LevelsData%2Fx.json?alt=media");
-    const auto meta = nlohmann::json::parse(send(router, "GET", "/v0/b/b/o/LevelsData%2Fx.json").body);
+    const auto media = send("GET", "/v0/b/b/o/LevelsData%2Fx.json?alt=media");
+    const auto meta = nlohmann::json::parse(send("GET", "/v0/b/b/o/LevelsData%2Fx.json").body);
     EXPECT_EQ(meta["md5Hash"], server::cloud::md5Base64(media.body));
     EXPECT_EQ(meta["size"], std::to_string(media.body.size()));
-    EXPECT_EQ(cloudtest::filesBelow(dir.path() / "cloud" / "objects").size(), 1u);
+    EXPECT_EQ(objectFiles().size(), 1u);
 }
 
-TEST(CloudConcurrency, ConcurrentDatabaseWritesAreAllKept) {
-    cloudtest::TempDir dir;
-    auto cloud = cloudtest::openRouted({dir.path(), false, nullptr});
-    ASSERT_TRUE(cloud->service) << cloud->error;
-    const server::Router& router = cloud->router;
+TEST_F(CloudConcurrency, ConcurrentDatabaseWritesAreAllKept) {
     constexpr int kThreads = 4, kEach = 25;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
                 const std::string key = "s" + std::to_string(t) + "_" + std::to_string(i);
-                send(router, "PUT", "/db/SavedLevels/" + key + ".json", "\"" + key + "_CustomLevel.json\"");
+                send("PUT", "/db/SavedLevels/" + key + ".json", "\"" + key + "_CustomLevel.json\"");
             }
         });
     for (auto& t : threads) t.join();
-    const auto all = nlohmann::json::parse(send(router, "GET", "/db/SavedLevels.json").body);
+    const auto all = nlohmann::json::parse(send("GET", "/db/SavedLevels.json").body);
     EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
 }
 

@@ -9,28 +9,18 @@
 
 namespace {
 
-using cloudtest::send;
 
-class DatabaseRoutesTest : public ::testing::Test {
+class DatabaseRoutesTest : public cloudtest::CloudTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        service_ = server::cloud::CloudService::open({dir_.path(), false, nullptr}, error);
-        ASSERT_TRUE(service_) << error;
-        service_->registerRoutes(router_);
-    }
+    void SetUp() override { open(); }
     server::Response put(const std::string& path, const std::string& body) {
-        return send(router_, "PUT", "/db/" + path + ".json", body, {{"content-type", "application/json"}});
+        return send("PUT", "/db/" + path + ".json", body, {{"content-type", "application/json"}});
     }
     std::string get(const std::string& path) {
-        const auto r = send(router_, "GET", "/db/" + path + ".json");
+        const auto r = send("GET", "/db/" + path + ".json");
         EXPECT_EQ(r.status, 200) << path;
         return r.body;
     }
-
-    cloudtest::TempDir dir_;
-    std::unique_ptr<server::cloud::CloudService> service_;
-    server::Router router_;
 };
 
 TEST_F(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
@@ -41,12 +31,12 @@ TEST_F(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
     EXPECT_EQ(get("SavedLevels/town"), "\"town_CustomLevel.json\"");
     EXPECT_EQ(get(""), R"({"SavedLevels":{"beach":"beach_CustomLevel.json","town":"town_CustomLevel.json"}})");
 
-    const auto removed = send(router_, "DELETE", "/db/SavedLevels/town.json");
+    const auto removed = send("DELETE", "/db/SavedLevels/town.json");
     EXPECT_EQ(removed.status, 200);
     EXPECT_EQ(removed.body, "null");
     EXPECT_EQ(get("SavedLevels"), R"({"beach":"beach_CustomLevel.json"})");
     EXPECT_EQ(get("SavedLevels/town"), "null");
-    EXPECT_EQ(send(router_, "DELETE", "/db/SavedLevels.json").status, 200);
+    EXPECT_EQ(send("DELETE", "/db/SavedLevels.json").status, 200);
     EXPECT_EQ(get("SavedLevels"), "null");
     EXPECT_EQ(get(""), "null");
 }
@@ -90,7 +80,7 @@ TEST_F(DatabaseRoutesTest, SetReplacesSubtreesAndValuesRoundTrip) {
     // Siblings that share a prefix are not touched ("t" vs "t2", "t b").
     ASSERT_EQ(put("t2", "3").status, 200);
     ASSERT_EQ(put("t%20b", "4").status, 200);
-    EXPECT_EQ(send(router_, "DELETE", "/db/t.json").status, 200);
+    EXPECT_EQ(send("DELETE", "/db/t.json").status, 200);
     EXPECT_EQ(get("t2"), "3");
     EXPECT_EQ(get("t%20b"), "4");
 }
@@ -122,29 +112,30 @@ TEST_F(DatabaseRoutesTest, BadBodiesAndKeysAreRefusedAndNothingIsWritten) {
     };
     for (const auto& c : cases) EXPECT_EQ(put(c.path, c.body).status, 400) << c.path << " " << c.body;
     EXPECT_EQ(get(""), before);
-    EXPECT_EQ(send(router_, "DELETE", "/db/a%2Fb.json").status, 400);
-    EXPECT_EQ(send(router_, "GET", "/db/keep").status, 404);  // no ".json"
+    EXPECT_EQ(send("DELETE", "/db/a%2Fb.json").status, 400);
+    EXPECT_EQ(send("GET", "/db/keep").status, 404);  // no ".json"
 }
 
-TEST(CloudSchema, NewerSchemaIsRefused) {
-    cloudtest::TempDir dir;
-    std::string error;
-    ASSERT_TRUE(server::cloud::CloudService::open({dir.path(), false, nullptr}, error)) << error;
+using CloudSchema = cloudtest::CloudTest;
+
+TEST_F(CloudSchema, NewerSchemaIsRefused) {
+    open();
+    service_.reset();
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir.path() / "cloud" / "cloud.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((dir_.path() / "cloud" / "cloud.sqlite").c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    EXPECT_FALSE(server::cloud::CloudService::open({dir.path(), false, nullptr}, error));
-    EXPECT_NE(error.find("schema version 2"), std::string::npos) << error;
+    auto again = server::cloud::CloudService::open({dir_.path()});
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.error().message.find("schema version 2"), std::string::npos) << again.error().message;
 }
 
-TEST(CloudSchema, DamagedDatabaseFileIsRefusedNotUsed) {
-    cloudtest::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "cloud");
-    std::ofstream(dir.path() / "cloud" / "cloud.sqlite") << std::string(4096, 'G');
-    std::string error;
-    EXPECT_FALSE(server::cloud::CloudService::open({dir.path(), false, nullptr}, error));
-    EXPECT_FALSE(error.empty());
+TEST_F(CloudSchema, DamagedDatabaseFileIsRefusedNotUsed) {
+    std::filesystem::create_directories(dir_.path() / "cloud");
+    std::ofstream(dir_.path() / "cloud" / "cloud.sqlite") << std::string(4096, 'G');
+    auto opened = server::cloud::CloudService::open({dir_.path()});
+    ASSERT_FALSE(opened);
+    EXPECT_FALSE(opened.error().message.empty());
 }
 
 }  // namespace

@@ -11,34 +11,23 @@
 
 namespace {
 
-using cloudtest::send;
 using nlohmann::json;
 
-class ObjectRoutesTest : public ::testing::Test {
+class ObjectRoutesTest : public cloudtest::CloudTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        service_ = server::cloud::CloudService::open({dir_.path(), false, nullptr}, error);
-        ASSERT_TRUE(service_) << error;
-        service_->registerRoutes(router_);
-    }
+    void SetUp() override { open(); }
 
     server::Response upload(const std::string& bucket, const std::string& encodedName, const std::string& bytes,
                             const std::string& type = "application/octet-stream") {
         std::map<std::string, std::string> headers;
         if (!type.empty()) headers["content-type"] = type;
-        return send(router_, "POST", "/v0/b/" + bucket + "/o?name=" + encodedName, bytes, headers);
+        return send("POST", "/v0/b/" + bucket + "/o?name=" + encodedName, bytes, headers);
     }
     json metadata(const std::string& bucket, const std::string& encodedName) {
-        const auto r = send(router_, "GET", "/v0/b/" + bucket + "/o/" + encodedName);
+        const auto r = send("GET", "/v0/b/" + bucket + "/o/" + encodedName);
         EXPECT_EQ(r.status, 200) << r.body;
         return json::parse(r.body, nullptr, false);
     }
-    std::vector<std::string> objectFiles() { return cloudtest::filesBelow(dir_.path() / "cloud" / "objects"); }
-
-    cloudtest::TempDir dir_;
-    std::unique_ptr<server::cloud::CloudService> service_;
-    server::Router router_;
 };
 
 TEST_F(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
@@ -47,7 +36,7 @@ TEST_F(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
         ASSERT_EQ(upload("bkt", net::percentEncode(name), "x").status, 200) << name;
     ASSERT_EQ(upload("other", "LevelsData%2Fz.json", "x").status, 200);
     auto list = [&](const std::string& query) {
-        const auto r = send(router_, "GET", "/v0/b/bkt/o" + query);
+        const auto r = send("GET", "/v0/b/bkt/o" + query);
         EXPECT_EQ(r.status, 200) << query << ": " << r.body;
         return json::parse(r.body, nullptr, false);
     };
@@ -78,8 +67,8 @@ TEST_F(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
         token = j["nextPageToken"];
     }
     EXPECT_EQ(paged, (V{"LevelsData/", "LevelsData0"}));
-    EXPECT_EQ(send(router_, "GET", "/v0/b/bkt/o?delimiter=x").status, 400);
-    EXPECT_EQ(send(router_, "GET", "/v0/b/bkt/o?maxResults=0").status, 400);
+    EXPECT_EQ(send("GET", "/v0/b/bkt/o?delimiter=x").status, 400);
+    EXPECT_EQ(send("GET", "/v0/b/bkt/o?maxResults=0").status, 400);
     EXPECT_EQ(names(list("?prefix=nothing")), V{});
 }
 
@@ -100,18 +89,18 @@ TEST_F(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
         EXPECT_EQ(meta["bucket"], b);
         EXPECT_EQ(meta["size"], std::to_string(("level of " + b).size()));
         EXPECT_TRUE(meta["updated"].is_string());
-        const auto media = send(router_, "GET", "/v0/b/" + b + "/o/" + encoded + "?alt=media&token=" +
+        const auto media = send("GET", "/v0/b/" + b + "/o/" + encoded + "?alt=media&token=" +
                                                     meta["downloadTokens"].get<std::string>());
         EXPECT_EQ(media.status, 200);
         EXPECT_EQ(media.body, "level of " + b);
     }
     EXPECT_EQ(objectFiles().size(), 3u);
 
-    EXPECT_EQ(send(router_, "DELETE", "/v0/b/plovik-a/o/" + encoded).status, 204);
-    EXPECT_EQ(send(router_, "GET", "/v0/b/plovik-a/o/" + encoded).status, 404);
-    EXPECT_EQ(send(router_, "GET", "/v0/b/plovik-a/o/" + encoded + "?alt=media").status, 404);
-    EXPECT_EQ(send(router_, "DELETE", "/v0/b/plovik-a/o/" + encoded).status, 404);
-    EXPECT_EQ(send(router_, "GET", "/v0/b/plovik-b/o/" + encoded + "?alt=media").body, "level of plovik-b");
+    EXPECT_EQ(send("DELETE", "/v0/b/plovik-a/o/" + encoded).status, 204);
+    EXPECT_EQ(send("GET", "/v0/b/plovik-a/o/" + encoded).status, 404);
+    EXPECT_EQ(send("GET", "/v0/b/plovik-a/o/" + encoded + "?alt=media").status, 404);
+    EXPECT_EQ(send("DELETE", "/v0/b/plovik-a/o/" + encoded).status, 404);
+    EXPECT_EQ(send("GET", "/v0/b/plovik-b/o/" + encoded + "?alt=media").body, "level of plovik-b");
     EXPECT_EQ(objectFiles().size(), 2u);
 }
 
@@ -121,7 +110,7 @@ TEST_F(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
     EXPECT_EQ(first["downloadTokens"], second["downloadTokens"]);
     EXPECT_LT(std::stoll(first["generation"].get<std::string>()), std::stoll(second["generation"].get<std::string>()));
     EXPECT_EQ(first["timeCreated"], second["timeCreated"]);
-    EXPECT_EQ(send(router_, "GET", "/v0/b/b/o/images%2Ftown.png?alt=media").body, "second");
+    EXPECT_EQ(send("GET", "/v0/b/b/o/images%2Ftown.png?alt=media").body, "second");
     EXPECT_EQ(objectFiles().size(), 1u);
 }
 
@@ -138,7 +127,7 @@ TEST_F(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
         const std::string name = "o" + std::to_string(i++);
         ASSERT_EQ(upload("b", name, "x", c.sent).status, 200) << c.sent;
         EXPECT_EQ(metadata("b", name)["contentType"], c.kept);
-        EXPECT_EQ(send(router_, "GET", "/v0/b/b/o/" + name + "?alt=media").contentType, c.kept);
+        EXPECT_EQ(send("GET", "/v0/b/b/o/" + name + "?alt=media").contentType, c.kept);
     }
 }
 
@@ -176,7 +165,7 @@ TEST_F(ObjectRoutesTest, MediaTokenRules) {
                                      {"alt=media&token=", 403},
                                      {"alt=media&token=" + token + "0", 403}};
     for (const auto& c : cases) {
-        const auto r = send(router_, "GET", "/v0/b/b/o/new2?" + c.query);
+        const auto r = send("GET", "/v0/b/b/o/new2?" + c.query);
         EXPECT_EQ(r.status, c.status) << c.query;
         if (c.status == 200) EXPECT_EQ(r.body, "pack");
         else EXPECT_NE(r.body, "pack");
@@ -199,9 +188,9 @@ TEST_F(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
         EXPECT_EQ(upload(c.bucket, c.object, "bytes").status, 400) << desc;
         // The same names in the path of reads and deletes.
         if (!c.object.empty()) {
-            EXPECT_EQ(send(router_, "GET", "/v0/b/" + c.bucket + "/o/" + c.object).status, 400) << desc;
-            EXPECT_EQ(send(router_, "GET", "/v0/b/" + c.bucket + "/o/" + c.object + "?alt=media").status, 400) << desc;
-            EXPECT_EQ(send(router_, "DELETE", "/v0/b/" + c.bucket + "/o/" + c.object).status, 400) << desc;
+            EXPECT_EQ(send("GET", "/v0/b/" + c.bucket + "/o/" + c.object).status, 400) << desc;
+            EXPECT_EQ(send("GET", "/v0/b/" + c.bucket + "/o/" + c.object + "?alt=media").status, 400) << desc;
+            EXPECT_EQ(send("DELETE", "/v0/b/" + c.bucket + "/o/" + c.object).status, 400) << desc;
         }
     }
     EXPECT_TRUE(objectFiles().empty());
@@ -214,9 +203,9 @@ TEST_F(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
 
 TEST_F(ObjectRoutesTest, UnknownShapesAnswer404) {
     for (const std::string target : {"/v0/b/", "/v0/b/b", "/v0/b/b/x", "/v0/b/b/ox/name"})  // ".../o" lists
-        EXPECT_EQ(send(router_, "GET", target).status, 404) << target;
-    EXPECT_EQ(send(router_, "POST", "/v0/b/b/o/name", "x").status, 404);
-    EXPECT_EQ(send(router_, "POST", "/v0/b/b/o", "x").status, 400);  // no name
+        EXPECT_EQ(send("GET", target).status, 404) << target;
+    EXPECT_EQ(send("POST", "/v0/b/b/o/name", "x").status, 404);
+    EXPECT_EQ(send("POST", "/v0/b/b/o", "x").status, 400);  // no name
 }
 
 TEST_F(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
@@ -232,17 +221,16 @@ TEST_F(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
     r.query = {{"name", "bigger"}};
     r.body.assign((size_t{16} << 20) + 1, 'z');
     EXPECT_EQ(route->handler(r).status, 413);
-    EXPECT_EQ(send(router_, "GET", "/v0/b/b/o/bigger").status, 404);
+    EXPECT_EQ(send("GET", "/v0/b/b/o/bigger").status, 404);
 }
 
-TEST(ObjectStoreReopen, ObjectsSurviveAndLeftoversAreSwept) {
-    cloudtest::TempDir dir;
-    {
-        auto cloud = cloudtest::openRouted({dir.path(), false, nullptr});
-        ASSERT_TRUE(cloud->service) << cloud->error;
-        ASSERT_EQ(send(cloud->router, "POST", "/v0/b/b/o?name=keep", "kept").status, 200);
-    }
-    const auto objects = dir.path() / "cloud" / "objects";
+using ObjectStoreReopen = cloudtest::CloudTest;
+
+TEST_F(ObjectStoreReopen, ObjectsSurviveAndLeftoversAreSwept) {
+    open();
+    ASSERT_EQ(send("POST", "/v0/b/b/o?name=keep", "kept").status, 200);
+    service_.reset();
+    const auto objects = dir_.path() / "cloud" / "objects";
     const std::vector<std::string> before = cloudtest::filesBelow(objects);
     ASSERT_EQ(before.size(), 1u);
     // What an interrupted upload leaves: a partial temporary, or a file no row points at.
@@ -250,21 +238,21 @@ TEST(ObjectStoreReopen, ObjectsSurviveAndLeftoversAreSwept) {
     std::ofstream(objects / "..fedcba9876543210fedcba9876543210.obj.tmp.4242.0") << "half";
     std::ofstream(objects / "0123456789abcdef0123456789abcdef.obj") << "orphan";
 
-    auto cloud = cloudtest::openRouted({dir.path(), false, nullptr});
-    ASSERT_TRUE(cloud->service) << cloud->error;
-    const server::Router& router = cloud->router;
-    EXPECT_EQ(send(router, "GET", "/v0/b/b/o/keep?alt=media").body, "kept");
+    open();
+    EXPECT_EQ(send("GET", "/v0/b/b/o/keep?alt=media").body, "kept");
     EXPECT_EQ(cloudtest::filesBelow(objects), before);
 }
 
-TEST(CloudServiceOpen, RefusesBadOptions) {
-    cloudtest::TempDir dir;
-    std::string error;
-    EXPECT_FALSE(server::cloud::CloudService::open({dir.path(), true, nullptr}, error));
-    EXPECT_FALSE(error.empty());
-    error.clear();
-    EXPECT_FALSE(server::cloud::CloudService::open({"", false, nullptr}, error));
-    EXPECT_FALSE(error.empty());
+using CloudServiceOpen = cloudtest::CloudTest;
+
+TEST_F(CloudServiceOpen, RefusesBadOptions) {
+    using server::cloud::CloudWrites;
+    for (const server::cloud::CloudOptions& options :
+         {server::cloud::CloudOptions{dir_.path(), CloudWrites::signedIn, nullptr}, server::cloud::CloudOptions{}}) {
+        auto opened = server::cloud::CloudService::open(options);
+        ASSERT_FALSE(opened);
+        EXPECT_FALSE(opened.error().message.empty());
+    }
 }
 
 }  // namespace

@@ -3,32 +3,28 @@
 #include <nlohmann/json.hpp>
 
 #include "net/url_encoding.h"
+#include "server/cloud/write_access.h"
 #include "server/server.h"
 #include "server/testing/http_client.h"
-#include "tests/server_cloud/cloud_test_support.h"
+#include "tests/support/test_server.h"
 
 namespace {
 
 using nlohmann::json;
+using server::cloud::CloudWrites;
 using server::testing::HttpClient;
 
-std::unique_ptr<server::Server> startServer(const std::filesystem::path& dir, bool signedInWrites) {
+server::ServerOptions withCloudWrites(CloudWrites writes) {
     server::ServerOptions options;
-    options.dataDir = dir;
-    options.devIssuer = signedInWrites;
-    options.cloudSignedInWrites = signedInWrites;
-    options.log = [](std::string_view) {};
-    std::string error;
-    auto s = server::Server::start(options, error);
-    EXPECT_TRUE(s) << error;
-    return s;
+    options.devIssuer = writes == CloudWrites::signedIn;
+    options.cloudSignedInWrites = writes == CloudWrites::signedIn;
+    return options;
 }
 
 TEST(CloudRealServer, ObjectsAndDatabaseOverHttp) {
-    cloudtest::TempDir dir;
-    auto s = startServer(dir.path(), false);
-    ASSERT_TRUE(s);
-    HttpClient http("127.0.0.1", s->port());
+    testsupport::TestServer s(withCloudWrites(CloudWrites::open));
+    ASSERT_TRUE(s.running());
+    HttpClient http("127.0.0.1", s.server().port());
     const std::string object = net::percentEncode("LevelsData/town_CustomLevel.json");
 
     const auto up = http.request("POST", "/v0/b/plovik-levels/o?name=" + object, "{\"a\":1}",
@@ -56,10 +52,9 @@ TEST(CloudRealServer, ObjectsAndDatabaseOverHttp) {
 }
 
 TEST(CloudRealServer, SignedInWritesWithADevToken) {
-    cloudtest::TempDir dir;
-    auto s = startServer(dir.path(), true);
-    ASSERT_TRUE(s);
-    HttpClient http("127.0.0.1", s->port());
+    testsupport::TestServer s(withCloudWrites(CloudWrites::signedIn));
+    ASSERT_TRUE(s.running());
+    HttpClient http("127.0.0.1", s.server().port());
     EXPECT_EQ(http.request("PUT", "/db/SavedLevels/town.json", "\"town_CustomLevel.json\"").status, 401);
     EXPECT_EQ(http.request("POST", "/v0/b/b/o?name=x", "bytes").status, 401);
 

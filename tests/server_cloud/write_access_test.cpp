@@ -6,25 +6,24 @@
 
 namespace {
 
-using cloudtest::send;
 
 // Accepts exactly "Bearer good"; records how often it was asked.
 class ScriptedVerifier : public server::TokenVerifier {
 public:
-    server::AuthResult verify(const server::Request& request) const override {
+    base::Result<server::Identity> verify(const server::Request& request) const override {
         ++calls;
-        if (request.header("authorization") == "Bearer good") return {true, {"a@b.c", "A"}, ""};
-        return {false, {}, "token missing or invalid"};
+        if (request.header("authorization") == "Bearer good") return server::Identity{"a@b.c", "A"};
+        return base::Error{"token missing or invalid"};
     }
     mutable std::atomic<int> calls{0};
 };
 
-TEST(WriteAccess, SignedInWritesNeedAVerifiedToken) {
-    cloudtest::TempDir dir;
+using WriteAccess = cloudtest::CloudTest;
+using server::cloud::CloudWrites;
+
+TEST_F(WriteAccess, SignedInWritesNeedAVerifiedToken) {
     ScriptedVerifier verifier;
-    auto cloud = cloudtest::openRouted({dir.path(), true, &verifier});
-    ASSERT_TRUE(cloud->service) << cloud->error;
-    const server::Router& router = cloud->router;
+    open({{}, CloudWrites::signedIn, &verifier});
     const std::map<std::string, std::string> good = {{"authorization", "Bearer good"}};
     const std::map<std::string, std::string> bad = {{"authorization", "Bearer forged"}};
 
@@ -38,35 +37,32 @@ TEST(WriteAccess, SignedInWritesNeedAVerifiedToken) {
     // Refused without a token and with a bad one: nothing changes.
     for (const auto& w : writes) {
         for (const auto* headers : {static_cast<const std::map<std::string, std::string>*>(nullptr), &bad}) {
-            const auto r = send(router, w.method, w.target, w.body, headers ? *headers : std::map<std::string, std::string>{});
+            const auto r = send(w.method, w.target, w.body, headers ? *headers : std::map<std::string, std::string>{});
             EXPECT_EQ(r.status, 401) << w.method << " " << w.target;
             EXPECT_NE(r.body.find("token missing or invalid"), std::string::npos);
         }
     }
-    EXPECT_EQ(send(router, "GET", "/v0/b/b/o/x").status, 404);
-    EXPECT_EQ(send(router, "GET", "/db/SavedLevels.json").body, "null");
+    EXPECT_EQ(send("GET", "/v0/b/b/o/x").status, 404);
+    EXPECT_EQ(send("GET", "/db/SavedLevels.json").body, "null");
 
     // Accepted with a good one, in order: upload, set, then both deletes.
     const int before = verifier.calls;
-    EXPECT_EQ(send(router, "POST", writes[0].target, writes[0].body, good).status, 200);
-    EXPECT_EQ(send(router, "PUT", writes[2].target, writes[2].body, good).status, 200);
+    EXPECT_EQ(send("POST", writes[0].target, writes[0].body, good).status, 200);
+    EXPECT_EQ(send("PUT", writes[2].target, writes[2].body, good).status, 200);
     // Reads need no token.
-    EXPECT_EQ(send(router, "GET", "/v0/b/b/o/x?alt=media").body, "bytes");
-    EXPECT_EQ(send(router, "GET", "/db/SavedLevels.json").body, R"({"x":"x_CustomLevel.json"})");
-    EXPECT_EQ(send(router, "DELETE", writes[1].target, "", good).status, 204);
-    EXPECT_EQ(send(router, "DELETE", writes[3].target, "", good).status, 200);
+    EXPECT_EQ(send("GET", "/v0/b/b/o/x?alt=media").body, "bytes");
+    EXPECT_EQ(send("GET", "/db/SavedLevels.json").body, R"({"x":"x_CustomLevel.json"})");
+    EXPECT_EQ(send("DELETE", writes[1].target, "", good).status, 204);
+    EXPECT_EQ(send("DELETE", writes[3].target, "", good).status, 200);
     EXPECT_EQ(verifier.calls - before, 4);
-    EXPECT_EQ(send(router, "GET", "/db/SavedLevels.json").body, "null");
+    EXPECT_EQ(send("GET", "/db/SavedLevels.json").body, "null");
 }
 
-TEST(WriteAccess, OpenWritesNeedNoToken) {
-    cloudtest::TempDir dir;
+TEST_F(WriteAccess, OpenWritesNeedNoToken) {
     ScriptedVerifier verifier;
-    auto cloud = cloudtest::openRouted({dir.path(), false, &verifier});
-    ASSERT_TRUE(cloud->service) << cloud->error;
-    const server::Router& router = cloud->router;
-    EXPECT_EQ(send(router, "POST", "/v0/b/b/o?name=x", "bytes").status, 200);
-    EXPECT_EQ(send(router, "PUT", "/db/a.json", "1").status, 200);
+    open({{}, CloudWrites::open, &verifier});
+    EXPECT_EQ(send("POST", "/v0/b/b/o?name=x", "bytes").status, 200);
+    EXPECT_EQ(send("PUT", "/db/a.json", "1").status, 200);
     EXPECT_EQ(verifier.calls, 0);
 }
 

@@ -17,9 +17,9 @@ public:
     explicit TestServer(server::ServerOptions options = {}) : dir_("server") {
         if (options.dataDir.empty()) options.dataDir = dir_.path();
         if (!options.log) options.log = [](std::string_view) {};
-        std::string error;
-        server_ = server::Server::start(options, error);
-        EXPECT_TRUE(server_) << error;
+        auto started = server::Server::start(options);
+        EXPECT_TRUE(started) << (started ? "" : started.error().message);
+        if (started) server_ = std::move(started).value();
     }
     ~TestServer() {
         if (server_) server_->stop();

@@ -1,0 +1,116 @@
+// The editor at work, headless at 576 x 1024 on the GL renderer (llvmpipe without a GPU):
+//   EditorFrame/N       one frame of the editor screen with N placed templates (1 and 1,000) and
+//                       the move handles on one of them: the frame's update, its drawing and the
+//                       read-back that makes the headless renderer draw (Engine::readScreen)
+//   ReadBackOnly        that read-back alone, of a frame already drawn, to tell the two apart
+//   PreviewsAtStart     the preview snapshots of every template of the panel, as a fresh editor
+//                       makes them when it starts
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "content/app_services.h"
+#include "content/screens/editor_screen.h"
+#include "content/templates/asset_templates.h"
+#include "platform/asset_catalogue.h"
+#include "platform/engine.h"
+#include "platform/render_gl.h"
+#include "platform/runtime_editor.h"
+
+namespace {
+
+struct Editor {
+    engine::Log log{false};
+    engine::ScreenRegistry screens;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
+    std::unique_ptr<content::AppServices> services;
+
+    // False (with the reason in error) when GL cannot start.
+    bool start(std::string& error) {
+        auto renderer = platform::render_gl::createHeadlessRenderer(576, 1024);
+        if (!renderer) {
+            error = renderer.error().message;
+            return false;
+        }
+        engine::EngineConfig cfg;
+        cfg.dataDir = std::filesystem::temp_directory_path() / "plovik-editor-bench";
+        screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
+        engine = std::make_unique<engine::Engine>(log, screens, cfg, std::make_unique<engine::ManualClock>(),
+                                                  std::move(renderer).value());
+        catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*engine);
+        content::registerAssetTemplates(*catalogue);
+        services = std::make_unique<content::AppServices>(level::DataFolder(cfg.dataDir));
+        services->assets = catalogue.get();
+        services->templates = catalogue.get();
+        engine->loadScreenNow(content::kEditorScreen);
+        engine->step();
+        return true;
+    }
+    engine::Scene& scene() { return *engine->activeScene(); }
+};
+
+void EditorFrame(benchmark::State& state) {
+    Editor e;
+    std::string error;
+    if (!e.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto& keys = content::placeableTemplateKeys();
+    const int count = static_cast<int>(state.range(0));
+    engine::GameObject* first = nullptr;
+    for (int i = 0; i < count; ++i) {
+        // A 32 x 32 grid two units apart around the origin, from the cell at the origin on.
+        const int cell = (i + 16 * 32 + 16) % (32 * 32);
+        engine::GameObject& g = e.scene().instantiate(*e.catalogue->prototype(keys[static_cast<size_t>(i) % keys.size()]));
+        g.transform().setPosition({static_cast<float>(cell % 32 - 16) * 2.0f, 0, static_cast<float>(cell / 32 - 16) * 2.0f});
+        if (!first) first = &g;
+    }
+    platform::runtime_editor::EditorService::resolve(e.scene())->setActiveObject(first);
+    e.engine->step();
+    (void)e.engine->readScreen();
+    if (e.engine->overlay().items().empty()) {
+        state.SkipWithError("the handles are not shown");
+        return;
+    }
+    for (auto _ : state) {
+        e.engine->step();
+        benchmark::DoNotOptimize(e.engine->readScreen());
+    }
+}
+BENCHMARK(EditorFrame)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void ReadBackOnly(benchmark::State& state) {
+    Editor e;
+    std::string error;
+    if (!e.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    (void)e.engine->readScreen();
+    for (auto _ : state) benchmark::DoNotOptimize(e.engine->readScreen());
+}
+BENCHMARK(ReadBackOnly)->Unit(benchmark::kMillisecond);
+
+void PreviewsAtStart(benchmark::State& state) {
+    Editor e;
+    std::string error;
+    if (!e.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto* editor = platform::runtime_editor::EditorService::resolve(e.scene());
+    const auto& keys = content::placeableTemplateKeys();
+    for (auto _ : state) {
+        editor->previews().clear();
+        for (const auto& key : keys) benchmark::DoNotOptimize(editor->previewSnapshot(*e.catalogue->prototype(key)));
+    }
+    state.counters["templates"] = static_cast<double>(keys.size());
+}
+BENCHMARK(PreviewsAtStart)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

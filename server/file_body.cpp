@@ -1,0 +1,75 @@
+#include "server/file_body.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace server {
+namespace {
+
+base::Error errnoError(const char* what) { return {std::string(what) + ": " + std::strerror(errno)}; }
+
+}  // namespace
+
+base::Result<FileBody> FileBody::open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errnoError("cannot open file");
+    return adopt(fd);
+}
+
+base::Result<FileBody> FileBody::adopt(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        base::Error error = errnoError("cannot stat file");
+        ::close(fd);
+        return error;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return base::Error{"not a regular file"};
+    }
+    return FileBody(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+FileBody::FileBody(FileBody&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+FileBody& FileBody::operator=(FileBody&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+FileBody::~FileBody() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+base::Result<std::size_t> FileBody::readAt(std::uint64_t offset, std::span<char> out) const {
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errnoError("cannot read file");
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+base::Result<std::string> FileBody::readAll() const {
+    std::string bytes(static_cast<std::size_t>(size_), '\0');
+    auto got = readAt(0, bytes);
+    if (!got) return got.error();
+    if (*got != bytes.size()) return base::Error{"file is shorter than its size"};
+    return bytes;
+}
+
+}  // namespace server
