@@ -1,9 +1,9 @@
 #include "app/automation_script.h"
 
 #include <charconv>
+#include <cmath>
 
-#include "platform/engine/pointer_router.h"
-#include "platform/render_gl.h"
+#include "platform/engine/event_system.h"
 #include "platform/runtime_editor.h"
 
 namespace app {
@@ -49,14 +49,19 @@ struct Verb {
 constexpr Verb kVerbs[] = {
     {"tap", 1, 1},        {"type", 2, 2},   {"choose", 2, 2}, {"key", 1, 2},  {"wait", 1, 1},
     {"screenshot", 1, 1}, {"expect-log", 1, 1}, {"screen", 1, 1}, {"quit", 0, 0},
-    {"sign-in", 1, 3},    {"ads", 2, 2},
-    {"drag", 2, 4},
+    {"drag", 2, 4},       {"scroll", 2, 2},       {"sign-in", 1, 3},    {"ads", 2, 2},
 };
 
-std::optional<double> number(const std::string& s) {
+std::optional<double> signedNumber(const std::string& s) {
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || !(v >= 0)) return std::nullopt;
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<double> number(const std::string& s) {
+    auto v = signedNumber(s);
+    if (!v || !(*v >= 0)) return std::nullopt;
     return v;
 }
 
@@ -165,6 +170,8 @@ base::Result<AutomationScript> AutomationScript::parse(std::string_view text) {
         ScriptStep step{lineNo, words[0], std::vector<std::string>(words.begin() + 1, words.end())};
         if (step.verb == "wait" && !number(step.args[0]))
             return base::Error{"line " + std::to_string(lineNo) + ": wait needs a number of seconds"};
+        if (step.verb == "scroll" && !signedNumber(step.args[1]))
+            return base::Error{"line " + std::to_string(lineNo) + ": scroll needs a number of wheel notches"};
         if (step.verb == "key") {
             if (!scriptKeys(step.args[0]))
                 return base::Error{"line " + std::to_string(lineNo) + ": unknown key '" + step.args[0] + "'"};
@@ -201,9 +208,10 @@ base::Result<AutomationScript> AutomationScript::parse(std::string_view text) {
     return script;
 }
 
-// A drag step in progress: the router holds the press; points are engine screen points.
+// A drag step in progress, pressed through the engine's event system; points are engine screen
+// points.
 struct AutomationScript::Drag {
-    std::unique_ptr<engine::PointerRouter> router;
+    int button = 0;
     engine::Vec2 from{0, 0};
     engine::Vec2 to{0, 0};
     double start = 0;
@@ -246,7 +254,7 @@ void AutomationScript::afterFrame(engine::Engine& engine) {
         // What a step changes is seen by one frame (drawn, and its updates run) before the next
         // step looks: a screenshot after a tap shows the tap's effect.
         if (step.verb == "tap" || step.verb == "type" || step.verb == "choose" || step.verb == "key" ||
-            step.verb == "drag")
+            step.verb == "drag" || step.verb == "scroll")
             return;
     }
 }
@@ -262,15 +270,16 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
     if (step.verb == "tap") {
         engine::GameObject* g = target(a[0]);
         if (!g) return true;
-        if (auto* button = g->getComponent<engine::Button>()) {
-            if (!button->interactable) return fail(engine, step, "the button '" + a[0] + "' is not interactable");
-            button->press();
-        } else {
-            const engine::PointerEvent e{};
-            engine.sendPointer(*g, e, engine::PointerKind::Down);
-            engine.sendPointer(*g, e, engine::PointerKind::Up);
-            engine.sendPointer(*g, e, engine::PointerKind::Click);
-        }
+        if (auto* button = g->getComponent<engine::Button>(); button && !button->interactable)
+            return fail(engine, step, "the button '" + a[0] + "' is not interactable");
+        // The same path as a mouse click, aimed where the object shows.
+        if (auto tapped = engine.eventSystem().tap(*g); !tapped) return fail(engine, step, tapped.error().message);
+    } else if (step.verb == "scroll") {
+        engine::GameObject* g = target(a[0]);
+        if (!g) return true;
+        auto at = engine.eventSystem().tapPoint(*g);
+        if (!at) return fail(engine, step, at.error().message);
+        engine.eventSystem().wheel(*at, engine::Vec2(0, static_cast<float>(*signedNumber(a[1]))));
     } else if (step.verb == "type") {
         engine::GameObject* g = target(a[0]);
         if (!g) return true;
@@ -364,7 +373,7 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
     return true;
 }
 
-engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine, engine::GameObject** widget) {
+engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine) {
     const engine::Vec2 size(static_cast<float>(engine.renderer().width()), static_cast<float>(engine.renderer().height()));
     if (auto p = screenPoint(spec)) return engine::Vec2(p->x, size.y - p->y);
     engine::Scene* scene = engine.activeScene();
@@ -381,10 +390,10 @@ engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine
     engine::GameObject* g = scene->find(spec);
     if (!g) return engine::Error{"no active object named '" + spec + "'"};
     if (g->getComponent<engine::RectTransform>()) {
-        auto r = platform::render_gl::widgetRect(*scene, size, *g);
-        if (!r) return engine::Error{"the widget '" + spec + "' is not on the screen"};
-        if (widget) *widget = g;
-        return engine::Vec2(r->x + r->z * 0.5f, r->y + r->w * 0.5f);
+        // Where a press on the widget lands, as for a tap; fails when it would not reach it.
+        auto p = engine.eventSystem().tapPoint(*g);
+        if (!p) return p.error();
+        return *p;
     }
     engine::Camera* cam = engine::Camera::main(*scene);
     if (!cam) return engine::Error{"the screen has no camera"};
@@ -400,30 +409,28 @@ bool AutomationScript::runDrag(const ScriptStep& step, engine::Engine& engine) {
     const auto& a = step.args;
     const double now = engine.time().unscaledTime();
     if (!drag_) {
-        engine::GameObject* widget = nullptr;
-        auto from = scriptPoint(a[0], engine, &widget);
+        auto from = scriptPoint(a[0], engine);
         if (!from) return fail(engine, step, from.error().message);
-        auto to = scriptPoint(a[1], engine, nullptr);
+        auto to = scriptPoint(a[1], engine);
         if (!to) return fail(engine, step, to.error().message);
         auto d = std::make_unique<Drag>();
-        d->router = std::make_unique<engine::PointerRouter>(engine);
+        d->button = a.size() == 4 ? pointerButton(a[3]) : 0;
         d->from = *from;
         d->to = *to;
         d->start = now;
         d->seconds = a.size() >= 3 ? *number(a[2]) : kDefaultDragSeconds;
-        const int button = a.size() == 4 ? pointerButton(a[3]) : 0;
-        if (widget) d->router->pressOn(*widget, d->from, button);
-        else d->router->press(d->from, button);
+        engine.eventSystem().pointerMove(d->from);
+        engine.eventSystem().pointerDown(d->from, d->button);
         drag_ = std::move(d);
         return false;
     }
     Drag& d = *drag_;
     const double t = d.seconds > 0 ? (now - d.start) / d.seconds : 1.0;
     if (t + 1e-9 < 1.0) {
-        d.router->moveTo(d.from + (d.to - d.from) * static_cast<float>(t));
+        engine.eventSystem().pointerMove(d.from + (d.to - d.from) * static_cast<float>(t));
         return false;
     }
-    d.router->release(d.to);
+    engine.eventSystem().pointerUp(d.to, d.button);
     drag_.reset();
     return true;
 }

@@ -3,8 +3,12 @@
 // and end-to-end tests. One step a line; blank lines and lines starting with "#" are skipped;
 // arguments are separated by spaces, and "double quotes" keep spaces (\" and \\ inside them).
 //
-//   tap NAME              press the Button on the active object NAME, or send it a pointer
-//                         down, up and click when it has no Button
+//   tap NAME              a click where the active object NAME shows, through the same routing
+//                         as the mouse: the centre of a widget's visible rectangle, or the
+//                         screen point of a 3D object's bounds' centre; fails, saying why, when
+//                         that click would not reach it (hidden, clipped, covered, out of view)
+//   scroll NAME NOTCHES   turn the wheel over NAME's tap point (positive: away from the user,
+//                         towards the top of a list; off the widgets the scene camera zooms)
 //   type NAME TEXT        type TEXT into the InputField on NAME, then submit it
 //   choose NAME ENTRY     choose a Dropdown entry on NAME by index or by its text
 //   key KEY [down|up]     hold or release a key ("LeftShift", "Space", "A", ...); without a
@@ -17,8 +21,8 @@
 //                         BUTTON is left (default), right or middle. FROM and TO are each
 //                           X,Y               a screen point in pixels from the top left, as
 //                                             in a screenshot ("288,512")
-//                           NAME              an active widget (the centre of its rectangle) or
-//                                             3D object (the top centre of its bounds, where a
+//                           NAME              an active widget (where a tap on it lands) or 3D
+//                                             object (the top centre of its bounds, where a
 //                                             drag lands on it)
 //                           handle:PART       a point that grabs a transform handle part of the
 //                                             runtime editor ("handle:MoveX", "handle:RotateY",
@@ -26,9 +30,10 @@
 //                           handle:PART:AMOUNT  (TO only) where to drag that part to move by
 //                                             AMOUNT units, turn by AMOUNT degrees or scale by
 //                                             the factor AMOUNT
-//                         A drag from a widget belongs to that widget (its drag events, the
-//                         pointer moving over the 3D view without a button held, as with a
-//                         panel entry); any other drag is a press of the screen where FROM is.
+//                         The press, the moves and the release take the same routing as the
+//                         mouse (event_system.h): a drag from a widget belongs to the widgets (a
+//                         panel entry's drag events, the pointer moving over the 3D view without
+//                         a button held), any other drag is a press of the 3D view where FROM is.
 //   wait SECONDS          let SECONDS of unscaled time pass
 //   screenshot FILE       write the last rendered frame as a PNG file
 //   expect-log TEXT       wait (up to 10 s of unscaled time) until a log line equal to TEXT has
@@ -58,10 +63,9 @@
 namespace app {
 
 // Where a drag step's FROM or TO (a point, a widget or object name, a handle part) is on the
-// screen of engine now, as an engine screen point (pixels, origin bottom left); *widget is set
-// when it names a widget. For drivers of the same steps through other input (a window's events).
-engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine,
-                                         engine::GameObject** widget = nullptr);
+// screen of engine now, as an engine screen point (pixels, origin bottom left). For drivers of the
+// same steps through other input (a window's events).
+engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine);
 
 // The keys of a key step's KEY ("Ctrl+Shift+Z": the modifiers first, the key last), or nothing.
 std::optional<std::vector<engine::Key>> scriptKeys(std::string_view text);

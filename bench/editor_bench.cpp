@@ -1,7 +1,8 @@
 // The editor at work, headless at 576 x 1024 on the GL renderer (llvmpipe without a GPU):
-//   EditorFrame/N       one frame of the editor screen with N placed templates (1 and 1,000) and
-//                       the move handles on one of them: the frame's update, its drawing and the
-//                       read-back that makes the headless renderer draw (Engine::readScreen)
+//   EditorFrame/N/S     one frame of the editor screen with N placed templates (1 and 1,000) and
+//                       the move handles on one of them, S samples per pixel (4: multisampled, 1:
+//                       not): the frame's update, its drawing and the read-back that makes the
+//                       headless renderer draw (Engine::readScreen)
 //   ReadBackOnly        that read-back alone, of a frame already drawn, to tell the two apart
 //   PreviewsAtStart     the preview snapshots of every template of the panel, as a fresh editor
 //                       makes them when it starts
@@ -28,8 +29,10 @@ struct Editor {
     std::unique_ptr<content::AppServices> services;
 
     // False (with the reason in error) when GL cannot start.
-    bool start(std::string& error) {
-        auto renderer = platform::render_gl::createHeadlessRenderer(576, 1024);
+    bool start(std::string& error, int samples = 4) {
+        platform::render_gl::RenderOptions options;
+        options.samples = samples;
+        auto renderer = platform::render_gl::createHeadlessRenderer(576, 1024, options);
         if (!renderer) {
             error = renderer.error().message;
             return false;
@@ -54,7 +57,7 @@ struct Editor {
 void EditorFrame(benchmark::State& state) {
     Editor e;
     std::string error;
-    if (!e.start(error)) {
+    if (!e.start(error, static_cast<int>(state.range(1)))) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -80,7 +83,7 @@ void EditorFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(e.engine->readScreen());
     }
 }
-BENCHMARK(EditorFrame)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EditorFrame)->ArgsProduct({{1, 1000}, {4, 1}})->Unit(benchmark::kMillisecond);
 
 void ReadBackOnly(benchmark::State& state) {
     Editor e;

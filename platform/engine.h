@@ -1,9 +1,11 @@
 #pragma once
 // The engine, as app code sees it: scene objects and components, screens and the frame loop,
-// frame tasks, time, input, widgets, images, files, settings and the log. See each module's
+// frame tasks, time, input and its routing to widgets and the 3D scene, widgets (their layout and
+// a kit of standard ones), images, files, settings and the log. See each module's
 // header for its contract; platform/engine/frame_loop.h gives the frame order.
 #include "platform/engine/async.h"
 #include "platform/engine/component.h"
+#include "platform/engine/event_system.h"
 #include "platform/engine/files.h"
 #include "platform/engine/frame_loop.h"
 #include "platform/engine/image.h"
@@ -16,6 +18,7 @@
 #include "platform/engine/primitives.h"
 #include "platform/engine/render.h"
 #include "platform/engine/render_components.h"
+#include "platform/engine/render_settings.h"
 #include "platform/engine/result.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/screens.h"
@@ -23,3 +26,5 @@
 #include "platform/engine/tasks.h"
 #include "platform/engine/time.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_kit.h"
+#include "platform/engine/ui_layout.h"

@@ -2,6 +2,7 @@
 
 #include "account/components/sign_in.h"
 #include "level/data_folder.h"
+#include "platform/engine/ui_kit.h"
 
 namespace content {
 namespace {
@@ -9,31 +10,16 @@ namespace {
 using engine::GameObject;
 using engine::Handle;
 using engine::Scene;
+using engine::Vec2;
+namespace ui = engine::ui;
 
-GameObject& widget(Scene& s, const std::string& name, GameObject& parent, engine::Vec2 size, engine::Vec2 at) {
-    GameObject& g = s.createObject(name, &parent);
-    auto& r = g.addComponent<engine::RectTransform>();
-    r.sizeDelta = size;
-    r.anchoredPosition = at;
-    return g;
-}
-
-engine::Text& label(Scene& s, const std::string& name, GameObject& parent, engine::Vec2 size, engine::Vec2 at,
-                    const std::string& text, int fontSize = 14) {
-    auto& t = widget(s, name, parent, size, at).addComponent<engine::Text>();
-    t.text = text;
-    t.fontSize = fontSize;
-    return t;
-}
-
-engine::Button& button(Scene& s, const std::string& name, GameObject& parent, engine::Vec2 size, engine::Vec2 at,
-                       const std::string& text) {
-    GameObject& g = widget(s, name, parent, size, at);
-    g.addComponent<engine::UiImage>();
-    auto& b = g.addComponent<engine::Button>();
-    label(s, "Text", g, size, {0, 0}, text, 16);
-    return b;
-}
+// The editor screen's grid: rows 56 tall, 8 apart, 12 from the edges; the publishing row is the
+// third under the top (beside the inventory's header, which is 184 wide at the left).
+constexpr float kGap = 8;
+constexpr float kMargin = 12;
+constexpr float kRow = 56;
+constexpr float kPublishRowTop = -(kMargin + 2 * (kRow + kGap));
+constexpr float kPublishButtonWidth = 112;
 
 // Shows the editor panel again and puts the publishing canvas back as it was before the save.
 void backToEditing(const Handle<GameObject>& panel, const Handle<GameObject>& completion,
@@ -75,18 +61,24 @@ void EditAgainPrompt::update() {
     if (!prompt->activeSelf() && time().time() - hiddenSince_ >= kEditAgainAfterSeconds) prompt->setActive(true);
 }
 
-void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel, UIManager& ui) {
-    // On the editor panel, in a column at the right of the scene-name field (top centre).
-    // "Publish" tells it from the toolbar's local "Save".
-    auto& save = button(s, "SaveButton", editorPanel, {96, 48}, {216, 460}, "Publish");
-    save.onClick.addListener([h = Handle<UIManager>(&ui)] {
+void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel, UIManager& controller) {
+    // On the editor panel, a row at the right under the toolbar: Publish, Delete, Account.
+    auto publishRow = [&](const char* name, const char* caption, int fromRight, ui::ButtonStyle style) -> engine::Button& {
+        engine::Button& b = ui::button(editorPanel, name, caption, style);
+        const float x = -kMargin - static_cast<float>(fromRight) * (kPublishButtonWidth + kGap);
+        ui::rectOf(b).place({1, 1}, {1, 1}, {kPublishButtonWidth, kRow}, {x, kPublishRowTop});
+        return b;
+    };
+    // "Publish" tells it from the top bar's local "Save".
+    auto& save = publishRow("SaveButton", "Publish", 2, ui::ButtonStyle::Accent);
+    save.onClick.addListener([h = Handle<UIManager>(&controller)] {
         if (UIManager* m = h.get()) m->saveCurrentScene();
     });
-    auto& del = button(s, "DeleteButton", editorPanel, {96, 40}, {216, 406}, "Delete");
-    del.onClick.addListener([h = Handle<UIManager>(&ui)] {
+    auto& del = publishRow("DeleteButton", "Delete", 1, ui::ButtonStyle::Plain);
+    del.onClick.addListener([h = Handle<UIManager>(&controller)] {
         if (UIManager* m = h.get()) m->deleteCurrentScene();
     });
-    auto& account = button(s, "AccountButton", editorPanel, {96, 40}, {216, 358}, "Account");
+    auto& account = publishRow("AccountButton", "Account", 0, ui::ButtonStyle::Plain);
     auto& signIn = account.gameObject().addComponent<SignIn>();
     signIn.provider = services.signInProvider;
     signIn.cloudAuth = services.cloudAuth;
@@ -95,21 +87,28 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     });
 
     // The publishing canvas: above the editor's, and not hidden with its panel.
-    GameObject& canvas = s.createObject("PublishCanvas");
-    canvas.addComponent<engine::Canvas>().sortingOrder = 10;
-    canvas.addComponent<engine::RectTransform>().sizeDelta = {576, 1024};
-    auto& progress = label(s, "ProgressText", canvas, {560, 40}, {0, -488}, "", 18);
-    progress.color = {0.95f, 0.96f, 0.98f, 1};
+    GameObject& canvas = ui::canvas(s, "PublishCanvas", 10);
+    engine::Text& progress = ui::label(canvas, "ProgressText", "", ui::theme().bodySize,
+                                               engine::TextAnchor::MiddleCenter);
+    ui::rectOf(progress).place({0.5f, 0}, {0.5f, 0}, {552, 40}, {0, kMargin});
 
-    GameObject& completion = widget(s, "CompletionPanel", canvas, {480, 300}, {0, 300});
-    completion.addComponent<engine::UiImage>().color = {0.95f, 0.97f, 0.95f, 1};
-    label(s, "CompletionTitle", completion, {440, 50}, {0, 100}, "Published!", 28);
+    engine::UiImage& card = ui::panel(canvas, "CompletionPanel");
+    GameObject& completion = card.gameObject();
+    ui::rectOf(card).place({0.5f, 1}, {0.5f, 1}, {480, 300}, {0, -kMargin});
+    engine::Text& title = ui::label(completion, "CompletionTitle", "Published!", ui::theme().titleSize,
+                                            engine::TextAnchor::MiddleCenter);
+    ui::rectOf(title).place({0.5f, 1}, {0.5f, 1}, {440, 56}, {0, -16});
+    engine::Text& message = ui::label(completion, "CompletionMessage", "", ui::theme().smallSize,
+                                              engine::TextAnchor::MiddleCenter);
+    ui::rectOf(message).place({0.5f, 0.5f}, {440, 120}, {0, 6});
     auto& notice = completion.addComponent<PublishedNotice>();
-    notice.message = Handle<engine::Text>(&label(s, "CompletionMessage", completion, {440, 120}, {0, 10}, "", 17));
-    notice.saveController = Handle<UIManager>(&ui);
-    auto& back = button(s, "BackToEditingButton", completion, {200, 52}, {0, -100}, "Back to editing");
+    notice.message = Handle<engine::Text>(&message);
+    notice.saveController = Handle<UIManager>(&controller);
+    engine::Button& back = ui::button(completion, "BackToEditingButton", "Back to editing", ui::ButtonStyle::Accent);
+    ui::rectOf(back).place({0.5f, 0}, {0.5f, 0}, {240, kRow}, {0, 16});
 
-    auto& again = button(s, "EditAgainButton", canvas, {160, 44}, {0, -430}, "Edit again");
+    engine::Button& again = ui::button(canvas, "EditAgainButton", "Edit again");
+    ui::rectOf(again).place({0.5f, 0}, {0.5f, 0}, {200, kRow}, {0, kMargin + 40 + kGap});
     GameObject& againObject = again.gameObject();
 
     const Handle<GameObject> panelHandle(&editorPanel);
@@ -126,12 +125,12 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     completion.setActive(false);
     againObject.setActive(false);
 
-    ui.UI_to_Hide = panelHandle;
-    ui.UI_to_Show = completionHandle;
-    ui.txtprogress = progressHandle;
-    ui.http = services.http;
-    ui.signInProvider = services.signInProvider;
-    ui.session = services.session;
+    controller.UI_to_Hide = panelHandle;
+    controller.UI_to_Show = completionHandle;
+    controller.txtprogress = progressHandle;
+    controller.http = services.http;
+    controller.signInProvider = services.signInProvider;
+    controller.session = services.session;
 }
 
 }  // namespace content

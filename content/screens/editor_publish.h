@@ -16,7 +16,8 @@ inline constexpr double kEditAgainAfterSeconds = 20;
 
 // Adds the controls to the editor screen and wires the save controller: UI_to_Hide = editorPanel,
 // UI_to_Show = the completion panel, txtprogress = the progress line.
-void addPublishControls(engine::Scene& scene, AppServices& services, engine::GameObject& editorPanel, UIManager& ui);
+void addPublishControls(engine::Scene& scene, AppServices& services, engine::GameObject& editorPanel,
+                        UIManager& controller);
 
 // The completion panel's message: when it shows, it names the published game (the scene-name
 // field's text, or the screen's name when that is empty) and the account it is listed under.

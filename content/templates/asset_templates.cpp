@@ -1,5 +1,6 @@
 #include "content/templates/asset_templates.h"
 
+#include "platform/character.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/primitives.h"
 #include "platform/runtime_editor.h"
@@ -94,20 +95,34 @@ std::unique_ptr<GameObject> ramp(std::string name) {
     return g;
 }
 
+// The player entering the coin counts it in "CoinCount" and takes it away.
 std::unique_ptr<GameObject> coin(std::string name) {
+    namespace ch = platform::character;
     auto g = root(std::move(name), "Coin");
     shape(*g, PrimitiveType::Cylinder, "Face", {0, 1, 0}, {0.8f, 0.05f, 0.8f}, kGold, {90, 0, 0});
     auto& c = g->addComponent<engine::SphereCollider>();
     c.center = {0, 1, 0};
     c.radius = 0.4f;
     c.isTrigger = true;
+    auto& actions = g->addComponent<ch::Actions>();
+    actions.add<ch::ActionVariableAdd>("CoinCount", 1);
+    actions.add<ch::ActionDestroy>(ch::DestroyWhat::Self);
+    auto& trigger = g->addComponent<ch::Trigger>();
+    trigger.on = ch::TriggerOn::Enter;
+    trigger.otherTag = "Player";
     return g;
 }
 
+// The player running into the obstacle sets "HitObstacl".
 std::unique_ptr<GameObject> obstacle(std::string name) {
+    namespace ch = platform::character;
     auto g = root(std::move(name), "Obstacle");
     shape(*g, PrimitiveType::Cube, "Block", {0, 0.5f, 0}, {1.5f, 1, 0.5f}, kDanger);
     box(*g, {0, 0.5f, 0}, {1.5f, 1, 0.5f});
+    g->addComponent<ch::Actions>().add<ch::ActionVariableSet>("HitObstacl", int64_t{1});
+    auto& trigger = g->addComponent<ch::Trigger>();
+    trigger.on = ch::TriggerOn::Collision;
+    trigger.otherTag = "Player";
     return g;
 }
 
@@ -116,6 +131,38 @@ std::unique_ptr<GameObject> runnerPlayer(std::string name) {
     shape(*g, PrimitiveType::Capsule, "Body", {0, 1, 0}, {1, 1, 1}, kPlayer);
     auto& c = g->addComponent<engine::CapsuleCollider>();
     c.center = {0, 1, 0};
+    return g;
+}
+
+// A fighter: a capsule body that stands upright on the ground, with a head and fists to tell where
+// it faces. The player fights from the keyboard and the attack button; the opponent walks up.
+std::unique_ptr<GameObject> fighter(std::string name, std::string tag, Vec4 color) {
+    namespace ch = platform::character;
+    auto g = root(std::move(name), std::move(tag));
+    shape(*g, PrimitiveType::Capsule, "Body", {0, 0.9f, 0}, {0.7f, 0.9f, 0.7f}, color);
+    shape(*g, PrimitiveType::Sphere, "Head", {0, 2.0f, 0}, {0.5f, 0.5f, 0.5f}, kWall);
+    for (float x : {-0.3f, 0.3f}) shape(*g, PrimitiveType::Sphere, "Fist", {x, 1.2f, 0.45f}, Vec3(0.25f), kWall);
+    auto& c = g->addComponent<engine::CapsuleCollider>();
+    c.center = {0, 1.1f, 0};
+    c.radius = 0.35f;
+    c.height = 2.2f;
+    auto& body = g->addComponent<engine::RigidBody>();
+    body.setMass(70);
+    body.setFreezeRotation(true);
+    g->addComponent<ch::Character>();
+    return g;
+}
+
+std::unique_ptr<GameObject> fighterPlayer(std::string name) {
+    auto g = fighter(std::move(name), "Player", kPlayer);
+    g->addComponent<platform::character::PlayerFighter>();
+    return g;
+}
+
+std::unique_ptr<GameObject> fighterOpponent(std::string name) {
+    auto g = fighter(std::move(name), "Enemy", kDanger);
+    g->getComponent<platform::character::Character>()->moveSpeed = 2;
+    g->addComponent<platform::character::OpponentFighter>();
     return g;
 }
 
@@ -136,6 +183,8 @@ void registerAssetTemplates(platform::assets::TemplateCatalogue& catalogue) {
     catalogue.add("Coin", coin("Coin"));
     catalogue.add("Obstacle", obstacle("Obstacle"));
     catalogue.add("RunnerPlayer", runnerPlayer("RunnerPlayer"));
+    catalogue.add("FighterPlayer", fighterPlayer("FighterPlayer"));
+    catalogue.add("FighterOpponent", fighterOpponent("FighterOpponent"));
     // One key, two templates, each named differently from the key.
     catalogue.add("Garden", tree("GardenTree"));
     catalogue.add("Garden", fence("GardenFence"));

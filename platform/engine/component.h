@@ -7,9 +7,8 @@
 //   onEnable   after awake, and whenever it becomes active and enabled again
 //   start      once, before its first update (in the start phase of the next frame)
 //   fixedUpdate / update / lateUpdate / onGui   per physics step / per frame
-//   onCollisionEnter / onTriggerEnter           NOT CALLED YET: declared for the contact and
-//              trigger events that the rigid-body physics will deliver after each physics step;
-//              until it comes, nothing calls them and Collision has no definition
+//   onCollisionEnter / onCollisionExit / onTriggerEnter / onTriggerExit   contact events, after
+//              each physics step (see platform/engine/physics.h for who gets which)
 //   onPointerDown / onPointerDrag / onPointerUp / onPointerClick   pointer events routed to it
 //   onBeginDrag / onEndDrag   a press routed to it began to move / ended after moving (between
 //              them every move is an onPointerDrag; see PointerKind)
@@ -38,7 +37,7 @@ class Time;
 class Input;
 class Gui;
 struct PointerEvent;
-struct Collision;  // declared only: defined with the rigid-body physics that reports contacts
+struct Collision;  // platform/engine/physics.h
 class Collider;
 
 enum Hook : uint32_t {
@@ -48,8 +47,12 @@ enum Hook : uint32_t {
     kHookOnGui = 1u << 3,
     kHookCollision = 1u << 4,
     kHookTrigger = 1u << 5,
-    kHookPointer = 1u << 6,
-    kHookDrag = 1u << 7,  // onBeginDrag or onEndDrag: the object is a drag source
+    kHookPointer = 1u << 6,  // any pointer hook below, or a drag source's
+    kHookPointerDown = 1u << 7,
+    kHookPointerDrag = 1u << 8,
+    kHookPointerUp = 1u << 9,
+    kHookPointerClick = 1u << 10,
+    kHookDrag = 1u << 11,  // onBeginDrag or onEndDrag: the object is a drag source
 };
 
 class Component : public Object {
@@ -90,9 +93,11 @@ public:
     virtual void update() {}
     virtual void lateUpdate() {}
     virtual void onGui(Gui&) {}
-    // Not called yet (see the lifecycle above): no physics step reports contacts or triggers.
+    // The other side of the contact; `other` is the other collider (see platform/engine/physics.h).
     virtual void onCollisionEnter(const Collision&) {}
-    virtual void onTriggerEnter(Collider&) {}
+    virtual void onCollisionExit(const Collision&) {}
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onTriggerExit(Collider& /*other*/) {}
     virtual void onPointerDown(const PointerEvent&) {}
     virtual void onPointerDrag(const PointerEvent&) {}
     virtual void onPointerUp(const PointerEvent&) {}
@@ -135,12 +140,20 @@ constexpr uint32_t hookMaskOf() {
     if (!std::is_same_v<decltype(&T::update), void (Component::*)()>) m |= kHookUpdate;
     if (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) m |= kHookLateUpdate;
     if (!std::is_same_v<decltype(&T::onGui), void (Component::*)(Gui&)>) m |= kHookOnGui;
-    if (!std::is_same_v<decltype(&T::onCollisionEnter), void (Component::*)(const Collision&)>) m |= kHookCollision;
-    if (!std::is_same_v<decltype(&T::onTriggerEnter), void (Component::*)(Collider&)>) m |= kHookTrigger;
+    using C = void (Component::*)(const Collision&);
+    if (!std::is_same_v<decltype(&T::onCollisionEnter), C> || !std::is_same_v<decltype(&T::onCollisionExit), C>)
+        m |= kHookCollision;
+    using G = void (Component::*)(Collider&);
+    if (!std::is_same_v<decltype(&T::onTriggerEnter), G> || !std::is_same_v<decltype(&T::onTriggerExit), G>)
+        m |= kHookTrigger;
+    // Each pointer kind on its own, so the widget router can find the handler of a drag apart
+    // from the handler of a click (a button inside a scrolling list).
     using P = void (Component::*)(const PointerEvent&);
-    if (!std::is_same_v<decltype(&T::onPointerDown), P> || !std::is_same_v<decltype(&T::onPointerDrag), P> ||
-        !std::is_same_v<decltype(&T::onPointerUp), P> || !std::is_same_v<decltype(&T::onPointerClick), P>)
-        m |= kHookPointer;
+    if (!std::is_same_v<decltype(&T::onPointerDown), P>) m |= kHookPointerDown;
+    if (!std::is_same_v<decltype(&T::onPointerDrag), P>) m |= kHookPointerDrag;
+    if (!std::is_same_v<decltype(&T::onPointerUp), P>) m |= kHookPointerUp;
+    if (!std::is_same_v<decltype(&T::onPointerClick), P>) m |= kHookPointerClick;
+    if (m & (kHookPointerDown | kHookPointerDrag | kHookPointerUp | kHookPointerClick)) m |= kHookPointer;
     if (!std::is_same_v<decltype(&T::onBeginDrag), P> || !std::is_same_v<decltype(&T::onEndDrag), P>)
         m |= kHookPointer | kHookDrag;
     return m;

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <thread>
 
+#include "platform/engine/event_system.h"
 #include "platform/engine/files.h"
 #include "platform/engine/scene.h"
 
@@ -12,7 +13,7 @@ namespace engine {
 Engine::Engine(Log& log, const ScreenRegistry& screens, EngineConfig config, std::unique_ptr<Clock> clock,
                std::unique_ptr<Renderer> renderer)
     : log_(log), screens_(screens), config_(std::move(config)), clock_(std::move(clock)),
-      renderer_(std::move(renderer)), queue_(&log) {
+      renderer_(std::move(renderer)), queue_(&log), events_(std::make_unique<EventSystem>(*this)) {
     if (!config_.dataDir.empty())
         if (auto r = files::createDirectories(config_.dataDir); !r) log_.error(r.error().message);
 }
@@ -92,8 +93,10 @@ void Engine::step() {
     inFrame_ = true;
     // Settle before time moves, so what completes is seen at the same simulated moment on every
     // machine.
+    handingOver_ = true;
     if (clock_->isManual()) queue_.settle(config_.settleBudget);
     else queue_.drain();
+    handingOver_ = false;
 
     const int fixedSteps = time_.beginFrame(delta);
     overlay_.clear();
@@ -102,8 +105,10 @@ void Engine::step() {
         for (int i = 0; i < fixedSteps; ++i) {
             time_.beginFixedStep();
             s.runFixedUpdate();
+            s.runPhysicsStep(Time::kFixedDeltaTime);
             time_.endFixedStep();
         }
+        s.runPhysicsPoses(time_.fixedStepFraction());
         s.runStarts();
         s.runUpdate();
         s.runTasks(TaskPhase::Update);

@@ -1,6 +1,7 @@
 #pragma once
 // The frame loop: owns the active screen and runs it frame by frame in this order:
-//   input → fixed steps (fixedUpdate) → start new components → update → scheduled calls and
+//   input → fixed steps (fixedUpdate, physics step, contact events) → rendered poses of the
+//   bodies → start new components → update → scheduled calls and
 //   frame tasks → lateUpdate → render and onGui → end-of-frame tasks (the screen can be read
 //   here) → deferred destroys → pending screen switch.
 // Everything here runs on the thread that calls step(): the frame-loop thread. Worker threads
@@ -28,6 +29,7 @@
 namespace engine {
 
 class Scene;
+class EventSystem;
 
 struct EngineConfig {
     std::filesystem::path dataDir;  // the persistent data folder; created when missing
@@ -65,6 +67,10 @@ public:
     bool isManualClock() const { return clock_->isManual(); }
     // The phase of the frame that is running: EndOfFrame during end-of-frame tasks, else Update.
     TaskPhase taskPhase() const { return phase_; }
+    // True while the completions handed over to the frame loop run, at the start of a frame before
+    // its fixed steps (an asset catalogue's instances are made then; their makers place them later
+    // in the frame, when their tasks resume).
+    bool handingOver() const { return handingOver_; }
 
     // The active screen, or nullptr before the first load.
     Scene* activeScene() const { return scene_.get(); }
@@ -93,6 +99,9 @@ public:
 
     // Routes a pointer event to the components of target (down, drag, up, click).
     void sendPointer(class GameObject& target, const PointerEvent& e, PointerKind kind);
+    // Where the pointer and the keyboard go: widgets first, then the 3D scene (event_system.h).
+    // The window, the automation script and tests feed it between frames.
+    EventSystem& eventSystem() { return *events_; }
 
 private:
     void switchTo(const ScreenRegistry::Entry& entry);
@@ -108,12 +117,14 @@ private:
     Gui gui_;
     Overlay overlay_;
     std::unique_ptr<Scene> scene_;
+    std::unique_ptr<EventSystem> events_;
     const ScreenRegistry::Entry* pending_ = nullptr;
     bool quitRequested_ = false;
     // Screens may be replaced now only when neither is set.
     bool inFrame_ = false;    // step() is between its first drain and its deferred destroys
     bool switching_ = false;  // switchTo is ending the old screen or building and waking the new one
     bool frameDrawn_ = false;  // this frame's pixels are in the renderer
+    bool handingOver_ = false;
     TaskPhase phase_ = TaskPhase::Update;
     std::chrono::steady_clock::time_point nextFrameAt_{};
     std::function<void(Engine&)> afterFrame_;

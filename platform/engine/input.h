@@ -40,7 +40,8 @@ public:
     bool getMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouseDown_[b]; }
     bool getMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
     Vec2 mousePosition() const { return mouse_; }
-    // This frame's scroll-wheel turn: y > 0 away from the user (up), x > 0 to the right; in notches.
+    // This frame's wheel turns in notches (positive y: away from the user; positive x: right),
+    // those not taken by a scrolling widget under the pointer.
     Vec2 mouseScrollDelta() const { return scroll_; }
     // "Horizontal" and "Vertical" from the arrow keys and A/D, W/S (-1, 0 or 1);
     // "Mouse X" and "Mouse Y": this frame's pointer movement, one unit per kPixelsPerMouseUnit pixels.

@@ -98,6 +98,10 @@ Object::~Object() { detail::table().release(id_); }
 
 // ---- Transform ----
 
+void Transform::changed() {
+    if (Scene* s = owner_->scene_) s->transformChanged(*owner_);
+}
+
 Transform* Transform::parent() const { return owner_->parent_ ? &owner_->parent_->transform_ : nullptr; }
 
 Mat4 Transform::localMatrix() const {
@@ -120,6 +124,7 @@ Vec3 Transform::position() const {
 void Transform::setPosition(const Vec3& world) {
     const Transform* p = parent();
     localPosition_ = p ? Vec3(p->worldToLocalMatrix() * Vec4(world, 1.0f)) : world;
+    changed();
 }
 
 Quat Transform::rotation() const {
@@ -130,6 +135,7 @@ Quat Transform::rotation() const {
 void Transform::setRotation(const Quat& world) {
     const Transform* p = parent();
     localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+    changed();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -267,6 +273,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
         transform_.setLocalScale(Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                                       ps.z != 0 ? scale.z / ps.z : scale.z));
     }
+    transform_.changed();  // a new parent may mean a new body for its colliders
     propagateActivation(was);
 }
 

@@ -23,6 +23,9 @@ class Object;
 class GameObject;
 class Component;
 class Scene;
+namespace detail {
+struct WorldState;
+}
 
 // Identity of a live Object: a slot and the slot's generation when the object took it.
 struct ObjectId {
@@ -96,22 +99,20 @@ private:
 };
 
 // Position, rotation and scale of one scene object, local to its parent; world values derive
-// through the parent chain.
+// through the parent chain. Every change is reported to the screen's physics world, which keeps
+// the colliders and bodies of the object and its descendants where the transforms put them.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
 
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalPosition(const Vec3& p);
     Quat localRotation() const { return localRotation_; }
     // Normalised, unless it is unit length already: setting a rotation read from a transform gives
     // back the same rotation, bit for bit (undo relies on it).
-    void setLocalRotation(const Quat& q) {
-        const float n = glm::dot(q, q);
-        localRotation_ = n > 1.0f - 1e-6f && n < 1.0f + 1e-6f ? q : glm::normalize(q);
-    }
+    void setLocalRotation(const Quat& q);
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalScale(const Vec3& s);
     Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
     void setLocalEulerAngles(const Vec3& e) { setLocalRotation(quatFromEuler(e)); }
 
@@ -143,6 +144,7 @@ public:
 
 private:
     friend class GameObject;
+    void changed();
     GameObject* owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
@@ -219,6 +221,7 @@ private:
     friend class Scene;
     friend class Component;
     friend class Transform;
+    friend struct detail::WorldState;
     explicit GameObject(std::string name);
     struct CloneTag {};
     GameObject(const GameObject& src, CloneTag);
@@ -244,11 +247,26 @@ private:
     bool ended_ = false;          // its destroy hooks have run; freed when the destroy pass ends
     bool sweepChildren_ = false;  // during a destroy pass: some children are to be taken out
     size_t freeSlot_ = 0;         // during a destroy pass: 1 + its place in the pass's list, or 0
+    uint32_t physicsCount_ = 0;   // its colliders and bodies that are in the screen's physics world
     Transform transform_{*this};
     Scene* scene_ = nullptr;
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline void Transform::setLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    changed();
+}
+inline void Transform::setLocalRotation(const Quat& q) {
+    const float n = glm::dot(q, q);
+    localRotation_ = n > 1.0f - 1e-6f && n < 1.0f + 1e-6f ? q : glm::normalize(q);
+    changed();
+}
+inline void Transform::setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    changed();
+}
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/physics/physics_world.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
 
@@ -38,6 +39,42 @@ float distanceToSegment(const Vec3& p, const Vec3& a, const Vec3& b) {
 
 GameObject& RaycastHit::gameObject() const { return collider->gameObject(); }
 
+GameObject& Collision::gameObject() const { return collider->gameObject(); }
+const std::string& Collision::tag() const { return collider->gameObject().tag(); }
+
+// ---- colliders in the world ----
+
+Collider::~Collider() {
+    // Leaving the world happens in onDisable; this only covers a collider freed without its
+    // destroy hooks.
+    if (entry_)
+        if (Scene* s = gameObject().scene(); s && s->physicsIfAny()) s->physicsIfAny()->remove(*this);
+}
+
+void Collider::onEnable() { scene().physics().add(*this); }
+
+void Collider::onDisable() {
+    if (entry_) scene().physics().remove(*this);
+}
+
+void Collider::refresh() {
+    if (entry_) scene().physics().refresh(*this);
+}
+
+std::optional<Collider::LocalHit> Collider::raycastWorldMesh(const std::shared_ptr<const Mesh>& mesh, const Vec3& o,
+                                                             const Vec3& d, float maxT) const {
+    float t = 0;
+    Vec3 n(0, 1, 0);
+    if (!scene().physics().raycastMesh(mesh, o, d, maxT, t, n)) return std::nullopt;
+    return LocalHit{t, n};
+}
+
+RigidBody* Collider::attachedRigidBody() const {
+    return entry_ ? scene().physics().attachedBody(*this) : nullptr;
+}
+
+// ---- exact shapes ----
+
 std::optional<RaycastHit> Collider::raycast(const Ray& worldRay, float maxDistance) const {
     const Mat4 toWorld = transform().localToWorldMatrix();
     const glm::mat3 linear(toWorld);
@@ -47,7 +84,7 @@ std::optional<RaycastHit> Collider::raycast(const Ray& worldRay, float maxDistan
     const Vec3 d = Vec3(toLocal * Vec4(worldRay.direction, 0.0f));
     // The map is affine, so the parameter along the local ray is the world distance along the
     // (unit) world ray.
-    const auto local = raycastLocal(o, d);
+    const auto local = raycastLocal(o, d, maxDistance);
     if (!local || local->t > maxDistance) return std::nullopt;
     RaycastHit hit;
     hit.collider = const_cast<Collider*>(this);
@@ -61,7 +98,12 @@ std::optional<RaycastHit> Collider::raycast(const Ray& worldRay, float maxDistan
     return hit;
 }
 
-std::optional<Collider::LocalHit> BoxCollider::raycastLocal(const Vec3& o, const Vec3& d) const {
+void BoxCollider::localBounds(Vec3& min, Vec3& max) const {
+    min = center - glm::abs(size) * 0.5f;
+    max = center + glm::abs(size) * 0.5f;
+}
+
+std::optional<Collider::LocalHit> BoxCollider::raycastLocal(const Vec3& o, const Vec3& d, float) const {
     const Vec3 lo = center - size * 0.5f;
     const Vec3 hi = center + size * 0.5f;
     float tNear = -Physics::kInfinity;
@@ -95,14 +137,26 @@ std::optional<Collider::LocalHit> BoxCollider::raycastLocal(const Vec3& o, const
     return LocalHit{tNear, n};
 }
 
-std::optional<Collider::LocalHit> SphereCollider::raycastLocal(const Vec3& o, const Vec3& d) const {
+void SphereCollider::localBounds(Vec3& min, Vec3& max) const {
+    min = center - Vec3(std::abs(radius));
+    max = center + Vec3(std::abs(radius));
+}
+
+std::optional<Collider::LocalHit> SphereCollider::raycastLocal(const Vec3& o, const Vec3& d, float) const {
     if (glm::length(o - center) <= radius) return std::nullopt;
     const auto t = sphereEntry(o, d, center, radius);
     if (!t) return std::nullopt;
     return LocalHit{*t, glm::normalize(o + d * *t - center)};
 }
 
-std::optional<Collider::LocalHit> CapsuleCollider::raycastLocal(const Vec3& o, const Vec3& d) const {
+void CapsuleCollider::localBounds(Vec3& min, Vec3& max) const {
+    Vec3 half(std::abs(radius));
+    half[std::clamp(direction, 0, 2)] = std::max(std::abs(height) * 0.5f, std::abs(radius));
+    min = center - half;
+    max = center + half;
+}
+
+std::optional<Collider::LocalHit> CapsuleCollider::raycastLocal(const Vec3& o, const Vec3& d, float) const {
     Vec3 axis(0, 0, 0);
     axis[std::clamp(direction, 0, 2)] = 1.0f;
     const float half = std::max(height * 0.5f - radius, 0.0f);
@@ -134,8 +188,19 @@ std::optional<Collider::LocalHit> CapsuleCollider::raycastLocal(const Vec3& o, c
     return best;
 }
 
-std::optional<Collider::LocalHit> MeshCollider::raycastLocal(const Vec3& o, const Vec3& d) const {
+void MeshCollider::localBounds(Vec3& min, Vec3& max) const {
+    if (!sharedMesh || sharedMesh->vertices.empty()) {
+        min = max = Vec3(0);
+        return;
+    }
+    min = sharedMesh->boundsMin();
+    max = sharedMesh->boundsMax();
+}
+
+std::optional<Collider::LocalHit> MeshCollider::raycastLocal(const Vec3& o, const Vec3& d, float maxT) const {
     if (!sharedMesh) return std::nullopt;
+    // In a world, the mesh's triangle tree answers; a collider outside one tests every triangle.
+    if (inWorld() && std::isfinite(maxT)) return raycastWorldMesh(sharedMesh, o, d, maxT);
     const auto& v = sharedMesh->vertices;
     const auto& tri = sharedMesh->triangles;
     std::optional<LocalHit> best;
@@ -163,19 +228,7 @@ std::optional<Collider::LocalHit> MeshCollider::raycastLocal(const Vec3& o, cons
 
 std::vector<RaycastHit> Physics::raycastAll(const Scene& scene, const Ray& ray, float maxDistance, bool hitTriggers) {
     std::vector<RaycastHit> hits;
-    Ray r = ray;
-    const float len = glm::length(r.direction);
-    if (len <= 0) return hits;
-    r.direction /= len;
-    scene.forEachObject([&](GameObject& g) {
-        if (!g.activeInHierarchy()) return;
-        for (Collider* c : g.getComponents<Collider>()) {
-            if (!c->enabled() || (c->isTrigger && !hitTriggers)) continue;
-            if (auto hit = c->raycast(r, maxDistance)) hits.push_back(*hit);
-        }
-    });
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    if (detail::PhysicsWorld* world = scene.physicsIfAny()) world->raycastAll(ray, maxDistance, hitTriggers, hits);
     return hits;
 }
 
@@ -184,5 +237,12 @@ std::optional<RaycastHit> Physics::raycast(const Scene& scene, const Ray& ray, f
     if (hits.empty()) return std::nullopt;
     return hits.front();
 }
+
+Vec3 Physics::gravity(const Scene& scene) {
+    detail::PhysicsWorld* world = scene.physicsIfAny();
+    return world ? world->gravity() : kDefaultGravity;
+}
+
+void Physics::setGravity(Scene& scene, const Vec3& gravity) { scene.physics().setGravity(gravity); }
 
 }  // namespace engine

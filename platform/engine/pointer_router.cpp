@@ -22,7 +22,6 @@ GameObject* PointerRouter::press(Vec2 screen, int button) {
     in.setMouseButton(button, true);
     isPressed_ = true;
     dragging_ = false;
-    ownedByTarget_ = false;
     button_ = button;
     last_ = screen;
     GameObject* target = engine_.overlay().takesPress(screen) ? nullptr : pick(screen);
@@ -32,18 +31,6 @@ GameObject* PointerRouter::press(Vec2 screen, int button) {
         engine_.sendPointer(*target, e, PointerKind::Down);
     }
     return target_.get();
-}
-
-void PointerRouter::pressOn(GameObject& target, Vec2 screen, int button) {
-    if (isPressed_) release(last_);
-    engine_.input().moveMouseTo(screen);
-    isPressed_ = true;
-    dragging_ = false;
-    ownedByTarget_ = true;
-    button_ = button;
-    last_ = screen;
-    target_ = Handle<GameObject>(&target);
-    engine_.sendPointer(target, PointerEvent{screen, Vec2(0, 0), button}, PointerKind::Down);
 }
 
 void PointerRouter::moveTo(Vec2 screen) {
@@ -67,7 +54,7 @@ void PointerRouter::moveTo(Vec2 screen) {
 void PointerRouter::release(Vec2 screen) {
     if (!isPressed_) return;
     if (screen != last_) moveTo(screen);
-    if (!ownedByTarget_) engine_.input().setMouseButton(button_, false);
+    engine_.input().setMouseButton(button_, false);
     isPressed_ = false;
     const Handle<GameObject> pressed = target_;
     target_.reset();
@@ -75,10 +62,9 @@ void PointerRouter::release(Vec2 screen) {
     PointerEvent e{screen, Vec2(0, 0), button_};
     if (dragging_) engine_.sendPointer(*pressed.get(), e, PointerKind::EndDrag);
     if (GameObject* target = pressed.get()) engine_.sendPointer(*target, e, PointerKind::Up);
-    // A click needs the release over the object that took the press; a widget's press is one
-    // when it never moved.
-    const bool over = ownedByTarget_ ? !dragging_ : pick(screen) == pressed.get();
-    if (GameObject* target = pressed.get(); target && over) engine_.sendPointer(*target, e, PointerKind::Click);
+    // A click needs the release over the object that took the press.
+    if (GameObject* target = pressed.get(); target && pick(screen) == target)
+        engine_.sendPointer(*target, e, PointerKind::Click);
 }
 
 }  // namespace engine

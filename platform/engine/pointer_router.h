@@ -10,9 +10,10 @@
 // A press on a point that the engine's overlay takes (an editor's handles, Overlay::takesPress)
 // reaches no 3D object; Input still sees it, so the overlay's owner can act on it.
 //
-// Widgets are not hit-tested here: a window or an automation script presses a widget's Button
-// directly, hands presses on a widget that is a drag source to pressOn, and sends only the
-// pointers that miss the widgets to press.
+// Widgets are not hit-tested here: the event system (event_system.h) routes a pointer to the
+// widgets first and hands only the presses that miss every widget to its router of this kind; a
+// press on a widget that is a drag source stays the event system's (it sends that widget its
+// drag events itself).
 //
 // Threads: frame-loop thread, between frames (like every feed of Input). Ownership: borrows the
 // Engine, which must outlive it; the pressed object is held by a weak handle.
@@ -32,11 +33,6 @@ public:
 
     // Returns the object that received Down, or nullptr.
     GameObject* press(Vec2 screen, int button = 0);
-    // A press that belongs to target (a widget, usually one that is a drag source): it gets Down,
-    // BeginDrag, Drag, EndDrag and Up, and Click when released without having moved. Input sees
-    // the pointer move but no button held, so the 3D side (touch fingers, editor tools) never
-    // takes this press for its own.
-    void pressOn(GameObject& target, Vec2 screen, int button = 0);
     // Moves the pointer; while pressed, sends Drag (BeginDrag first) to the pressed object (if it
     // still exists).
     void moveTo(Vec2 screen);
@@ -50,8 +46,7 @@ private:
     Vec2 last_{0, 0};
     int button_ = 0;
     bool isPressed_ = false;
-    bool dragging_ = false;      // the pressed pointer has moved
-    bool ownedByTarget_ = false; // pressOn: Input never saw the button
+    bool dragging_ = false;  // the pressed pointer has moved
 };
 
 }  // namespace engine

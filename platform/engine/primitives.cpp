@@ -1,5 +1,7 @@
 #include "platform/engine/primitives.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/engine/physics.h"
@@ -95,18 +97,26 @@ std::vector<std::vector<uint32_t>> sphereBand(MeshBuilder& b, float r, float cy,
     return out;
 }
 
-Mesh sphereMesh() {
+// Detail of each level of the curved shapes: latitude rings of a sphere (half of them for each
+// cap of a capsule) and segments around.
+struct Detail {
+    int rings;
+    int segments;
+};
+constexpr Detail kDetail[kPrimitiveLevels] = {{16, 24}, {8, 12}, {6, 8}};
+
+Mesh sphereMesh(Detail d = kDetail[0]) {
     MeshBuilder b;
-    auto rings = sphereBand(b, 0.5f, 0.0f, -kPi / 2, kPi / 2, 16, 24);
+    auto rings = sphereBand(b, 0.5f, 0.0f, -kPi / 2, kPi / 2, d.rings, d.segments);
     for (size_t j = 0; j + 1 < rings.size(); ++j) stitch(b, rings[j], rings[j + 1]);
     b.mesh.name = "Sphere";
     return b.mesh;
 }
 
-Mesh capsuleMesh() {
+Mesh capsuleMesh(Detail d = kDetail[0]) {
     MeshBuilder b;
-    auto low = sphereBand(b, 0.5f, -0.5f, -kPi / 2, 0.0f, 8, 24);
-    auto high = sphereBand(b, 0.5f, 0.5f, 0.0f, kPi / 2, 8, 24);
+    auto low = sphereBand(b, 0.5f, -0.5f, -kPi / 2, 0.0f, d.rings / 2, d.segments);
+    auto high = sphereBand(b, 0.5f, 0.5f, 0.0f, kPi / 2, d.rings / 2, d.segments);
     for (size_t j = 0; j + 1 < low.size(); ++j) stitch(b, low[j], low[j + 1]);
     stitch(b, low.back(), high.front());
     for (size_t j = 0; j + 1 < high.size(); ++j) stitch(b, high[j], high[j + 1]);
@@ -114,23 +124,23 @@ Mesh capsuleMesh() {
     return b.mesh;
 }
 
-Mesh cylinderMesh() {
+Mesh cylinderMesh(Detail d = kDetail[0]) {
     MeshBuilder b;
     auto side = [](const Vec3& p, float) { return glm::normalize(Vec3(p.x, 0, p.z)); };
-    stitch(b, ring(b, 24, -1.0f, 0.5f, side), ring(b, 24, 1.0f, 0.5f, side));
+    stitch(b, ring(b, d.segments, -1.0f, 0.5f, side), ring(b, d.segments, 1.0f, 0.5f, side));
     for (float y : {-1.0f, 1.0f}) {
         const Vec3 n(0, y, 0);
         const uint32_t c = b.vertex(Vec3(0, y, 0), n);
-        auto rim = ring(b, 24, y, 0.5f, [&](const Vec3&, float) { return n; });
+        auto rim = ring(b, d.segments, y, 0.5f, [&](const Vec3&, float) { return n; });
         for (size_t i = 0; i + 1 < rim.size(); ++i) b.triangle(c, rim[i], rim[i + 1]);
     }
     b.mesh.name = "Cylinder";
     return b.mesh;
 }
 
-Mesh planeMesh() {
+// A plane of n x n quads; every level looks the same (it is flat), the coarser ones are one quad.
+Mesh planeMesh(int n = 10) {
     MeshBuilder b;
-    const int n = 10;
     for (int z = 0; z <= n; ++z)
         for (int x = 0; x <= n; ++x)
             b.vertex(Vec3(-5.0f + static_cast<float>(x), 0.0f, -5.0f + static_cast<float>(z)), kUp);
@@ -161,13 +171,49 @@ std::optional<PrimitiveType> primitiveFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::shared_ptr<const Mesh> primitiveMesh(PrimitiveType type) {
-    // Built once, immutable afterwards; function-local statics initialise thread-safely.
-    static const std::shared_ptr<const Mesh> meshes[] = {
-        std::make_shared<const Mesh>(sphereMesh()), std::make_shared<const Mesh>(capsuleMesh()),
-        std::make_shared<const Mesh>(cylinderMesh()), std::make_shared<const Mesh>(cubeMesh()),
-        std::make_shared<const Mesh>(planeMesh())};
-    return meshes[static_cast<int>(type)];
+namespace {
+
+using Levels = std::array<std::shared_ptr<const Mesh>, kPrimitiveLevels>;
+
+// Every level of every type, built once and immutable afterwards; a function-local static
+// initialises thread-safely.
+const std::array<Levels, 5>& allLevels() {
+    static const std::array<Levels, 5> levels = [] {
+        std::array<Levels, 5> out;
+        for (int l = 0; l < kPrimitiveLevels; ++l) {
+            out[static_cast<int>(PrimitiveType::Sphere)][l] = std::make_shared<const Mesh>(sphereMesh(kDetail[l]));
+            out[static_cast<int>(PrimitiveType::Capsule)][l] = std::make_shared<const Mesh>(capsuleMesh(kDetail[l]));
+            out[static_cast<int>(PrimitiveType::Cylinder)][l] = std::make_shared<const Mesh>(cylinderMesh(kDetail[l]));
+            out[static_cast<int>(PrimitiveType::Plane)][l] = std::make_shared<const Mesh>(planeMesh(l == 0 ? 10 : 1));
+        }
+        const auto cube = std::make_shared<const Mesh>(cubeMesh());
+        out[static_cast<int>(PrimitiveType::Cube)].fill(cube);
+        return out;
+    }();
+    return levels;
+}
+
+}  // namespace
+
+std::shared_ptr<const Mesh> primitiveMesh(PrimitiveType type) { return primitiveMesh(type, 0); }
+
+std::shared_ptr<const Mesh> primitiveMesh(PrimitiveType type, int level) {
+    return allLevels()[static_cast<size_t>(type)][static_cast<size_t>(std::clamp(level, 0, kPrimitiveLevels - 1))];
+}
+
+std::optional<PrimitiveType> primitiveOf(const Mesh* mesh) {
+    for (auto t : {PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder, PrimitiveType::Cube,
+                   PrimitiveType::Plane})
+        if (allLevels()[static_cast<size_t>(t)][0].get() == mesh) return t;
+    return std::nullopt;
+}
+
+int primitiveLevelFor(PrimitiveType type, float pixels) {
+    // A plane is flat: one quad looks exactly like ten by ten.
+    if (type == PrimitiveType::Plane) return kPrimitiveLevels - 1;
+    if (pixels < 20) return 2;
+    if (pixels < 64) return 1;
+    return 0;
 }
 
 std::unique_ptr<GameObject> createPrimitive(PrimitiveType type) {

@@ -28,6 +28,17 @@ std::optional<PrimitiveType> primitiveFromName(std::string_view name);
 
 std::shared_ptr<const Mesh> primitiveMesh(PrimitiveType type);
 
+// Coarser versions of the shapes for drawing them small on the screen: level 0 is the mesh
+// above, higher levels have fewer triangles over the same size and shape (the cube has only one
+// level; a plane's coarser levels are one quad, which looks the same). Shared and immutable.
+inline constexpr int kPrimitiveLevels = 3;
+std::shared_ptr<const Mesh> primitiveMesh(PrimitiveType type, int level);
+// The type whose level-0 mesh this is, or nothing for other meshes.
+std::optional<PrimitiveType> primitiveOf(const Mesh* mesh);
+// The level to draw a shape at when it measures about this many pixels across on the screen:
+// coarse enough to save triangles, fine enough that its outline looks the same.
+int primitiveLevelFor(PrimitiveType type, float pixels);
+
 // A detached primitive (for asset templates), named after its type.
 std::unique_ptr<GameObject> createPrimitive(PrimitiveType type);
 // A primitive as the last root object of the screen (wakes at once in a running screen).

@@ -47,7 +47,8 @@ public:
     // Draws the screen (3D objects, then the engine's overlay, then widgets, then the onGui labels).
     virtual void render(Scene& scene, const Gui& gui) = 0;
     // Draws root and its descendants alone into a new image of view's size: transparent (alpha 0)
-    // where nothing is drawn, the meshes opaque and lit by the view's light. The root is drawn
+    // where nothing is drawn, the meshes lit by the view's light (alpha 1 where an opaque one is,
+    // a translucent one's coverage where only such are). The root is drawn
     // whatever its own active flag (templates are kept switched off); switched-off descendants are
     // not. The screen's frame is left as it was. A renderer that draws nothing fails.
     virtual Result<Image> renderSnapshot(const GameObject& root, const SnapshotView& view) {
@@ -60,6 +61,8 @@ public:
     // True for a renderer nobody looks at (offscreen): the engine then draws a frame only when
     // the screen is read (Engine::readScreen), not every frame.
     virtual bool drawsOnDemand() const { return false; }
+    // Returns once the last render's drawing is done (benchmarks time frames with it).
+    virtual void finish() {}
 };
 
 // Draws nothing; the screen reads back as a blank (opaque black) image of its size.

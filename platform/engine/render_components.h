@@ -72,6 +72,9 @@ public:
 class Camera final : public Component {
 public:
     const char* typeName() const override { return "Camera"; }
+    // What is behind everything: the screen's sky (RenderSettings) or backgroundColor.
+    enum class ClearFlags { Skybox, SolidColor };
+    ClearFlags clearFlags = ClearFlags::SolidColor;
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
@@ -100,6 +103,22 @@ public:
     // The first enabled camera on an active object tagged "MainCamera", else the first enabled
     // camera on an active object; nullptr when the screen has none.
     static Camera* main(const Scene& scene);
+};
+
+// A ground grid: a square plane through its object's position, level with the world (y up),
+// with thin lines every cellSize and stronger ones every majorEvery cells, fading out towards
+// its edge. It is drawn after the solid objects, blended and without writing depth, so objects
+// above it hide it and objects below it stay visible through it. It takes no pointer (add a
+// collider to the object for that).
+class GroundGrid final : public Component {
+public:
+    const char* typeName() const override { return "GroundGrid"; }
+    float extent = 60;  // half the side of the square, world units
+    float cellSize = 1;
+    int majorEvery = 10;
+    Vec4 planeColor{0.36f, 0.42f, 0.36f, 0.35f};
+    Vec4 lineColor{1, 1, 1, 0.28f};
+    Vec4 majorLineColor{1, 1, 1, 0.55f};
 };
 
 class Light final : public Component {

@@ -5,6 +5,7 @@
 
 #include "platform/engine/frame_loop.h"
 #include "platform/engine/log.h"
+#include "platform/engine/physics/physics_world.h"
 
 namespace engine {
 
@@ -95,6 +96,7 @@ std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
 
 void Scene::componentAttached(Component& c) {
     if (c.hooks_ != 0) ticking_.emplace_back(&c);
+    if (physics_ && (c.hooks_ & (kHookCollision | kHookTrigger))) physics_->contactListenersChanged();
     pendingStart_.emplace_back(&c);
     if (loaded_ && c.owner_->activeInHierarchy()) wake(c);
 }
@@ -217,6 +219,25 @@ void Scene::runPointer(GameObject& target, const PointerEvent& e, int kind) {
             case PointerKind::EndDrag: c->onEndDrag(e); break;
         }
     }
+}
+
+// ---- physics ----
+
+detail::PhysicsWorld& Scene::physics() {
+    if (!physics_) physics_ = std::make_unique<detail::PhysicsWorld>(*this);
+    return *physics_;
+}
+
+void Scene::transformChanged(GameObject& g) {
+    if (physics_) physics_->transformChanged(g);
+}
+
+void Scene::runPhysicsStep(float dt) {
+    if (physics_) physics_->step(dt);
+}
+
+void Scene::runPhysicsPoses(float stepFraction) {
+    if (physics_) physics_->showPoses(stepFraction);
 }
 
 // ---- frame tasks and scheduled calls ----

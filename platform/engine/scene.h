@@ -12,12 +12,16 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
+#include "platform/engine/render_settings.h"
 #include "platform/engine/tasks.h"
 
 namespace engine {
 
 class Engine;
 class Gui;
+namespace detail {
+class PhysicsWorld;
+}
 
 class Scene {
 public:
@@ -31,6 +35,9 @@ public:
     Engine& engine() const { return engine_; }
     // False while the screen's builder runs; components added then wake only when it is done.
     bool isLoaded() const { return loaded_; }
+    // This screen's light, sky and fog (render_settings.h).
+    RenderSettings& renderSettings() { return renderSettings_; }
+    const RenderSettings& renderSettings() const { return renderSettings_; }
 
     // A new empty object, last among the roots (or the last child of parent).
     GameObject& createObject(std::string name, GameObject* parent = nullptr);
@@ -85,12 +92,18 @@ public:
     };
     const WorkCounters& workCounters() const { return work_; }
 
+    // The screen's physics world, made on first use; physicsIfAny() does not make one. Its type is
+    // the engine's own (platform/engine/physics/): app code goes through platform/engine/physics.h.
+    detail::PhysicsWorld& physics();
+    detail::PhysicsWorld* physicsIfAny() const { return physics_.get(); }
+
 private:
     // The frame loop drives the phases; objects and components report attachments, activation and
     // task requests. Nothing else may call these.
     friend class Engine;
     friend class GameObject;
     friend class Component;
+    friend class Transform;
 
     // Frame phases, called by the Engine in frame order.
     void finishLoading();  // wakes every component in hierarchy order, once
@@ -102,7 +115,13 @@ private:
     void runOnGui(Gui& gui);
     void runDestroys();
     void runPointer(GameObject& target, const PointerEvent& e, int kind);
+    // One simulation step and its contact events; then, once per frame, the rendered poses.
+    void runPhysicsStep(float dt);
+    void runPhysicsPoses(float stepFraction);
     void destroyAll();  // the screen ends: every object is destroyed
+
+    // From Transform: the object (and so its descendants) moved.
+    void transformChanged(GameObject& g);
 
     // Task bookkeeping, for Component.
     bool startTask(Component& owner, Task task);
@@ -156,6 +175,9 @@ private:
     std::string name_;
     int buildIndex_;
     bool loaded_ = false;
+    // Declared before the objects: it outlives every collider and body that links to it.
+    std::unique_ptr<detail::PhysicsWorld> physics_;
+    RenderSettings renderSettings_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Handle<Component>> ticking_;      // every component with a tick hook, creation order
     std::vector<Handle<Component>> pendingStart_;

@@ -17,8 +17,12 @@ int Time::beginFrame(double realDelta) {
     // A tiny tolerance keeps 0.02 + 0.02 + ... from missing a step to rounding.
     while (fixedAccumulator_ + 1e-9 >= kFixedDeltaTime) {
         fixedAccumulator_ -= kFixedDeltaTime;
-        ++steps;
+        if (++steps == kMaxFixedStepsPerFrame) {
+            fixedAccumulator_ = std::min(fixedAccumulator_, static_cast<double>(kFixedDeltaTime) - 1e-6);
+            break;
+        }
     }
+    fixedAccumulator_ = std::max(fixedAccumulator_, 0.0);
     return steps;
 }
 

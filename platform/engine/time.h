@@ -8,11 +8,16 @@ namespace engine {
 
 class Time {
 public:
-    static constexpr float kFixedDeltaTime = 0.02f;   // fixed physics step, scaled by timeScale
+    // One physics step is kFixedDeltaTime of scaled time: the time scale changes how many steps a
+    // frame runs (none at 0), never how long a step is.
+    static constexpr float kFixedDeltaTime = 0.02f;
     static constexpr float kMaximumDeltaTime = 1.0f / 3.0f;  // longer frames are cut to this
+    // A frame runs at most this many steps; scaled time beyond them is dropped (the simulation
+    // falls behind rather than taking ever longer frames).
+    static constexpr int kMaxFixedStepsPerFrame = 16;
 
     // Inside fixedUpdate this is the fixed step.
-    float deltaTime() const { return inFixedStep_ ? kFixedDeltaTime * timeScale_ : deltaTime_; }
+    float deltaTime() const { return inFixedStep_ ? kFixedDeltaTime : deltaTime_; }
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
     double time() const { return time_; }
     double unscaledTime() const { return unscaledTime_; }
@@ -23,6 +28,9 @@ public:
     void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
     uint64_t frameCount() const { return frameCount_; }
     bool inFixedStep() const { return inFixedStep_; }
+    // How far scaled time has moved past the last fixed step, in steps: in [0, 1). Rendered poses
+    // are interpolated by it.
+    float fixedStepFraction() const { return static_cast<float>(fixedAccumulator_ / kFixedDeltaTime); }
 
     // Frame loop only. Starts a frame of realDelta seconds; returns the number of fixed steps due.
     int beginFrame(double realDelta);

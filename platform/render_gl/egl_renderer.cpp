@@ -43,9 +43,11 @@ public:
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
-    base::Result<void> start(int width, int height) {
+    base::Result<void> start(int width, int height, const RenderOptions& options) {
         if (!makeCurrent()) return base::Error{"cannot make the EGL context current without a surface"};
-        auto drawer = GlDrawer::create(width, height);
+        GlDrawer::Options o;
+        o.samples = options.samples;
+        auto drawer = GlDrawer::create(width, height, o);
         if (!drawer) return drawer.error();
         drawer_ = std::move(drawer).value();
         return {};
@@ -67,6 +69,10 @@ public:
         return drawer_->snapshot(root, view);
     }
     bool drawsOnDemand() const override { return true; }  // offscreen: nobody sees a frame unread
+    void finish() override {
+        makeCurrent();
+        drawer_->finish();
+    }
 
 private:
     // Several renderers may live on one thread (tests); each draws in its own context.
@@ -79,7 +85,8 @@ private:
 
 }  // namespace
 
-base::Result<std::unique_ptr<engine::Renderer>> createHeadlessRenderer(int width, int height) {
+base::Result<std::unique_ptr<engine::Renderer>> createHeadlessRenderer(int width, int height,
+                                                                       const RenderOptions& options) {
     const auto& opened = surfacelessDisplay();
     if (!opened) return opened.error();
     EGLDisplay display = *opened;
@@ -95,7 +102,7 @@ base::Result<std::unique_ptr<engine::Renderer>> createHeadlessRenderer(int width
     EGLContext context = eglCreateContext(display, config ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttribs);
     if (context == EGL_NO_CONTEXT) return base::Error{"cannot create an OpenGL 3.3 core context on EGL"};
     auto renderer = std::make_unique<EglRenderer>(display, context);
-    if (auto started = renderer->start(width, height); !started) return started.error();
+    if (auto started = renderer->start(width, height, options); !started) return started.error();
     return std::unique_ptr<engine::Renderer>(std::move(renderer));
 }
 

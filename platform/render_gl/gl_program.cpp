@@ -2,19 +2,6 @@
 
 namespace platform::render_gl {
 
-const char* const kMeshVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uClipFromWorld;
-uniform mat4 uWorldFromLocal;
-uniform mat3 uNormalToWorld;
-out vec3 vNormal;
-void main() {
-    vNormal = uNormalToWorld * aNormal;
-    gl_Position = uClipFromWorld * uWorldFromLocal * vec4(aPosition, 1.0);
-}
-)";
-
 namespace {
 
 base::Result<GLuint> compile(GLenum kind, const char* source) {
@@ -24,7 +11,7 @@ base::Result<GLuint> compile(GLenum kind, const char* source) {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        char log[1024] = {};
+        char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
         glDeleteShader(shader);
         return base::Error{std::string("shader does not compile: ") + log};
@@ -34,7 +21,7 @@ base::Result<GLuint> compile(GLenum kind, const char* source) {
 
 }  // namespace
 
-base::Result<GLuint> linkProgram(const char* vertex, const char* fragment) {
+base::Result<GlProgram> linkProgram(const char* vertex, const char* fragment) {
     const auto vs = compile(GL_VERTEX_SHADER, vertex);
     if (!vs) return vs.error();
     const auto fs = compile(GL_FRAGMENT_SHADER, fragment);
@@ -51,12 +38,12 @@ base::Result<GLuint> linkProgram(const char* vertex, const char* fragment) {
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        char log[1024] = {};
+        char log[2048] = {};
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
         glDeleteProgram(program);
         return base::Error{std::string("shaders do not link: ") + log};
     }
-    return program;
+    return GlProgram(program);
 }
 
 }  // namespace platform::render_gl

@@ -1,19 +1,40 @@
 #pragma once
-// Compiling and linking GLSL programs. Needs a current GL context on the calling thread.
+// OpenGL 3.3 core entry points and shader programs, for the drawer's passes. Every call needs the
+// drawer's GL context current on the calling thread.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
 #include <string>
+#include <utility>
 
 #include "base/result.h"
 
 namespace platform::render_gl {
 
-// The vertex stage of a mesh: attributes 0 position and 1 normal (local); uniforms uClipFromWorld,
-// uWorldFromLocal and uNormalToWorld; out vNormal, the world normal, for the fragment stage.
-extern const char* const kMeshVertexShader;
+// The program, deleted with its owner.
+class GlProgram {
+public:
+    GlProgram() = default;
+    explicit GlProgram(GLuint id) : id_(id) {}
+    GlProgram(GlProgram&& o) noexcept : id_(o.id_) { o.id_ = 0; }
+    GlProgram& operator=(GlProgram&& o) noexcept {
+        std::swap(id_, o.id_);
+        return *this;
+    }
+    GlProgram(const GlProgram&) = delete;
+    GlProgram& operator=(const GlProgram&) = delete;
+    ~GlProgram() {
+        if (id_) glDeleteProgram(id_);
+    }
+    GLuint id() const { return id_; }
+    GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+    explicit operator bool() const { return id_ != 0; }
 
-// The linked program, or the compiler's or linker's message.
-base::Result<GLuint> linkProgram(const char* vertexSource, const char* fragmentSource);
+private:
+    GLuint id_ = 0;
+};
+
+// A linked program of a vertex and a fragment shader; fails with the compiler's or linker's words.
+base::Result<GlProgram> linkProgram(const char* vertexSource, const char* fragmentSource);
 
 }  // namespace platform::render_gl

@@ -10,7 +10,6 @@ namespace platform::render_gl {
 
 namespace {
 
-constexpr int kAtlasWidth = 512;
 constexpr int kPadding = 1;
 
 struct FtLibrary {
@@ -30,16 +29,21 @@ bool covered(uint32_t cp) { return cp >= 0x20 && cp <= 0xFF && !(cp >= 0x7F && c
 
 }  // namespace
 
-base::Result<std::unique_ptr<GlyphAtlas>> GlyphAtlas::load(const std::string& fontPath) {
+base::Result<std::unique_ptr<GlyphAtlas>> GlyphAtlas::load(const std::string& fontPath, int pixelSize) {
+    pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
+    // Wide enough for about a dozen glyphs a row at any size, so the atlas stays squarish.
+    const int atlasWidth = pixelSize <= 40 ? 512 : 1024;
     FtLibrary ft;
     if (FT_Init_FreeType(&ft.lib) != 0) return base::Error{"cannot start FreeType"};
     FtFace f;
     if (FT_New_Face(ft.lib, fontPath.c_str(), 0, &f.face) != 0)
         return base::Error{"cannot load the font " + fontPath};
-    if (FT_Set_Pixel_Sizes(f.face, 0, kBasePixelSize) != 0)
+    if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixelSize)) != 0)
         return base::Error{"cannot size the font " + fontPath};
     auto atlas = std::make_unique<GlyphAtlas>();
+    atlas->pixelSize_ = pixelSize;
     atlas->ascender_ = static_cast<float>(f.face->size->metrics.ascender) / 64.0f;
+    atlas->descender_ = static_cast<float>(f.face->size->metrics.descender) / 64.0f;
     atlas->lineHeight_ = static_cast<float>(f.face->size->metrics.height) / 64.0f;
 
     // First pass renders each glyph into its own buffer and shelves it; the second copies.
@@ -61,7 +65,7 @@ base::Result<std::unique_ptr<GlyphAtlas>> GlyphAtlas::load(const std::string& fo
         g.bearingY = static_cast<float>(slot->bitmap_top);
         g.advance = static_cast<float>(slot->advance.x) / 64.0f;
         g.present = true;
-        if (penX + g.width + kPadding > kAtlasWidth) {
+        if (penX + g.width + kPadding > atlasWidth) {
             penX = kPadding;
             penY += rowHeight + kPadding;
             rowHeight = 0;
@@ -79,14 +83,14 @@ base::Result<std::unique_ptr<GlyphAtlas>> GlyphAtlas::load(const std::string& fo
         pending.push_back(std::move(p));
     }
     if (!atlas->glyphs_['?'].present) return base::Error{"the font " + fontPath + " has no '?' glyph"};
-    atlas->width_ = kAtlasWidth;
+    atlas->width_ = atlasWidth;
     atlas->height_ = 1;
     while (atlas->height_ < penY + rowHeight + kPadding) atlas->height_ *= 2;
     atlas->pixels_.assign(static_cast<size_t>(atlas->width_) * static_cast<size_t>(atlas->height_), 0);
     for (const Pending& p : pending) {
         const Glyph& g = atlas->glyphs_[p.cp];
         for (int row = 0; row < g.height; ++row) {
-            std::memcpy(atlas->pixels_.data() + static_cast<size_t>(g.y + row) * kAtlasWidth + static_cast<size_t>(g.x),
+            std::memcpy(atlas->pixels_.data() + static_cast<size_t>(g.y + row) * static_cast<size_t>(atlasWidth) + static_cast<size_t>(g.x),
                         p.bitmap.data() + static_cast<size_t>(row) * static_cast<size_t>(g.width),
                         static_cast<size_t>(g.width));
         }
@@ -99,44 +103,10 @@ const Glyph& GlyphAtlas::glyph(uint32_t cp) const {
     return glyphs_['?'];
 }
 
-std::vector<uint32_t> decodeUtf8(std::string_view text) {
-    std::vector<uint32_t> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        bool ok = i + static_cast<size_t>(extra) < text.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
+float GlyphAtlas::measure(const std::vector<uint32_t>& codePoints) const {
+    float w = 0;
+    for (uint32_t cp : codePoints) w += glyph(cp).advance;
+    return w;
 }
 
 }  // namespace platform::render_gl

@@ -2,10 +2,10 @@
 
 namespace platform::render_gl {
 
-Screen openScreen(bool headless, int width, int height, engine::Log& log) {
+Screen openScreen(bool headless, int width, int height, engine::Log& log, const RenderOptions& options) {
     Screen screen;
     if (!headless) {
-        auto window = createWindow(width, height, "plovik");
+        auto window = createWindow(width, height, "plovik", options);
         if (window) {
             screen.window = std::move(window).value();
             screen.renderer = screen.window->takeRenderer();
@@ -13,7 +13,7 @@ Screen openScreen(bool headless, int width, int height, engine::Log& log) {
         }
         log.warning("cannot open the window (" + window.error().message + "); running headless");
     }
-    auto renderer = createHeadlessRenderer(width, height);
+    auto renderer = createHeadlessRenderer(width, height, options);
     if (renderer) {
         screen.renderer = std::move(renderer).value();
     } else {

@@ -4,11 +4,10 @@
 
 #include <string>
 
-#include "platform/engine/pointer_router.h"
+#include "platform/engine/event_system.h"
 #include "platform/engine/scene.h"
 #include "platform/render_gl.h"
 #include "platform/render_gl/gl_drawer.h"
-#include "platform/render_gl/widget_layout.h"
 
 namespace platform::render_gl {
 
@@ -50,6 +49,10 @@ public:
                                                  const engine::SnapshotView& view) override {
         c_->makeCurrent();
         return c_->drawer->snapshot(root, view);
+    }
+    void finish() override {
+        c_->makeCurrent();
+        c_->drawer->finish();
     }
 
 private:
@@ -105,7 +108,7 @@ public:
     }
 
     bool pumpEvents(engine::Engine& engine) override {
-        if (!router_) router_ = std::make_unique<engine::PointerRouter>(engine);
+        engine::EventSystem& events = engine.eventSystem();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -114,25 +117,41 @@ public:
                     if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
                     break;
                 case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    if (e.key.repeat) break;
-                    if (auto k = keyFor(e.key.keysym.scancode); k != engine::Key::None)
-                        engine.input().setKey(k, e.type == SDL_KEYDOWN);
-                    break;
-                case SDL_MOUSEMOTION: {
-                    const engine::Vec2 p = toScreen(e.motion.x, e.motion.y);
-                    if (router_->pressed()) router_->moveTo(p);
-                    else engine.input().moveMouseTo(p);
+                case SDL_KEYUP: {
+                    if (e.key.repeat && e.type == SDL_KEYDOWN) {
+                        // A held Backspace keeps deleting in a focused field.
+                        if (auto k = keyFor(e.key.keysym.scancode); k == engine::Key::Backspace) events.keyDown(k);
+                        break;
+                    }
+                    const engine::Key k = keyFor(e.key.keysym.scancode);
+                    if (k == engine::Key::None) break;
+                    if (e.type == SDL_KEYDOWN && events.keyDown(k)) break;  // the focused field took it
+                    engine.input().setKey(k, e.type == SDL_KEYDOWN);
                     break;
                 }
+                case SDL_TEXTINPUT: events.textInput(e.text.text); break;
+                case SDL_MOUSEMOTION:
+                    pointer_ = toScreen(e.motion.x, e.motion.y);
+                    events.pointerMove(pointer_);
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    pointer_ = toScreen(e.button.x, e.button.y);
+                    if (int b = buttonFor(e.button.button); b >= 0) events.pointerDown(pointer_, b);
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    pointer_ = toScreen(e.button.x, e.button.y);
+                    if (int b = buttonFor(e.button.button); b >= 0) events.pointerUp(pointer_, b);
+                    break;
                 case SDL_MOUSEWHEEL: {
-                    const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-                    engine.input().addMouseScroll(engine::Vec2(static_cast<float>(e.wheel.x) * flip,
-                                                               static_cast<float>(e.wheel.y) * flip));
+                    // The wheel turns where the pointer last was.
+                    float dx = static_cast<float>(e.wheel.x), dy = static_cast<float>(e.wheel.y);
+                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                        dx = -dx;
+                        dy = -dy;
+                    }
+                    events.wheel(pointer_, engine::Vec2(dx, dy));
                     break;
                 }
-                case SDL_MOUSEBUTTONDOWN: press(engine, e.button); break;
-                case SDL_MOUSEBUTTONUP: release(engine, e.button); break;
                 default: break;
             }
         }
@@ -146,62 +165,16 @@ private:
         return engine::Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(c_->drawer->height() - 1 - y) + 0.5f);
     }
 
-    engine::Button* buttonUnder(engine::Engine& engine, engine::Vec2 p) const {
-        engine::Scene* scene = engine.activeScene();
-        if (!scene) return nullptr;
-        return buttonAt(*scene, engine::Vec2(c_->drawer->width(), c_->drawer->height()), p);
-    }
-
-    void press(engine::Engine& engine, const SDL_MouseButtonEvent& b) {
-        const int button = buttonFor(b.button);
-        if (button < 0) return;
-        const engine::Vec2 p = toScreen(b.x, b.y);
-        if (button == 0) {
-            if (engine::Button* hit = buttonUnder(engine, p)) {
-                // The press belongs to the widget: the mouse button stays up for the 3D side, so
-                // touch selection and dragging never see a click on the UI.
-                pressedButton_ = hit;
-                engine.input().moveMouseTo(p);
-                return;
-            }
-            // A widget that takes drags (a template panel entry) owns the press the same way;
-            // its drag events follow the pointer wherever it goes.
-            if (engine::Scene* scene = engine.activeScene(); scene && !router_->pressed())
-                if (engine::GameObject* source =
-                        dragSourceAt(*scene, engine::Vec2(c_->drawer->width(), c_->drawer->height()), p)) {
-                    router_->pressOn(*source, p, button);
-                    return;
-                }
-        }
-        if (!router_->pressed()) router_->press(p, button);
-        else engine.input().setMouseButton(button, true);
-    }
-
-    void release(engine::Engine& engine, const SDL_MouseButtonEvent& b) {
-        const int button = buttonFor(b.button);
-        if (button < 0) return;
-        const engine::Vec2 p = toScreen(b.x, b.y);
-        if (button == 0 && pressedButton_.id()) {
-            engine::Button* pressed = pressedButton_.get();
-            pressedButton_.reset();
-            engine.input().moveMouseTo(p);
-            if (pressed && buttonUnder(engine, p) == pressed) pressed->press();
-            return;
-        }
-        if (router_->pressed()) router_->release(p);
-        else engine.input().setMouseButton(button, false);
-    }
-
     std::shared_ptr<SdlContext> c_;
-    std::unique_ptr<engine::PointerRouter> router_;
-    engine::Handle<engine::Button> pressedButton_;
+    engine::Vec2 pointer_{0, 0};
     bool taken_ = false;
     bool closed_ = false;
 };
 
 }  // namespace
 
-base::Result<std::unique_ptr<Window>> createWindow(int width, int height, const std::string& title) {
+base::Result<std::unique_ptr<Window>> createWindow(int width, int height, const std::string& title,
+                                                   const RenderOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return base::Error{std::string("no display: ") + SDL_GetError()};
     // Without a display SDL settles for a driver that shows nothing; that counts as no display
@@ -225,7 +198,10 @@ base::Result<std::unique_ptr<Window>> createWindow(int width, int height, const 
         return base::Error{std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError()};
     c->makeCurrent();
     SDL_GL_SetSwapInterval(0);  // the frame loop paces frames itself
-    auto drawer = GlDrawer::create(width, height);
+    SDL_StartTextInput();       // typed text reaches a focused field
+    GlDrawer::Options o;
+    o.samples = options.samples;
+    auto drawer = GlDrawer::create(width, height, o);
     if (!drawer) return drawer.error();
     c->drawer = std::move(drawer).value();
     return std::unique_ptr<Window>(std::make_unique<SdlWindow>(std::move(c)));

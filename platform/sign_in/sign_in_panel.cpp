@@ -2,45 +2,30 @@
 
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_kit.h"
 
 namespace platform::sign_in {
-namespace {
 
+namespace ui = engine::ui;
 using engine::GameObject;
-
-GameObject& widget(engine::Scene& s, const char* name, GameObject& parent, engine::Vec2 size, engine::Vec2 at) {
-    GameObject& g = s.createObject(name, &parent);
-    auto& r = g.addComponent<engine::RectTransform>();
-    r.sizeDelta = size;
-    r.anchoredPosition = at;
-    return g;
-}
-
-}  // namespace
 
 engine::Handle<GameObject> showSignInPanel(engine::Engine& engine, std::function<void()> onCancel) {
     engine::Scene* s = engine.activeScene();
     if (!s) return {};
-    GameObject& root = s->createObject("SignInPrompt");
-    root.addComponent<engine::Canvas>().sortingOrder = 900;
-    root.addComponent<engine::RectTransform>().sizeDelta = {576, 1024};
-    // A full-screen backdrop that takes the presses meant for the screen beneath.
-    GameObject& backdrop = widget(*s, "SignInBackdrop", root, {576, 1024}, {0, 0});
-    backdrop.addComponent<engine::UiImage>().color = {0.05f, 0.07f, 0.1f, 0.85f};
-    backdrop.addComponent<engine::Button>();
-    GameObject& card = widget(*s, "SignInCard", root, {460, 260}, {0, 40});
-    card.addComponent<engine::UiImage>().color = {0.96f, 0.97f, 0.98f, 1};
-    GameObject& title = widget(*s, "SignInTitle", card, {420, 60}, {0, 70});
-    auto& t = title.addComponent<engine::Text>();
-    t.text = "Sign in with your browser";
-    t.fontSize = 24;
-    GameObject& hint = widget(*s, "SignInHint", card, {420, 60}, {0, 15});
-    hint.addComponent<engine::Text>().text = "Finish signing in in the browser window.";
-    GameObject& cancel = widget(*s, "SignInCancelButton", card, {160, 48}, {0, -70});
-    cancel.addComponent<engine::UiImage>().color = {0.85f, 0.87f, 0.9f, 1};
-    cancel.addComponent<engine::Button>().onClick.addListener(std::move(onCancel));
-    GameObject& label = widget(*s, "Text", cancel, {160, 48}, {0, 0});
-    label.addComponent<engine::Text>().text = "Cancel";
+    GameObject& root = ui::canvas(*s, "SignInPrompt", 900);
+    // A backdrop that shields the screen beneath from presses.
+    ui::rectOf(ui::panel(root, "SignInBackdrop", {0.05f, 0.07f, 0.1f, 0.7f})).stretch();
+    engine::UiImage& card = ui::panel(root, "SignInCard", ui::theme().face);
+    ui::rectOf(card).place({0.5f, 0.5f}, {480, 260}, {0, 40});
+    engine::Text& title = ui::label(card.gameObject(), "SignInTitle", "Sign in with your browser", ui::theme().titleSize,
+                                    engine::TextAnchor::MiddleCenter);
+    ui::rectOf(title).place({0.5f, 1}, {0.5f, 1}, {440, 56}, {0, -20});
+    engine::Text& hint = ui::label(card.gameObject(), "SignInHint", "Finish signing in in the browser window.",
+                                   ui::theme().smallSize, engine::TextAnchor::MiddleCenter);
+    ui::rectOf(hint).place({0.5f, 0.5f}, {440, 48}, {0, 6});
+    engine::Button& cancel = ui::button(card.gameObject(), "SignInCancelButton", "Cancel");
+    ui::rectOf(cancel).place({0.5f, 0}, {0.5f, 0}, {180, ui::theme().controlHeight}, {0, 20});
+    cancel.onClick.addListener(std::move(onCancel));
     return engine::Handle<GameObject>(&root);
 }
 

@@ -9,6 +9,12 @@ using namespace engine;
 
 namespace {
 
+// A widget of size w × h at offset (x, y) from the centre of its parent (a 64 × 32 screen here).
+GameObject& placed(GameObject& g, Vec2 size, Vec2 at) {
+    g.addComponent<RectTransform>().place({0.5f, 0.5f}, size, at);
+    return g;
+}
+
 // Logs "space" in each frame in which Space is held.
 class SpaceWatcher : public Component {
 public:
@@ -82,9 +88,10 @@ TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
     testsupport::EngineFixture fx;
     fx.screens.add("ui", [](Scene& s) {
         auto& canvas = s.createObject("Canvas");
-        s.createObject("Go", &canvas).addComponent<Button>();
-        s.createObject("Name", &canvas).addComponent<InputField>();
-        s.createObject("Mode", &canvas).addComponent<Dropdown>().options = {"a", "b"};
+        canvas.addComponent<Canvas>();
+        placed(s.createObject("Go", &canvas), {20, 10}, {-20, 0}).addComponent<Button>();
+        placed(s.createObject("Name", &canvas), {20, 10}, {0, 0}).addComponent<InputField>();
+        placed(s.createObject("Mode", &canvas), {20, 10}, {20, 0}).addComponent<Dropdown>().options = {"a", "b"};
         s.createObject("Watcher").addComponent<SpaceWatcher>();
     });
     Engine& e = fx.start("ui");
@@ -110,10 +117,16 @@ TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
 
 TEST(AutomationScript, AScreenStepEndsOnceTheScreenRunsAndQuitEndsTheScript) {
     testsupport::EngineFixture fx;
-    fx.screens.add("first", [](Scene& s) { s.createObject("Here").addComponent<Button>(); });
+    fx.screens.add("first", [](Scene& s) {
+        GameObject& canvas = s.createObject("Canvas");
+        canvas.addComponent<Canvas>();
+        s.createObject("Here", &canvas).addComponent<Button>();
+    });
     int taps = 0;
     fx.screens.add("second", [&taps](Scene& s) {
-        s.createObject("There").addComponent<Button>().onClick.addListener([&taps] { ++taps; });
+        GameObject& canvas = s.createObject("Canvas");
+        canvas.addComponent<Canvas>();
+        s.createObject("There", &canvas).addComponent<Button>().onClick.addListener([&taps] { ++taps; });
     });
     Engine& e = fx.start("first");
     auto script = app::AutomationScript::parse("screen second\ntap There\nquit\ntap Nowhere\n");
@@ -135,7 +148,11 @@ TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
              {"drag Gone 1,1", "script line 1: no active object named 'Gone'"},
              {"drag handle:MoveX 1,1", "script line 1: the screen has no transform handles"}}) {
         testsupport::EngineFixture fx;  // each case its own engine: the quit request is not left over
-        fx.screens.add("ui", [](Scene& s) { s.createObject("Go").addComponent<Button>(); });
+        fx.screens.add("ui", [](Scene& s) {
+            GameObject& canvas = s.createObject("Canvas");
+            canvas.addComponent<Canvas>();
+            s.createObject("Go", &canvas).addComponent<Button>();
+        });
         Engine& e = fx.start("ui");
         auto script = app::AutomationScript::parse(text + "\ntap Go\n");
         ASSERT_TRUE(script);
@@ -235,4 +252,39 @@ TEST(AutomationScript, DragsMoveThePointerOverTheirDurationAndKeysComeWithModifi
     EXPECT_EQ(fx.capture.count("combo"), 1u) << "the key and its modifiers are held for one frame";
     EXPECT_FALSE(e.input().getKey(Key::LeftControl));
     EXPECT_FALSE(e.input().getKey(Key::LeftShift));
+}
+
+TEST(AutomationScript, TapsAndScrollsGoWhereAPersonsPointerWould) {
+    testsupport::EngineFixture fx;
+    fx.screenSize = {576, 1024};
+    int presses = 0;
+    fx.screens.add("ui", [&presses](Scene& s) {
+        GameObject& canvas = ui::canvas(s);
+        Button& under = ui::button(canvas, "Under", "Under");
+        under.onClick.addListener([&presses] { ++presses; });
+        ui::rectOf(ui::panel(canvas, "Panel")).place({0.5f, 0.5f}, {400, 400}, {0, 0});
+        ScrollRect& list = ui::scrollView(canvas, "List", ui::ScrollAxis::Vertical);
+        ui::rectOf(list).place({0.5f, 1}, {300, 200}, {0, -10});
+        for (int i = 0; i < 10; ++i) ui::rectOf(ui::button(*list.content, "Row" + std::to_string(i), "Row")).sizeDelta = {0, 56};
+    });
+    Engine& e = fx.start("ui");
+    auto run = [&](const std::string& text) {
+        auto script = app::AutomationScript::parse(text);
+        EXPECT_TRUE(script) << text;
+        script->attach(fx.log);
+        e.setAfterFrame([&](Engine& en) { script->afterFrame(en); });
+        EXPECT_TRUE(fx.runUntil([&] { return script->finished(); }, 100));
+        e.setAfterFrame(nullptr);
+        return script->failed();
+    };
+    EXPECT_TRUE(run("tap Under\n"));
+    EXPECT_TRUE(fx.capture.contains(LogLevel::Error, "script line 1: 'Under' is covered by 'Canvas/Panel'"));
+    EXPECT_EQ(presses, 0);
+    EXPECT_TRUE(run("tap Row9\n"));
+    EXPECT_TRUE(fx.capture.contains(LogLevel::Error, "script line 1: 'Row9' is clipped out of view (scrolled away or masked)"));
+    EXPECT_FALSE(run("scroll List -10\ntap Row9\n"));
+    EXPECT_FLOAT_EQ(fx.scene().find("List")->getComponent<ScrollRect>()->normalizedPosition.y, 0);
+    auto bad = app::AutomationScript::parse("scroll List down\n");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message, "line 1: scroll needs a number of wheel notches");
 }

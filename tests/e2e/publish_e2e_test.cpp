@@ -172,28 +172,25 @@ TEST_F(PublishE2E, AFirstLevelIsPublishedUnderTheApprovedAccountAndNoOtherAccoun
     const engine::Image thumb = png(image.body);
     ASSERT_EQ(thumb.width, 576);
     ASSERT_EQ(thumb.height, 1024);
+    // What the screen showed before the save (the editor) and after it (the editor panel hidden,
+    // the completion panel at the top, the progress line at the bottom), resampled the same way.
     const engine::Image before = editor::scaleTexture(png(engine::files::readFile(shots / "before.png").valueOr("")), 576, 1024);
+    const engine::Image after = editor::scaleTexture(png(engine::files::readFile(shots / "published.png").valueOr("")), 576, 1024);
     ASSERT_EQ(before.width, 576);
-    // Where the house stands (the middle of the screen, clear of widgets and of the selection's
-    // handles), the thumbnail shows what the editor showed.
-    const uint8_t* sky = px(thumb, 60, 400);
-    EXPECT_LT(meanDifference(thumb, before, 220, 440, 360, 545), 2.0);
-    EXPECT_GT(distance(px(thumb, 288, 500), sky), 60) << "the house stands out from the sky";
-    // Where the editor's widgets were (Publish and Delete, the toolbar, the primitives, the template
-    // panel), the thumbnail shows the sky.
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{466, 34}, {466, 92}, {90, 716}, {10, 772}, {5, 816}}) {
+    ASSERT_EQ(after.width, 576);
+    // Between the completion panel and the progress line the thumbnail is the screen as it stood
+    // without the editor: the house and the tree on the ground, no widgets, no handles.
+    EXPECT_LT(meanDifference(thumb, after, 0, 330, 576, 960), 1.0);
+    EXPECT_GT(distance(px(thumb, 290, 480), px(thumb, 60, 700)), 60) << "the house stands out from the ground";
+    // Where the editor's widgets stood (the scene-name field, the toolbar, Account, the primitives,
+    // the template panel) the thumbnail shows the scene instead.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{20, 40}, {20, 104}, {555, 167}, {64, 780}, {78, 860},
+                                                              {500, 960}}) {
         SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
-        EXPECT_GT(distance(px(before, x, y), sky), 200) << "a widget there in the editor";
-        EXPECT_LT(distance(px(thumb, x, y), sky), 6) << "the sky there in the thumbnail";
+        EXPECT_GT(distance(px(before, x, y), px(thumb, x, y)), 60) << "a widget there in the editor";
     }
-    // Nor are the selection's transform handles in it (their x arrow is the only bright red).
-    const auto brightRed = [](const engine::Image& img) {
-        int n = 0;
-        for (size_t i = 0; i < img.rgba.size(); i += 4) n += img.rgba[i] > 200 && img.rgba[i + 1] < 90 && img.rgba[i + 2] < 90;
-        return n;
-    };
-    EXPECT_GT(brightRed(before), 50) << "the editor showed the handles";
-    EXPECT_EQ(brightRed(thumb), 0);
+    // The selection's transform handles, over the house in the editor, are not in it.
+    EXPECT_GT(meanDifference(thumb, before, 250, 360, 380, 405), 5.0);
 
     // The level document: valid, with both objects.
     const auto document = backend.get("/levels/myfirstlevel_CustomLevel.txt");

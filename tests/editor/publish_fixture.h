@@ -17,7 +17,7 @@
 #include "platform/asset_catalogue.h"
 #include "platform/cloud.h"
 #include "platform/engine/files.h"
-#include "platform/engine/pointer_router.h"
+#include "platform/engine/event_system.h"
 #include "platform/sign_in.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_server.h"
@@ -32,6 +32,7 @@ protected:
         backend = std::make_unique<testsupport::TestServer>(o);
         settings = engine::Settings::buildDefaults();
         settings.backendHost = backend->baseUrl();
+        fx.screenSize = {576, 1024};  // the reference size, where the editor's controls lie apart
         fx.create(settings);
         http = std::make_unique<engine::HttpClient>(fx.engine->mainThread(), fx.log);
         cloud = std::make_unique<platform::cloud::CloudStore>(platform::cloud::CloudConfig::fromSettings(settings),
@@ -53,12 +54,10 @@ protected:
         fx.screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
         fx.screens.add(content::kProfileScreen, [this](engine::Scene& s) { content::buildProfileScreen(s, *services); });
         fx.engine->loadScreenNow(content::kEditorScreen);
-        pointer = std::make_unique<engine::PointerRouter>(*fx.engine);
         fx.frames(1);
     }
     // Services that hand work to the engine's queue go first, then the engine with its screen.
     void TearDown() override {
-        pointer.reset();
         provider.reset();
         cloudAuth.reset();
         cloud.reset();
@@ -68,23 +67,25 @@ protected:
     }
 
     // How the level's objects get into the screen, as a player puts them there: each dragged from
-    // its template panel entry into the middle of the view, a little apart.
+    // its template panel entry into the middle of the view, a little apart, through the same
+    // routing as the mouse.
     void placeTemplates(const std::vector<std::string>& keys) {
-        const float w = static_cast<float>(fx.engine->renderer().width());
-        const float h = static_cast<float>(fx.engine->renderer().height());
-        float x = w * (0.5f - 0.07f * static_cast<float>(keys.size() - 1));
+        engine::EventSystem& events = fx.engine->eventSystem();
+        float x = 288 - 40.0f * static_cast<float>(keys.size() - 1);
         for (const auto& key : keys) {
             engine::GameObject* entry = fx.scene().find(key + "Template");
             ASSERT_NE(entry, nullptr) << key;
-            pointer->pressOn(*entry, {1, 1});
+            auto at = events.tapPoint(*entry);
+            ASSERT_TRUE(at) << at.error().message;
+            events.pointerDown(*at);
             fx.frames(1);
-            for (float y : {0.7f * h, 0.6f * h, 0.5f * h}) {
-                pointer->moveTo({x, y});
+            for (float y : {700.0f, 600.0f, 520.0f}) {
+                events.pointerMove({x, y});
                 fx.frames(1);
             }
-            pointer->release({x, 0.5f * h});
+            events.pointerUp({x, 520});
             fx.frames(2);
-            x += 0.14f * w;
+            x += 80;
         }
         fx.frames(4);
     }
@@ -142,7 +143,6 @@ protected:
     std::unique_ptr<platform::sign_in::BackendCloudAuth> cloudAuth;
     std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
     std::unique_ptr<content::AppServices> services;
-    std::unique_ptr<engine::PointerRouter> pointer;
 };
 
 }  // namespace publish_test

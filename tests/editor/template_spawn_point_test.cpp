@@ -8,7 +8,7 @@
 #include "editor/components/template_spawn_point.h"
 #include "level/serializer_manager.h"
 #include "platform/engine.h"
-#include "platform/engine/pointer_router.h"
+#include "platform/engine/event_system.h"
 #include "platform/engine/primitives.h"
 #include "platform/runtime_editor.h"
 #include "tests/support/renderer.h"
@@ -70,9 +70,12 @@ protected:
             ground.size = Vec3(200, 1, 200);
             GameObject& canvas = s.createObject("Canvas");
             canvas.addComponent<Canvas>();
+            float left = 10;
             for (GameObject* t : templates) {
                 GameObject& entry = s.createObject((t ? t->name() : std::string("Empty")) + "Entry", &canvas);
-                entry.addComponent<RectTransform>().sizeDelta = Vec2(100, 100);
+                // A row along the bottom edge, 100 x 100 each.
+                entry.addComponent<RectTransform>().place(Vec2(0, 0), Vec2(0, 0), Vec2(100, 100), Vec2(left, 10));
+                left += 110;
                 auto& image = entry.addComponent<UiImage>();
                 image.color = kAuthored;
                 GameObject& label = s.createObject("Name", &entry);
@@ -88,28 +91,32 @@ protected:
         cfg.dataDir = dir.path();
         engine = std::make_unique<Engine>(log, screens, cfg, std::make_unique<ManualClock>(), std::move(renderer));
         engine->loadScreenNow("edit");
-        router = std::make_unique<PointerRouter>(*engine);
         engine->step();
     }
     void TearDown() override {
-        router.reset();
         engine.reset();
     }
     Scene& scene() { return *engine->activeScene(); }
     Camera& camera() { return *Camera::main(scene()); }
     EditorService& editor() { return *EditorService::resolve(scene()); }
     Vec2 screenOf(Vec3 world) { return Vec2(camera().worldToScreenPoint(world)); }
+    EventSystem& events() { return engine->eventSystem(); }
+    // Presses an entry as the mouse does.
+    void pressEntry(size_t entry) {
+        auto at = events().tapPoint(entries.at(entry)->gameObject());
+        ASSERT_TRUE(at) << at.error().message;
+        events().pointerDown(*at);
+    }
     // Presses the entry, moves the pointer over the view to `to` in a few frames, releases there.
     void dragFrom(size_t entry, Vec2 to, std::vector<Vec2> via = {}) {
-        GameObject& g = entries.at(entry)->gameObject();
-        router->pressOn(g, Vec2(50, 50));
+        pressEntry(entry);
         engine->step();
         via.push_back(to);
         for (Vec2 p : via) {
-            router->moveTo(p);
+            events().pointerMove(p);
             engine->step();
         }
-        router->release(to);
+        events().pointerUp(to);
         engine->step();
     }
     std::vector<GameObject*> roots(const std::string& name) {
@@ -130,7 +137,6 @@ protected:
     ScreenRegistry screens;
     testsupport::TempDir dir{"spawn-point"};
     std::unique_ptr<Engine> engine;
-    std::unique_ptr<PointerRouter> router;
     std::vector<Handle<TemplateSpawnPoint>> entries;
 };
 
@@ -221,18 +227,17 @@ TEST_F(TemplateSpawnPointTest, APointerAboveTheHorizonStartsTheInstanceAtTheOrig
     auto t = makeTemplate("Lamp", 1);
     start({t.get()});
     camera().transform().setEulerAngles(Vec3(15, 0, 0));  // the upper part of the view is sky
-    GameObject& entry = entries[0]->gameObject();
-    router->pressOn(entry, Vec2(50, 50));
+    pressEntry(0);
     engine->step();
-    router->moveTo(Vec2(288, 1000));  // the sky: the ray meets no ground
+    events().pointerMove(Vec2(288, 1000));  // the sky: the ray meets no ground
     engine->step();
     ASSERT_EQ(roots("Lamp").size(), 1u);
     GameObject& lamp = *roots("Lamp")[0];
     EXPECT_EQ(lamp.transform().position(), Vec3(0));
-    router->moveTo(Vec2(288, 300));
+    events().pointerMove(Vec2(288, 300));
     engine->step();
     EXPECT_NEAR(glm::length(lamp.transform().position() - groundUnder(Vec2(288, 300))), 0.0f, 1e-3f);
-    router->release(Vec2(288, 300));
+    events().pointerUp(Vec2(288, 300));
     engine->step();
 }
 

@@ -1,11 +1,11 @@
 // The editor session of tests/app/editor_session.txt once more, in the SDL window with the mouse
-// and the keyboard: every drag, tap and key of the script becomes SDL events (on SDL's offscreen
-// driver), and the scene must come out as it does under the script runner. Typing is the one
-// step done directly on the field: the window feeds no text input yet.
+// and the keyboard: every drag, tap, key and typed text of the script becomes SDL events (on SDL's
+// offscreen driver), and the scene must come out as it does under the script runner.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -36,6 +36,7 @@ SDL_Scancode scancodeOf(Key k) {
         case Key::LeftControl: return SDL_SCANCODE_LCTRL;
         case Key::LeftShift: return SDL_SCANCODE_LSHIFT;
         case Key::LeftAlt: return SDL_SCANCODE_LALT;
+        case Key::Return: return SDL_SCANCODE_RETURN;
         default: return SDL_SCANCODE_UNKNOWN;
     }
 }
@@ -141,11 +142,25 @@ protected:
             frame();
             frame();
         } else if (step.verb == "type") {
+            // A click into the field, the text as typed, then Return submits it.
+            const Vec2 at = point(a[0]);
+            mouse(SDL_MOUSEMOTION, at);
+            mouse(SDL_MOUSEBUTTONDOWN, at);
+            mouse(SDL_MOUSEBUTTONUP, at);
+            frame();
+            SDL_Event text{};
+            text.type = SDL_TEXTINPUT;
+            ASSERT_LT(a[1].size(), sizeof text.text.text);
+            std::copy(a[1].begin(), a[1].end(), text.text.text);
+            ASSERT_EQ(SDL_PushEvent(&text), 1) << SDL_GetError();
+            key(Key::Return, true);
+            frame();
+            key(Key::Return, false);
+            frame();
             auto* field = engine->activeScene()->find(a[0])->getComponent<InputField>();
             ASSERT_NE(field, nullptr);
-            field->type(a[1]);
-            field->submit();
-            frame();
+            EXPECT_EQ(field->text(), a[1]);
+            EXPECT_FALSE(field->isFocused()) << "Return ends the edit";
         } else if (step.verb == "expect-log") {
             for (int i = 0; i < 600 && !capture.contains(a[0]); ++i) frame();
             EXPECT_TRUE(capture.contains(a[0])) << a[0];

@@ -4,7 +4,7 @@
 #include "editor/components/template_spawn_point.h"
 #include "level/fixed_scene_names.h"
 #include "level/level_document_reader.h"
-#include "platform/engine/pointer_router.h"
+#include "platform/engine/event_system.h"
 #include "platform/runtime_editor.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render_components.h"
@@ -43,12 +43,15 @@ TEST_F(EditorScreenTest, ThePanelListsASpawnPointForEveryPlaceableTemplateAndADr
     EXPECT_EQ(entries, expected);
 
     // A drag from the entry to the middle of the view puts the template on the ground there.
-    engine::PointerRouter router(*fx.engine);
-    router.pressOn(*fx.scene().find("RunnerPlayerTemplate"), {100, 100});
+    EventSystem& events = fx.engine->eventSystem();
+    const auto entry = events.tapPoint(*fx.scene().find("RunnerPlayerTemplate"));
+    ASSERT_TRUE(entry) << entry.error().message;
+    const Vec2 middle = fx.screenSize * 0.5f;
+    events.pointerDown(*entry);
     fx.frames(1);
-    router.moveTo({32, 16});
+    events.pointerMove(middle);
     fx.frames(1);
-    router.release({32, 16});
+    events.pointerUp(middle);
     fx.frames(1);
     ASSERT_EQ(roots("RunnerPlayer").size(), 1u);
     EXPECT_NEAR(roots("RunnerPlayer")[0]->transform().position().y, 0.0f, 1e-4f);
@@ -105,6 +108,37 @@ TEST_F(EditorScreenTest, TheToolbarDrivesTheKitAndSavesTheLevelLocally) {
     fx.scene().find("SceneName")->getComponent<InputField>()->type("a/b");
     press("SaveLocalButton");
     EXPECT_TRUE(fx.capture.contains(LogLevel::Warning, "not a usable scene name: a/b"));
+}
+
+TEST_F(EditorScreenTest, TheWheelScrollsOverThePanelsAndZoomsTheViewElsewhere) {
+    auto* view = platform::runtime_editor::EditorService::resolve(fx.scene())->sceneView();
+    ASSERT_NE(view, nullptr);
+    EventSystem& events = fx.engine->eventSystem();
+    const float distance = view->distance();
+    const auto panel = events.tapPoint(*fx.scene().find("TemplatesPanel"));
+    ASSERT_TRUE(panel) << panel.error().message;
+    events.wheel(*panel, Vec2(0, 2));
+    fx.frames(1);
+    EXPECT_EQ(view->distance(), distance) << "a wheel over a widget never zooms the scene behind it";
+    events.wheel(fx.screenSize * 0.5f, Vec2(0, 2));
+    fx.frames(1);
+    EXPECT_LT(view->distance(), distance * 0.9f) << "over the view it zooms in";
+}
+
+TEST_F(EditorScreenTest, TheInventoryHeaderFoldsTheListAndRowsAddedMeanwhileShowWhenItOpens) {
+    GameObject& header = *fx.scene().find("ObjectsHeader");
+    GameObject& list = *fx.scene().find("ObjectsList");
+    auto caption = [&] { return header.getComponentInChildren<Text>()->text; };
+    ASSERT_TRUE(list.activeSelf()) << "the fixture opened it";
+    EXPECT_EQ(caption(), "Objects  -");
+    header.getComponent<Button>()->press();
+    EXPECT_FALSE(list.activeSelf());
+    EXPECT_EQ(caption(), "Objects  +");
+    spawner().spawnerEvent("Cube");
+    fx.frames(1);
+    header.getComponent<Button>()->press();
+    EXPECT_TRUE(list.activeSelf());
+    EXPECT_EQ(rowLabels(), std::vector<std::string>{"Cube"});
 }
 
 TEST_F(EditorScreenTest, ThePrimitiveButtonsCallTheSpawnerWithTheirKind) {

@@ -57,8 +57,14 @@ protected:
         services->templates = catalogue.get();
         beforeScreen();
         fx.screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
+        openEditor();
+    }
+    // Loads the editor screen, runs its first frame and unfolds the inventory (it starts folded
+    // away; the tests read and press its rows, as a person does once it is open).
+    void openEditor() {
         fx.engine->loadScreenNow(content::kEditorScreen);
         fx.frames(1);
+        fx.scene().find("ObjectsHeader")->getComponent<engine::Button>()->press();
     }
     void TearDown() override {
         fx.engine.reset();

@@ -61,8 +61,7 @@ TEST_F(RoundTripTest, ALevelComesBackObjectForObjectAndEveryRowDeletesItsOwn) {
     ASSERT_EQ(expected.size(), 6u);
     writeText("town", text);
 
-    fx.engine->loadScreenNow(content::kEditorScreen);
-    fx.frames(1);
+    openEditor();
     spawner().spawnLevel("town");
     settle();
 

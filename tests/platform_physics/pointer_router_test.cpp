@@ -1,6 +1,7 @@
 // The pointer router: a press goes to the object under it, drags and the release follow it.
 #include <gtest/gtest.h>
 
+#include "platform/engine/event_system.h"
 #include "platform/engine/pointer_router.h"
 #include "platform/engine/primitives.h"
 #include "platform/engine/render_components.h"
@@ -85,23 +86,28 @@ TEST_F(PointerRouterTest, ADestroyedTargetGetsNoMoreEvents) {
     EXPECT_EQ(calls, (std::vector<std::string>{"Centre down 32,16 d0"}));
 }
 
+// The event system hands a press on a drag-source widget to that widget, never to this router.
 TEST_F(PointerRouterTest, AWidgetPressIsTheWidgetsAloneAndTheButtonStaysUpFor3D) {
-    GameObject& widget = fx.scene().createObject("Entry");
+    GameObject& canvas = fx.scene().createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    GameObject& widget = fx.scene().createObject("Entry", &canvas);
+    widget.addComponent<RectTransform>().place(Vec2(0, 0), Vec2(0, 0), Vec2(10, 10), Vec2(0, 0));  // x, y 0..10
     widget.addComponent<Recorder>().calls = &calls;
     cubeAt({0, 0, 0}, "Centre");
-    router->pressOn(widget, {5, 5});
+    EventSystem& events = fx.engine->eventSystem();
+    events.pointerDown({5, 5});
     EXPECT_FALSE(fx.engine->input().getMouseButton(0));
-    EXPECT_TRUE(router->pressed());
-    router->moveTo({32, 16});  // over the cube: still the widget's drag
+    EXPECT_TRUE(events.pressIsOnWidget());
+    events.pointerMove({32, 16});  // over the cube: still the widget's drag
     EXPECT_EQ(fx.engine->input().mousePosition(), Vec2(32, 16));
-    router->moveTo({34, 16});
-    router->release({34, 16});
+    events.pointerMove({34, 16});
+    events.pointerUp({34, 16});
     EXPECT_FALSE(fx.engine->input().getMouseButtonUp(0));
     EXPECT_EQ(calls, (std::vector<std::string>{"Entry down 5,5 d0", "Entry begin 32,16 d27", "Entry drag 32,16 d27",
                                                "Entry drag 34,16 d2", "Entry end 34,16 d0", "Entry up 34,16 d0"}));
     calls.clear();
-    router->pressOn(widget, {5, 5});
-    router->release({5, 5});  // never moved: a click
+    events.pointerDown({5, 5});
+    events.pointerUp({5, 5});  // never moved: a click
     EXPECT_EQ(calls, (std::vector<std::string>{"Entry down 5,5 d0", "Entry up 5,5 d0", "Entry click 5,5 d0"}));
 }
 

@@ -1,6 +1,8 @@
 // Ray casts against colliders: shapes, scale and rotation, nearest hit, filters.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/engine/physics.h"
 #include "platform/engine/primitives.h"
 #include "tests/support/engine_fixture.h"
@@ -132,6 +134,141 @@ TEST_F(RaycastTest, AFlattenedObjectIsNeverHit) {
     GameObject& g = createPrimitive(scene(), PrimitiveType::Cube);
     g.transform().setLocalScale({1, 0, 1});
     EXPECT_FALSE(Physics::raycast(scene(), kDown));
+}
+
+}  // namespace
+
+namespace {
+
+// The reference the world's answers must match: every enabled collider of every active object
+// tested on its exact shape, nearest first (what ray casts did before the world had a broadphase).
+std::vector<RaycastHit> everyCollider(Scene& scene, const Ray& ray, float maxDistance, bool hitTriggers) {
+    std::vector<RaycastHit> hits;
+    scene.forEachObject([&](GameObject& g) {
+        if (!g.activeInHierarchy()) return;
+        for (Collider* c : g.getComponents<Collider>()) {
+            if (!c->enabled() || (c->isTrigger && !hitTriggers)) continue;
+            // An infinite reach tests a mesh's every triangle rather than its tree.
+            if (auto hit = c->raycast(ray, Physics::kInfinity); hit && hit->distance <= maxDistance)
+                hits.push_back(*hit);
+        }
+    });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return hits;
+}
+
+TEST_F(RaycastTest, MatchesEveryColliderTestedOnItsOwnInAClutteredScreen) {
+    std::mt19937 rng(12);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const PrimitiveType types[] = {PrimitiveType::Cube, PrimitiveType::Sphere, PrimitiveType::Capsule,
+                                   PrimitiveType::Cylinder, PrimitiveType::Plane};
+    std::vector<GameObject*> parents;
+    for (int i = 0; i < 6; ++i) {
+        GameObject& parent = scene().createObject("Parent" + std::to_string(i));
+        parent.transform().setPosition({uniform(-10, 10), uniform(-10, 10), uniform(-10, 10)});
+        parent.transform().setEulerAngles({uniform(0, 360), uniform(0, 360), uniform(0, 360)});
+        parent.transform().setLocalScale({uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2)});
+        parents.push_back(&parent);
+    }
+    for (int i = 0; i < 300; ++i) {
+        auto piece = createPrimitive(types[i % 5]);
+        piece->setName("Piece" + std::to_string(i));
+        GameObject* parent = (i % 4 == 0) ? parents[static_cast<size_t>(i) % parents.size()] : nullptr;
+        GameObject& g = scene().adopt(std::move(piece), parent);
+        g.transform().setLocalPosition({uniform(-20, 20), uniform(-20, 20), uniform(-20, 20)});
+        g.transform().setLocalEulerAngles({uniform(0, 360), uniform(0, 360), uniform(0, 360)});
+        g.transform().setLocalScale({uniform(0.3f, 3), uniform(0.3f, 3), uniform(0.3f, 3)});
+        Collider* c = g.getComponent<Collider>();
+        if (i % 7 == 0) c->isTrigger = true;
+        if (i % 11 == 0) c->setEnabled(false);
+        if (i % 13 == 0) g.setActive(false);
+    }
+    // Moved after joining, as the editor moves them.
+    for (int i = 0; i < 300; i += 9) {
+        GameObject* g = scene().find("Piece" + std::to_string(i));
+        if (g) g->transform().setPosition(g->transform().position() + Vec3(uniform(-3, 3), 0, uniform(-3, 3)));
+    }
+    parents[1]->transform().setLocalScale({2.5f, 0.7f, 1.2f});
+
+    int compared = 0;
+    for (int r = 0; r < 200; ++r) {
+        const Vec3 origin(uniform(-35, 35), uniform(-35, 35), uniform(-35, 35));
+        const Vec3 dir = glm::normalize(Vec3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)) - origin * 0.02f);
+        const Ray ray{origin, dir};
+        for (float reach : {Physics::kInfinity, 30.0f}) {
+            for (bool triggers : {true, false}) {
+                const auto want = everyCollider(scene(), ray, reach, triggers);
+                const auto got = Physics::raycastAll(scene(), ray, reach, triggers);
+                ASSERT_EQ(got.size(), want.size()) << "ray " << r;
+                for (size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(got[i].collider, want[i].collider) << "ray " << r << " hit " << i;
+                    EXPECT_NEAR(got[i].distance, want[i].distance, 1e-3f * std::max(1.0f, want[i].distance));
+                    EXPECT_NEAR(glm::length(got[i].point - want[i].point), 0.0f, 2e-3f);
+                    EXPECT_NEAR(glm::length(got[i].normal - want[i].normal), 0.0f, 1e-3f);
+                }
+                compared += static_cast<int>(got.size());
+            }
+        }
+    }
+    EXPECT_GT(compared, 300);  // the scene is cluttered enough to mean something
+}
+
+TEST_F(RaycastTest, AMeshIsHitOnceWhereItsTrianglesMeet) {
+    GameObject& plane = createPrimitive(scene(), PrimitiveType::Plane);
+    // The shared diagonal of two triangles, a vertex of six, an edge of two quads.
+    for (Vec3 at : {Vec3(0.5f, 3, 0.5f), Vec3(1, 3, 1), Vec3(2, 3, 0.25f)}) {
+        SCOPED_TRACE(at.x);
+        const auto hits = Physics::raycastAll(scene(), Ray{at, {0, -1, 0}});
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(&hits[0].gameObject(), &plane);
+        EXPECT_NEAR(hits[0].distance, 3.0f, 1e-5);
+    }
+}
+
+TEST_F(RaycastTest, ACollidersMovesScalesAndParentsAreSeenAtOnce) {
+    GameObject& g = createPrimitive(scene(), PrimitiveType::Cube);
+    const Ray down{{5, 10, 0}, {0, -1, 0}};
+    EXPECT_FALSE(Physics::raycast(scene(), down));
+    g.transform().setPosition({5, 0, 0});
+    ASSERT_TRUE(Physics::raycast(scene(), down));
+    EXPECT_NEAR(Physics::raycast(scene(), down)->distance, 9.5f, 1e-5);
+    g.transform().setLocalScale({1, 4, 1});
+    EXPECT_NEAR(Physics::raycast(scene(), down)->distance, 8.0f, 1e-5);
+    // Under a parent that then moves.
+    GameObject& parent = scene().createObject("Parent");
+    g.setParent(&parent);
+    parent.transform().setPosition({0, 0, 7});
+    EXPECT_FALSE(Physics::raycast(scene(), down));
+    EXPECT_TRUE(Physics::raycast(scene(), Ray{{5, 10, 7}, {0, -1, 0}}));
+    parent.setActive(false);
+    EXPECT_FALSE(Physics::raycast(scene(), Ray{{5, 10, 7}, {0, -1, 0}}));
+}
+
+TEST_F(RaycastTest, AGrownColliderIsSeenWholeOnceRefreshed) {
+    GameObject& g = createPrimitive(scene(), PrimitiveType::Cube);
+    const Ray down{{3, 10, 0}, {0, -1, 0}};
+    EXPECT_FALSE(Physics::raycast(scene(), down));
+    g.getComponent<BoxCollider>()->size = {8, 1, 1};
+    g.getComponent<BoxCollider>()->refresh();
+    ASSERT_TRUE(Physics::raycast(scene(), down));
+    EXPECT_NEAR(Physics::raycast(scene(), down)->distance, 9.5f, 1e-5);
+}
+
+TEST_F(RaycastTest, AMovingBodyIsHitWhereItIsShown) {
+    GameObject& g = createPrimitive(scene(), PrimitiveType::Cube);
+    auto& rb = g.addComponent<RigidBody>();
+    rb.setUseGravity(false);
+    rb.setVelocity({30, 0, 0});  // 0.6 a step: the shown pose is well behind the simulated one
+    for (int i = 0; i < 40; ++i) {
+        fx.frames(1);
+        const float x = g.transform().position().x;
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(Physics::raycast(scene(), Ray{{x - 0.45f, 10, 0}, {0, -1, 0}}));
+        EXPECT_TRUE(Physics::raycast(scene(), Ray{{x + 0.45f, 10, 0}, {0, -1, 0}}));
+        EXPECT_FALSE(Physics::raycast(scene(), Ray{{x + 0.55f, 10, 0}, {0, -1, 0}}));
+        EXPECT_FALSE(Physics::raycast(scene(), Ray{{x - 0.55f, 10, 0}, {0, -1, 0}}));
+    }
 }
 
 }  // namespace

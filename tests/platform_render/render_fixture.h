@@ -1,6 +1,5 @@
 #pragma once
-// An engine on the headless GL renderer with one screen built by the test, and the small scene
-// and pixel helpers the render tests share.
+// A headless GL engine for render tests, and helpers that build and read small screens.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,9 +16,9 @@ namespace render_test {
 
 using namespace engine;
 
-constexpr int kW = 64;
-constexpr int kH = 64;
-const Vec4 kSky{0.2f, 0.4f, 0.6f, 1};
+inline constexpr int kW = 64;
+inline constexpr int kH = 64;
+inline const Vec4 kSky{0.2f, 0.4f, 0.6f, 1};
 
 // An engine on the headless GL renderer with one screen built by the test.
 struct RenderFixture {
@@ -29,18 +28,20 @@ struct RenderFixture {
     std::unique_ptr<Engine> engine;
     std::string error;
 
+    int width = kW, height = kH;
+
     // False (with error set) when GL cannot start on this machine.
     bool start(std::function<void(Scene&)> build, bool withGl = true) {
         std::unique_ptr<Renderer> renderer;
         if (withGl) {
-            auto made = platform::render_gl::createHeadlessRenderer(kW, kH);
+            auto made = platform::render_gl::createHeadlessRenderer(width, height);
             if (!made) {
                 error = made.error().message;
                 return false;
             }
             renderer = std::move(made).value();
         } else {
-            renderer = std::make_unique<NullRenderer>(kW, kH);
+            renderer = std::make_unique<NullRenderer>(width, height);
         }
         screens.add("s", std::move(build));
         EngineConfig cfg;

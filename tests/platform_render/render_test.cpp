@@ -1,19 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <functional>
-#include <map>
-#include <memory>
-#include <string>
-
-#include "platform/engine.h"
-#include "platform/engine/primitives.h"
-#include "platform/render_gl.h"
-#include "platform/render_gl/widget_layout.h"
 #include "tests/platform_render/render_fixture.h"
-#include "tests/support/temp_dir.h"
 
 using namespace engine;
+
 using namespace render_test;
 
 TEST(HeadlessRender, RedCubeInFrontOfTheCameraOnTheSky) {
@@ -212,70 +200,6 @@ TEST(HeadlessRender, TwoRenderersOnOneThreadKeepTheirOwnFrames) {
     });
     EXPECT_TRUE(redDominant(a.shot().pixel(kW / 2, kH / 2)));
     EXPECT_TRUE(greenDominant(b.shot().pixel(kW / 2, kH / 2)));
-}
-
-TEST(WidgetHitTest, FindsTheTopmostInteractableButtonUnderThePoint) {
-    RenderFixture fx;
-    ASSERT_TRUE(fx.start(
-        [](Scene& s) {
-            GameObject& canvas = addCanvas(s);
-            GameObject& under = addImage(s, canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0}, Vec4(1));
-            under.setName("Under");
-            under.addComponent<Button>();
-            GameObject& over = addImage(s, canvas, {0, 0}, {0.5f, 1}, {0, 0}, {0, 0}, Vec4(1));
-            over.setName("Over");
-            over.addComponent<Button>();
-        },
-        false));
-    using platform::render_gl::buttonAt;
-    const Vec2 size(kW, kH);
-    Scene& s = fx.scene();
-    auto* under = s.find("Under")->getComponent<Button>();
-    auto* over = s.find("Over")->getComponent<Button>();
-    EXPECT_EQ(buttonAt(s, size, Vec2(10, 10)), over);
-    EXPECT_EQ(buttonAt(s, size, Vec2(50, 10)), under);
-    EXPECT_EQ(buttonAt(s, size, Vec2(70, 10)), nullptr);
-    over->interactable = false;
-    EXPECT_EQ(buttonAt(s, size, Vec2(10, 10)), under);
-    s.find("Under")->setActive(false);
-    EXPECT_EQ(buttonAt(s, size, Vec2(10, 10)), nullptr);
-}
-
-TEST(WidgetLayoutGroups, GridAndColumnPlaceTheirActiveChildrenFromTheTopLeft) {
-    RenderFixture fx;
-    ASSERT_TRUE(fx.start(
-        [](Scene& s) {
-            GameObject& canvas = addCanvas(s);  // 64 × 64
-            GameObject& grid = s.createObject("Grid", &canvas);
-            grid.addComponent<RectTransform>().sizeDelta = {64, 64};
-            auto& g = grid.addComponent<GridLayoutGroup>();
-            g.cellSize = {20, 10};
-            g.spacing = {2, 1};  // 64 + 2 fits 3 columns of 22
-            for (const char* name : {"G0", "Hidden", "G1", "G2", "G3"}) s.createObject(name, &grid);
-            s.find("Hidden")->setActive(false);
-            GameObject& column = s.createObject("Column", &canvas);
-            column.addComponent<RectTransform>().sizeDelta = {40, 64};  // x 12..52
-            column.addComponent<VerticalLayoutGroup>().spacing = 2;
-            s.createObject("C0", &column).addComponent<RectTransform>().sizeDelta = {5, 10};
-            s.createObject("C1", &column).addComponent<RectTransform>().sizeDelta = {5, 20};
-        },
-        false));
-    std::map<std::string, platform::render_gl::WidgetRect> rects;
-    platform::render_gl::forEachWidget(fx.scene(), Vec2(kW, kH),
-                                       [&](GameObject& g, const platform::render_gl::WidgetRect& r) { rects[g.name()] = r; });
-    EXPECT_EQ(rects.count("Hidden"), 0u);
-    struct Case {
-        const char* name;
-        Vec2 min, max;
-    };
-    const Case cases[] = {{"G0", {0, 54}, {20, 64}},  {"G1", {22, 54}, {42, 64}}, {"G2", {44, 54}, {64, 64}},
-                          {"G3", {0, 43}, {20, 53}},  {"C0", {12, 54}, {52, 64}}, {"C1", {12, 32}, {52, 52}}};
-    for (const Case& c : cases) {
-        ASSERT_EQ(rects.count(c.name), 1u) << c.name;
-        const auto& r = rects[c.name];
-        EXPECT_EQ(r.min, c.min) << c.name;
-        EXPECT_EQ(r.max, c.max) << c.name;
-    }
 }
 
 TEST(HeadlessRender, SpritesShowTheirPictureTintedAndCutByTheFill) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/engine/primitives.h"
@@ -107,3 +109,118 @@ TEST_F(WindowInputTest, TheTopPixelRowIsOnTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 200 × 200 window with a text field at the top and a scrolling list below it.
+class WindowTypingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        auto window = platform::render_gl::createWindow(200, 200, "test");
+        if (!window) GTEST_SKIP() << "no offscreen SDL window: " << window.error().message;
+        window_ = std::move(window).value();
+        screens_.add("s", [this](Scene& s) {
+            testsupport::addMainCamera(s);
+            GameObject& c = s.createObject("Canvas");
+            c.addComponent<Canvas>();
+            InputField& field = ui::inputField(c, "Field", "Name");
+            ui::rectOf(field).place({0.5f, 1}, {180, 56}, {0, -40});  // y 104..160 from the bottom
+            field.onEndEdit.addListener([this](const std::string& t) { ended_.push_back(t); });
+            ScrollRect& list = ui::scrollView(c, "List", ui::ScrollAxis::Vertical, 0);
+            ui::rectOf(list).place({0.5f, 0}, {180, 100}, {0, 0});  // y 0..100
+            for (int i = 0; i < 6; ++i) ui::rectOf(ui::button(*list.content, "Row" + std::to_string(i), "Row")).sizeDelta = {0, 44};
+        });
+        EngineConfig cfg;
+        cfg.dataDir = dir_.path();
+        engine_ = std::make_unique<Engine>(log_, screens_, cfg, std::make_unique<ManualClock>(), window_->takeRenderer());
+        engine_->loadScreenNow("s");
+        engine_->step();
+    }
+    void TearDown() override {
+        engine_.reset();
+        window_.reset();
+    }
+    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    static void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        push(e);
+    }
+    static void key(SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = code;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        push(e);
+    }
+    static void text(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+        push(e);
+    }
+    void frame() {
+        ASSERT_TRUE(window_->pumpEvents(*engine_));
+        engine_->step();
+    }
+    InputField& field() { return *engine_->activeScene()->find("Field")->getComponent<InputField>(); }
+
+    Log log_{false};
+    ScreenRegistry screens_;
+    testsupport::TempDir dir_{"window"};
+    std::unique_ptr<platform::render_gl::Window> window_;
+    std::unique_ptr<Engine> engine_;
+    std::vector<std::string> ended_;
+};
+
+}  // namespace
+
+TEST_F(WindowTypingTest, TypingGoesIntoTheClickedFieldAndNotToShortcuts) {
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 40);  // window rows count from the top: the field
+    mouse(SDL_MOUSEBUTTONUP, 100, 40);
+    frame();
+    ASSERT_TRUE(field().isFocused());
+    key(SDL_SCANCODE_T, true);
+    text("t");
+    key(SDL_SCANCODE_T, false);
+    text("own\xC3\xA9");
+    frame();
+    EXPECT_EQ(field().text(), "town\xC3\xA9");
+    EXPECT_FALSE(engine_->input().getKeyDown(Key::T)) << "a letter typed into a field is no shortcut";
+    key(SDL_SCANCODE_BACKSPACE, true);
+    key(SDL_SCANCODE_BACKSPACE, false);
+    frame();
+    EXPECT_EQ(field().text(), "town");
+    key(SDL_SCANCODE_RETURN, true);
+    key(SDL_SCANCODE_RETURN, false);
+    frame();
+    EXPECT_FALSE(field().isFocused());
+    EXPECT_EQ(ended_, std::vector<std::string>{"town"});
+    key(SDL_SCANCODE_T, true);
+    frame();
+    EXPECT_TRUE(engine_->input().getKey(Key::T)) << "without a focused field keys are Input's again";
+    key(SDL_SCANCODE_T, false);
+    frame();
+}
+
+TEST_F(WindowTypingTest, TheWheelScrollsTheListUnderThePointer) {
+    auto& list = *engine_->activeScene()->find("List")->getComponent<ScrollRect>();
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 100;
+    motion.motion.y = 140;
+    push(motion);
+    frame();
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;  // towards the user
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    push(wheel);
+    frame();
+    EXPECT_LT(list.normalizedPosition.y, 1.0f);
+}

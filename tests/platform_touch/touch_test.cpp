@@ -2,9 +2,11 @@
 // turn, and why the order of the components matters.
 #include <gtest/gtest.h>
 
+#include "platform/engine/event_system.h"
 #include "platform/engine/pointer_router.h"
 #include "platform/engine/primitives.h"
 #include "platform/engine/render_components.h"
+#include "platform/engine/ui_kit.h"
 #include "platform/touch.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/main_camera.h"
@@ -241,3 +243,32 @@ TEST_F(TouchTest, APressThatTheOverlayTakesMakesNoFingerUntilItIsLifted) {
 }
 
 }  // namespace
+
+// A scripted tap takes the mouse's way: down and up in one gap between frames at the object's
+// projection, through the event system, and selects just as a click does; a widget over the
+// object takes the tap instead.
+TEST_F(TouchTest, ATapThroughTheEventSystemSelectsTheObjectUnlessAWidgetCoversIt) {
+    GameObject& a = object({0, 0, 0}, Vec4(1, 0, 0, 1));
+    fx.frames(1);
+    ASSERT_TRUE(fx.engine->eventSystem().tap(a));
+    fx.frames(2);
+    EXPECT_TRUE(a.getComponent<Selectable>()->isSelected());
+    EXPECT_EQ(colours(a)[0], kGreen);
+
+    GameObject& canvas = fx.scene().createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    ui::rectOf(ui::panel(canvas, "Panel")).stretch();
+    fx.frames(1);
+    EXPECT_FALSE(fx.engine->eventSystem().tap(a));
+    // A tap on empty space deselects, unless it lands on the panel.
+    const Vec2 corner(2, 2);
+    fx.engine->eventSystem().pointerDown(corner);
+    fx.engine->eventSystem().pointerUp(corner);
+    fx.frames(2);
+    EXPECT_TRUE(a.getComponent<Selectable>()->isSelected()) << "a tap on the panel is no tap on the scene";
+    fx.scene().find("Panel")->setActive(false);
+    fx.engine->eventSystem().pointerDown(corner);
+    fx.engine->eventSystem().pointerUp(corner);
+    fx.frames(2);
+    EXPECT_FALSE(a.getComponent<Selectable>()->isSelected());
+}

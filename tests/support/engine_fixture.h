@@ -1,6 +1,7 @@
 #pragma once
-// A tiny engine for tests: manual clock at 60 frames a second, null renderer, captured log, a
-// fresh temporary data folder (removed after the engine), and screens registered by the test.
+// A tiny engine for tests: manual clock at 60 frames a second (or frameSeconds), null renderer (64 x 32
+// unless the test sets screenSize before create), captured log, a fresh temporary data folder (removed
+// after the engine), and screens registered by the test.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@ struct EngineFixture {
     TempDir dataFolder{"engine"};  // outlives the engine: declared before it
     std::filesystem::path dataDir = dataFolder.path();
     std::unique_ptr<engine::Engine> engine;
+    double frameSeconds = 1.0 / 60.0;  // the manual clock's frame, set before create()
+    engine::Vec2 screenSize{64, 32};
 
     // Creates the engine (services that need its queue can be made next); screens may still be
     // registered until the first load. settleBudget: how long a frame waits for I/O in flight.
@@ -26,8 +29,9 @@ struct EngineFixture {
         cfg.dataDir = dataDir;
         cfg.settings = std::move(settings);
         cfg.settleBudget = settleBudget;
-        engine = std::make_unique<engine::Engine>(log, screens, cfg, std::make_unique<engine::ManualClock>(),
-                                                  std::make_unique<engine::NullRenderer>(64, 32));
+        engine = std::make_unique<engine::Engine>(
+            log, screens, cfg, std::make_unique<engine::ManualClock>(frameSeconds),
+            std::make_unique<engine::NullRenderer>(static_cast<int>(screenSize.x), static_cast<int>(screenSize.y)));
         return *engine;
     }
     // Creates the engine once all screens are registered and loads the first one.

@@ -1,0 +1,177 @@
+// The 3D look: the sky, fog, the ground grid over what is below it, translucency, anti-aliased
+// edges, and many objects drawn in batches each at its own place.
+#include "tests/platform_render/render_fixture.h"
+
+using namespace engine;
+using namespace render_test;
+
+namespace {
+
+float luminance(const Vec4& p) { return 0.3f * p.r + 0.59f * p.g + 0.11f * p.b; }
+
+}  // namespace
+
+TEST(WorldRender, TheSkyRunsFromTheZenithToTheGroundHaze) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) {
+        addCamera(s).clearFlags = Camera::ClearFlags::Skybox;
+        s.find("Main Camera")->transform().setEulerAngles({0, 0, 0});  // looking at the horizon
+    });
+    const RenderSettings defaults;
+    const Image img = fx.shot();
+    const Vec4 top = img.pixel(32, 0), middle = img.pixel(32, 32), bottom = img.pixel(32, 63);
+    EXPECT_TRUE(near(middle, defaults.skyHorizonColor, 0.06f)) << "the horizon across the middle";
+    EXPECT_GT(top.b - top.r, middle.b - middle.r) << "bluer upwards";
+    EXPECT_LT(std::fabs(bottom.r - bottom.b), std::fabs(top.r - top.b)) << "greyer downwards";
+    EXPECT_TRUE(near(img.pixel(0, 32), img.pixel(63, 32), 2.0f / 255)) << "level from side to side";
+}
+
+TEST(WorldRender, FogBlendsDistantObjectsIntoItsColour) {
+    struct Case {
+        const char* what;
+        bool on;
+        RenderSettings::FogMode mode;
+    };
+    using F = RenderSettings::FogMode;
+    const Case cases[] = {{"off", false, F::Linear},
+                          {"linear", true, F::Linear},
+                          {"exponential", true, F::Exponential},
+                          {"exponential squared", true, F::ExponentialSquared}};
+    for (const Case& c : cases) {
+        RenderFixture fx;
+        START_OR_SKIP(fx, [&](Scene& s) {
+            addCamera(s);
+            // Unlit (no light), so the colour is the fog's doing alone.
+            addCube(s, Vec3(0, 0, 35), Vec4(1, 0, 0, 1)).transform().setLocalScale(Vec3(12));
+            RenderSettings& rs = s.renderSettings();
+            rs.fog = c.on;
+            rs.fogMode = c.mode;
+            rs.fogColor = Vec4(0, 0, 1, 1);
+            rs.fogStartDistance = 0;
+            rs.fogEndDistance = 60;
+            rs.fogDensity = 0.03f;
+        });
+        const Vec4 p = fx.shot().pixel(kW / 2, kH / 2);
+        if (!c.on) {
+            EXPECT_TRUE(redDominant(p)) << c.what;
+            continue;
+        }
+        EXPECT_GT(p.b, 0.25f) << c.what;
+        EXPECT_GT(p.r, 0.05f) << c.what << ": some of the object still shows";
+        EXPECT_LT(p.g, 0.02f) << c.what;
+    }
+}
+
+TEST(WorldRender, TheGroundGridShowsLinesAndLetsWhatIsBelowItShowThrough) {
+    auto build = [](bool grid) {
+        return [grid](Scene& s) {
+            Camera& cam = addCamera(s);
+            cam.transform().setPosition({0, 6, -6});
+            cam.transform().setEulerAngles({45, 0, 0});
+            addLight(s);
+            addCube(s, Vec3(-1.5f, -1.2f, 0), Vec4(1, 0, 0, 1));   // under the ground
+            addCube(s, Vec3(1.5f, 0.6f, 0), Vec4(0, 1, 0, 1));     // standing on it
+            if (grid) s.createObject("Ground").addComponent<GroundGrid>();
+        };
+    };
+    RenderFixture plain, gridded;
+    plain.width = gridded.width = 128;
+    plain.height = gridded.height = 128;
+    START_OR_SKIP(plain, build(false));
+    START_OR_SKIP(gridded, build(true));
+    Camera* cam = Camera::main(gridded.scene());
+    const Vec3 below = cam->worldToScreenPoint(Vec3(-1.5f, -0.7f, 0));
+    const Vec3 above = cam->worldToScreenPoint(Vec3(1.5f, 1.1f, 0));
+    const Image a = plain.shot(), b = gridded.shot();
+    const Vec4 under = at(b, below.x, below.y);
+    EXPECT_GT(under.r, under.g + 0.1f) << "the buried cube still shows red through the ground";
+    EXPECT_TRUE(near(at(a, above.x, above.y), at(b, above.x, above.y), 2.0f / 255)) << "a cube on the ground hides it";
+    // Lines: brightness changes along a row of ground in front of the cubes.
+    const Vec3 rowStart = cam->worldToScreenPoint(Vec3(-3, 0, -2.5f));
+    const Vec3 rowEnd = cam->worldToScreenPoint(Vec3(3, 0, -2.5f));
+    float lo = 1, hi = 0;
+    for (float x = rowStart.x; x < rowEnd.x; x += 1) {
+        const float l = luminance(at(b, x, rowStart.y));
+        lo = std::min(lo, l);
+        hi = std::max(hi, l);
+    }
+    EXPECT_GT(hi - lo, 0.08f) << "grid lines stand out from the plane";
+}
+
+TEST(WorldRender, TranslucentObjectsBlendOverWhatIsBehind) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) {
+        addCamera(s);
+        addCube(s, Vec3(0, 0, 0.5f), Vec4(1, 0, 0, 1));
+        addCube(s, Vec3(0, 0, -1.5f), Vec4(0, 1, 0, 0.5f));  // nearer, half see-through
+    });
+    const Vec4 p = fx.shot().pixel(kW / 2, kH / 2);
+    EXPECT_NEAR(p.r, 0.5f, 0.05f);
+    EXPECT_NEAR(p.g, 0.5f, 0.05f);
+}
+
+TEST(WorldRender, EdgesAreSmoothedAcrossPixels) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) {
+        addCamera(s);
+        addCube(s, Vec3(0), Vec4(1, 0, 0, 1)).transform().setEulerAngles({0, 0, 30});
+    });
+    const Image img = fx.shot();
+    int between = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const Vec4 p = img.pixel(x, y);
+            if (!near(p, kSky, 4.0f / 255) && !near(p, Vec4(1, 0, 0, 1), 4.0f / 255)) ++between;
+        }
+    EXPECT_GT(between, 20) << "pixels on a slanted edge mix the two colours";
+}
+
+TEST(WorldRender, ManyObjectsOfSeveralMeshesEachShowWhereTheyStand) {
+    RenderFixture fx;
+    fx.width = 256;
+    fx.height = 256;
+    std::vector<Vec3> positions;
+    for (int i = 0; i < 15; ++i)
+        for (int j = 0; j < 15; ++j) positions.emplace_back(static_cast<float>(i - 7) * 0.9f, static_cast<float>(j - 7) * 0.9f, 8);
+    START_OR_SKIP(fx, [&](Scene& s) {
+        addCamera(s);
+        for (size_t k = 0; k < positions.size(); ++k) {
+            // Cubes and spheres interleaved, red and green by row.
+            GameObject& g = createPrimitive(s, k % 2 ? PrimitiveType::Sphere : PrimitiveType::Cube);
+            g.transform().setPosition(positions[k]);
+            g.transform().setLocalScale(Vec3(0.4f));
+            g.getComponent<MeshRenderer>()->setColor((k / 15) % 2 ? Vec4(1, 0, 0, 1) : Vec4(0, 1, 0, 1));
+        }
+    });
+    const Image img = fx.shot();
+    Camera* cam = Camera::main(fx.scene());
+    int wrong = 0;
+    for (size_t k = 0; k < positions.size(); ++k) {
+        const Vec3 p = cam->worldToScreenPoint(positions[k]);
+        const Vec4 c = at(img, p.x, p.y);
+        if (!((k / 15) % 2 ? redDominant(c) : greenDominant(c))) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(WorldRender, SolidsShowTheirOutsideFacesMirroredOrNot) {
+    for (const float mirror : {1.0f, -1.0f}) {
+        RenderFixture fx;
+        START_OR_SKIP(fx, [&](Scene& s) {
+            addCamera(s);
+            // The light shines the way the camera looks: faces towards the camera are lit,
+            // faces turned away (the inside of the far side) get only the ambient light.
+            s.createObject("Light").addComponent<Light>().color = Vec4(1);
+            addCube(s, Vec3(0), Vec4(1, 0, 0, 1)).transform().setLocalScale(Vec3(mirror, 1, 1));
+            GameObject& sphere = createPrimitive(s, PrimitiveType::Sphere);
+            sphere.transform().setPosition(Vec3(0, 1.8f, 0));
+            sphere.transform().setLocalScale(Vec3(1, 1, mirror));
+            sphere.getComponent<MeshRenderer>()->setColor(Vec4(0, 1, 0, 1));
+        });
+        const Image img = fx.shot();
+        const Vec4 cube = img.pixel(kW / 2, kH / 2);
+        EXPECT_GT(cube.r, 0.8f) << "mirror " << mirror;
+        const Vec3 top = Camera::main(fx.scene())->worldToScreenPoint(Vec3(0, 1.8f, -0.5f));
+        EXPECT_GT(at(img, top.x, top.y).g, 0.8f) << "mirror " << mirror;
+    }
+}
