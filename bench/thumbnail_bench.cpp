@@ -13,9 +13,14 @@
 //                            and filter UIManager uses
 //
 // The captures are the editor screen drawn headless (EGL, llvmpipe): "detailed" with every
-// placeable template twice in a grid and the editor's widgets (the template panel's pictures among
-// them), "flat" with the panel hidden and no
-// objects (sky). Without a GL context the program says so and stops.
+// placeable template twice in a grid on the ground grid under the sky, with the editor's widgets
+// (the template panel's pictures among them); "flat" with the panel, the ground and the sky gone
+// (the camera's solid colour). Without a GL context the program says so and stops.
+//
+// Measured here (release, llvmpipe): ScaleTexture 2.5 ms against 30 ms; the detailed thumbnail at
+// level 6 with adaptive filters 280 KB in 38 ms, without filters 243 KB at level 4 in 9.8 ms (233 KB
+// at level 6 in 17 ms, 269 KB at level 1 in 6.3 ms); the flat one 4.6 KB at level 4 in 4.4 ms
+// (18 ms with adaptive filters); the whole thumbnail 17 ms at 576 wide, 24 ms at 1080.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -73,7 +78,10 @@ struct EditorScreen {
                     ++n;
                 }
         } else {
+            // Nothing but a plain background: the panel hidden, no ground, the camera's solid colour.
             s.find("Canvas")->setActive(false);
+            if (engine::GameObject* ground = s.find("Ground")) ground->setActive(false);
+            if (auto* camera = engine::Camera::main(s)) camera->clearFlags = engine::Camera::ClearFlags::SolidColor;
         }
         loop->step();
     }

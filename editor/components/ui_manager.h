@@ -46,11 +46,11 @@ public:
     static inline engine::Handle<UIManager> _instance;
 
     // The thumbnail's size, and its PNG encoding as bench/thumbnail_bench.cpp picked it: without
-    // row filters a rendered screen compresses as small as with the adaptive ones, in about a
-    // quarter of the time; level 6 is the last level that still buys size for little time.
+    // row filters a rendered screen compresses smaller than with the adaptive ones, in a quarter
+    // of the time; level 4 is the knee (each level above it costs more time for less size).
     static constexpr int kThumbnailWidth = 576;
     static constexpr int kThumbnailHeight = 1024;
-    static constexpr int kThumbnailPngLevel = 6;
+    static constexpr int kThumbnailPngLevel = 4;
     static constexpr engine::PngFilter kThumbnailPngFilter = engine::PngFilter::None;
     // The waits of the chain, in seconds of the engine's scaled clock.
     static constexpr double kSavePauseSeconds = 1;
