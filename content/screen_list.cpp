@@ -4,6 +4,7 @@
 #include "content/screens/editor_screen.h"
 #include "content/screens/loading_screen.h"
 #include "content/screens/placeholder_screens.h"
+#include "content/screens/profile_screen.h"
 
 namespace content {
 
@@ -18,11 +19,11 @@ const std::vector<ScreenEntry>& screenList() {
         {kGameViewScreen, buildGameViewScreen},
         {kSavedScenesScreen, buildSavedScenesScreen},
         {kDemoScreen, buildDemoScreen},
-        // Stand-ins until the play and account screens are built.
+        // Stand-ins until the play screens are built.
         {kPlayScreen, buildPlayPlaceholder},
         {kPlayerWorkingScreen, buildPlayerWorkingPlaceholder},
-        {kProfileScreen, buildProfilePlaceholder},
         // ---- end of the catalogue's screens ----
+        {kProfileScreen, buildProfileScreen},
     };
     return list;
 }

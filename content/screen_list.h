@@ -9,6 +9,7 @@
 #include "catalogue/screen_names.h"
 #include "content/app_services.h"
 #include "content/screens/editor_screen.h"
+#include "content/screens/profile_screen.h"
 #include "platform/engine/screens.h"
 
 namespace content {
@@ -23,7 +24,7 @@ inline constexpr const char* kSavedScenesScreen = "SavedScenes";
 inline constexpr const char* kDemoScreen = "Demo";
 inline constexpr const char* kPlayScreen = catalogue::kPlayScreen;
 inline constexpr const char* kPlayerWorkingScreen = catalogue::kPlayerWorkingScreen;
-inline constexpr const char* kProfileScreen = "profile";
+// kProfileScreen ("profile") comes with the account's screen.
 
 using ScreenBuild = void (*)(engine::Scene&, AppServices&);
 struct ScreenEntry {

@@ -45,8 +45,4 @@ void buildPlayerWorkingPlaceholder(engine::Scene& s, AppServices&) {
                 [] { return "Playing " + ListViewGames::scenenamexs + " comes with the play modes."; });
 }
 
-void buildProfilePlaceholder(engine::Scene& s, AppServices&) {
-    placeholder(s, "Profile", kHubScreen, [] { return std::string("Signing in comes with the account screen."); });
-}
-
 }  // namespace content

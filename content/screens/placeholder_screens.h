@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for screens other parts of the app will bring, so that the catalogue's ways lead
-// somewhere: "testplayer" (plays the chosen published game), "PlayerWorking" (plays the chosen
-// saved scene) and "profile" (the account). Each says what it is for and offers a way back.
+// somewhere: "testplayer" (plays the chosen published game) and "PlayerWorking" (plays the chosen
+// saved scene). Each says what it is for and offers a way back.
 #include "content/app_services.h"
 #include "platform/engine.h"
 
@@ -9,6 +9,5 @@ namespace content {
 
 void buildPlayPlaceholder(engine::Scene& scene, AppServices& services);
 void buildPlayerWorkingPlaceholder(engine::Scene& scene, AppServices& services);
-void buildProfilePlaceholder(engine::Scene& scene, AppServices& services);
 
 }  // namespace content

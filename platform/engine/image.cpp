@@ -99,13 +99,14 @@ Image Image::halvedDownTo(int minWidth, int minHeight) const {
     return out;
 }
 
-Result<std::string> encodePng(const Image& image, int compressionLevel) {
+Result<std::string> encodePng(const Image& image, int compressionLevel, PngFilter filter) {
     if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
         return Error{"cannot encode an empty or malformed image"};
     Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return Error{"out of memory"};
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, compressionLevel);
+    if (filter == PngFilter::None) spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
     spng_ihdr ihdr{};
     ihdr.width = static_cast<uint32_t>(image.width);
     ihdr.height = static_cast<uint32_t>(image.height);

@@ -45,8 +45,13 @@ inline constexpr ImageLimits kDefaultImageLimits{8192, 8192, 8192ull * 8192ull};
 // (at most 9.4 MB of RGBA pixels per picture).
 inline constexpr ImageLimits kThumbnailImageLimits{4096, 4096, 4ull * 576 * 1024};
 
+// The row filter the PNG encoder applies before compressing: Adaptive tries every filter on each
+// row and keeps the best guess (libspng's default; most of the encoding time), None stores the
+// rows as they are (for flat-shaded renders about as small, in a fraction of the time).
+enum class PngFilter { Adaptive, None };
+
 // Compression level 0..9 of zlib; 6 unless a benchmark says otherwise.
-Result<std::string> encodePng(const Image& image, int compressionLevel = 6);
+Result<std::string> encodePng(const Image& image, int compressionLevel = 6, PngFilter filter = PngFilter::Adaptive);
 // Fails with a one-line reason for bytes that are not a PNG, a header beyond limits, a header that
 // claims more pixels than the bytes can hold, or a picture that is cut short or corrupt.
 Result<Image> decodePng(std::string_view bytes, const ImageLimits& limits = kDefaultImageLimits);
