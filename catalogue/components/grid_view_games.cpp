@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "account/components/show_adsx.h"
 #include "catalogue/image_folder.h"
 #include "catalogue/my_games_file.h"
 #include "catalogue/screen_names.h"
@@ -32,11 +33,14 @@ void GridViewGames::start() {
 }
 
 void GridViewGames::initialiseAds() {
-    // Advertising is not wired into the grids yet: there is no interstitial placement, so a tap
-    // skips the advert, as it does whenever the placement is missing.
+    if (!ads) return;
+    ads->initialize({});  // nothing is done when it completes
+    interstitialAd = ads->placement(ShowAdsx::kInterstitialPlacement);
 }
 
-void GridViewGames::showInterstitialIfLoaded() {}
+void GridViewGames::showInterstitialIfLoaded() {
+    if (interstitialAd) interstitialAd->show();  // nothing when none is loaded
+}
 
 void GridViewGames::loadstartnew() {
     if (!http_ || !images_) {

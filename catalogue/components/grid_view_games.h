@@ -17,13 +17,16 @@
 //
 // Frame-loop thread only. The HTTP client and the image loader are borrowed (main owns them) and
 // must outlive the component's tasks; without them the grid logs so and builds nothing. `loading`
-// is a weak handle set by the screen layout.
+// is a weak handle set by the screen layout. The adverts (`ads`, main's) are initialised when the
+// grid starts, and a tap shows the interstitial first if one is loaded; without them a tap goes
+// straight on.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "catalogue/components/game_list_downloads.h"
 #include "cloud/backend_api.h"
+#include "platform/ads.h"
 #include "platform/engine.h"
 
 class GridViewGames : public engine::Component {
@@ -42,6 +45,8 @@ public:
 
     std::vector<std::filesystem::path> listoffiles;  // the thumbnails found when the tiles were built
     engine::Handle<engine::GameObject> loading;      // hidden once every tile is built
+    platform::ads::Ads* ads = nullptr;               // wiring: main's adverts; none, no advert
+    platform::ads::Placement* interstitialAd = nullptr;  // "Interstitial Ad", taken when it starts
 
     void start() override;
     // Builds the tiles from the stored thumbnails (a frame task of this component).

@@ -112,6 +112,7 @@ void gridScreen(engine::Scene& s, AppServices& services, const std::string& titl
     auto& games = grid.addComponent<Grid>(services.http, backendOf(s), services.images);
     games.loading = loading;
     games.pictureSize = kThumbnailSize;
+    games.ads = services.ads;
     auto& notice = canvas.addComponent<EmptyNotice>();
     notice.grid = Handle<GridViewGames>(&games);
     notice.notice = empty;
@@ -170,6 +171,7 @@ void buildGameViewScreen(engine::Scene& s, AppServices& services) {
     view.usergm = author;
     view.imageView = picture;
     view.playtimes = playCount;
+    view.ads = services.ads;
     auto& sharing = controls.addComponent<ShareButton>(services.share, s.engine().settings().storeLink);
     auto& thanks = controls.addComponent<ShowToast>(services.toasts);
     const Handle<PlayGameView> v(&view);

@@ -1,5 +1,6 @@
 #include "play/components/play_game_view.h"
 
+#include "account/components/show_adsx.h"
 #include "catalogue/components/grid_view_games.h"
 #include "catalogue/my_games_file.h"
 #include "catalogue/screen_names.h"
@@ -83,8 +84,11 @@ engine::Task PlayGameView::Upload(std::string game) {
 }
 
 void PlayGameView::initialiseAds() {
-    // Advertising is not wired into the detail view yet: there is no interstitial placement, so
-    // nothing is shown, as whenever no advert is loaded.
+    if (!ads) return;
+    ads->initialize({});  // nothing is done when it completes
+    interstitialAd = ads->placement(ShowAdsx::kInterstitialPlacement);
 }
 
-void PlayGameView::showInterstitialIfLoaded() {}
+void PlayGameView::showInterstitialIfLoaded() {
+    if (interstitialAd) interstitialAd->show();  // nothing when none is loaded
+}

@@ -10,9 +10,12 @@
 // must outlive the component's tasks; without them the view logs so and shows only the name. The labels and the image are weak handles set by the layout;
 // a missing one is passed over. Backend failures are only logged; the labels keep what they showed.
 // A thumbnail or "mygames.txt" that is missing or unreadable leaves the authored picture or author.
+// The interstitial, when one is loaded, shows after each like count read and before Play opens the
+// play screen.
 #include <string>
 
 #include "cloud/backend_api.h"
+#include "platform/ads.h"
 #include "platform/engine.h"
 
 class PlayGameView : public engine::Component {
@@ -28,6 +31,8 @@ public:
     engine::Handle<engine::Text> usergm;     // the author
     engine::Handle<engine::UiImage> imageView;  // the thumbnail
     engine::Handle<engine::Text> playtimes;  // the play count
+    platform::ads::Ads* ads = nullptr;       // wiring: main's adverts; none, no advert
+    platform::ads::Placement* interstitialAd = nullptr;  // "Interstitial Ad", taken when it starts
 
     void start() override;
     // The like button: one like for the chosen game.

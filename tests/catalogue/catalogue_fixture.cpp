@@ -42,6 +42,8 @@ void storeThumbnails(const fs::path& dataDir, const std::vector<std::string>& na
 }
 
 CatalogueFixture::~CatalogueFixture() {
+    if (engine) engine->setAfterFrame({});
+    ads.reset();
     images.reset();
     http.reset();  // its connections close before the server stops
     server.reset();
@@ -79,7 +81,24 @@ void CatalogueFixture::open(std::function<void(engine::Scene&)> build) {
     create(settings);
     http = std::make_unique<engine::HttpClient>(engine->mainThread(), log);
     images = std::make_unique<engine::ImageLoader>(engine->mainThread(), 2);
+    if (adverts) {
+        platform::ads::PlacementConfig interstitial;
+        interstitial.name = "Interstitial Ad";
+        ads = std::make_unique<platform::ads::Ads>(*engine, *http,
+                                                   platform::ads::Ads::Config{true, backend, {interstitial}});
+        engine->setAfterFrame([this](engine::Engine&) { ads->tick(); });
+    }
     ASSERT_TRUE(engine->loadScreenNow(kStartScreen));
+}
+
+platform::ads::Placement& CatalogueFixture::loadedInterstitial() {
+    platform::ads::Placement* p = ads->placement("Interstitial Ad");
+    EXPECT_NE(p, nullptr);
+    ads->initialize({});
+    p->load();
+    // A screen that shows what is loaded may take it as soon as it is.
+    EXPECT_TRUE(runUntil([&] { return p->isLoaded() || p->isShowing(); }, 120));
+    return *p;
 }
 
 int CatalogueFixture::framesUntilScreen(const std::string& name, int maxFrames) {

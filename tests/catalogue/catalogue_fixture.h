@@ -12,6 +12,7 @@
 
 #include "catalogue/screen_names.h"
 #include "cloud/backend_api.h"
+#include "platform/ads.h"
 #include "platform/engine.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -43,6 +44,10 @@ struct CatalogueFixture : testsupport::EngineFixture {
     std::string backend;  // the backend's base address
     std::unique_ptr<engine::HttpClient> http;
     std::unique_ptr<engine::ImageLoader> images;
+    // With adverts set before open(): one interstitial placement, "Interstitial Ad", that loads
+    // when asked, promoting the backend's games, ticked after every frame.
+    bool adverts = false;
+    std::unique_ptr<platform::ads::Ads> ads;
 
     ~CatalogueFixture();
 
@@ -62,6 +67,9 @@ struct CatalogueFixture : testsupport::EngineFixture {
     std::string readData(const std::string& relative) const;
     bool dataExists(const std::string& relative) const;
     int fileCount(const std::string& folder) const;
+    // The interstitial placement (with adverts), loaded and ready to show (or already shown by a
+    // screen that shows what is loaded).
+    platform::ads::Placement& loadedInterstitial();
 
 private:
     std::function<void(engine::Scene&)> build_;

@@ -273,3 +273,38 @@ TEST(GridViewGames2, TwentyFilesAfterOneOfTheUsersThumbnailsLeaveForTheHub) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridViewGames, ATapShowsALoadedInterstitialFirstAndOpensTheDetailBeneathIt) {
+    CatalogueFixture fx;
+    fx.useSeededServer({{"castle", 4}});
+    cattest::storeThumbnails(fx.dataDir, {"castle"});
+    fx.adverts = true;
+    openGrid<GridViewGames>(fx);
+    gridOf(fx).ads = fx.ads.get();
+    fx.frames(4);
+    GridViewGames& grid = gridOf(fx);
+    ASSERT_NE(grid.interstitialAd, nullptr);
+    EXPECT_TRUE(fx.ads->isInitialized());
+
+    // Nothing loaded yet: the tap opens the detail without an advert.
+    fx.scene().find("castle")->getComponent<engine::Button>()->press();
+    ASSERT_GE(fx.framesUntilScreen(catalogue::kGameViewScreen, 70), 0);
+    EXPECT_FALSE(fx.ads->placement("Interstitial Ad")->isShowing());
+
+    // Loaded: the tap shows it at once, and the detail opens a second later beneath it.
+    platform::ads::Placement& ad = fx.loadedInterstitial();
+    ASSERT_TRUE(fx.engine->loadScreenNow(CatalogueFixture::kStartScreen));
+    gridOf(fx).ads = fx.ads.get();
+    fx.frames(4);
+    fx.scene().find("castle")->getComponent<engine::Button>()->press();
+    fx.frames(2);
+    EXPECT_TRUE(ad.isShowing());
+    EXPECT_EQ(fx.screenName(), CatalogueFixture::kStartScreen);
+    ASSERT_GE(fx.framesUntilScreen(catalogue::kGameViewScreen, 70), 0);
+    fx.frames(1);
+    EXPECT_TRUE(ad.isShowing());
+}
+
+}  // namespace

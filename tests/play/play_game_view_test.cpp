@@ -154,3 +154,48 @@ TEST(PlayGameView, TheWholeNameFindsThePictureAndMissingFilesLeaveWhatWasAuthore
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayGameView, ALoadedInterstitialShowsOnceTheLikesAreReadAndAFailedReadLeavesIt) {
+    {
+        SCOPED_TRACE("the likes are read");
+        CatalogueFixture fx;
+        fx.useSeededServer({{"castle", 2, 9}});
+        fx.adverts = true;
+        choose("castle", "2");
+        openView(fx);
+        viewOf(fx).ads = fx.ads.get();
+        platform::ads::Placement& ad = fx.loadedInterstitial();  // the frames this takes start the view
+        fx.frames(3);
+        EXPECT_EQ(likesShown(fx), "9");
+        EXPECT_TRUE(ad.isShowing());
+        EXPECT_EQ(viewOf(fx).interstitialAd, &ad);
+    }
+    {
+        SCOPED_TRACE("the likes query fails");
+        LoopbackServer backend([](const RecordedRequest& rq) {
+            if (rq.target == "/api/checkgames")
+                return ServerAction::reply(200, "OK", R"([{"gamename":"castle","username":"a@b"}])");
+            if (rq.target == "/images/castle.png") return ServerAction::reply(200, "OK", cattest::thumbnailFor("castle"));
+            return ServerAction::reply(500, "Internal Server Error", "");
+        });
+        CatalogueFixture fx;
+        fx.useBackend(backend.url(""));
+        fx.adverts = true;
+        choose("castle", "2");
+        openView(fx);
+        viewOf(fx).ads = fx.ads.get();
+        platform::ads::Placement& ad = fx.loadedInterstitial();
+        fx.frames(3);
+        EXPECT_EQ(likesShown(fx), "?");
+        EXPECT_FALSE(ad.isShowing());
+        EXPECT_TRUE(ad.isLoaded());
+        // Play shows it, then opens the play screen (beneath it).
+        viewOf(fx).PlayGame();
+        EXPECT_TRUE(ad.isShowing());
+        EXPECT_EQ(fx.framesUntilScreen(catalogue::kPlayScreen, 1), 1);
+    }
+}
+
+}  // namespace
