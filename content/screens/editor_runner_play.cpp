@@ -46,9 +46,10 @@ void addRunnerTestPlay(engine::Scene& s, AppServices& services, const EditorRunn
         save.onClick.addListener([local] { if (auto* l = local.get()) l->save(); });
     }
 
-    // Play sits at the right under the toolbar, across from the inventory's header.
+    // Play sits at the right edge of the row under the publishing buttons (the fourth row from the
+    // top), clear of the inventory down the left.
     engine::Button& play = ui::button(editor.pnlTop, "btnPlay", "Play", ui::ButtonStyle::Accent);
-    ui::rectOf(play).place({1, 1}, {1, 1}, {120, 56}, {-12, -(12 + 56 + 8 + 56 + 8)});
+    ui::rectOf(play).place({1, 1}, {1, 1}, {120, 56}, {-12, -(12 + 3 * (56 + 8))});
 
     GameObject& gameStart = s.createObject("GameStart");
     auto& runner = gameStart.addComponent<HideObjects_Runner>();

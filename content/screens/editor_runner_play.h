@@ -1,6 +1,6 @@
 #pragma once
-// The editor's test play of the lane runner, authored on the editor screen: a Play button in the
-// top panel; the runner's stage (content/screens/runner_stage.h) with the start of the track under
+// The editor's test play of the lane runner, authored on the editor screen: a Play button on the
+// editor's panel; the runner's stage (content/screens/runner_stage.h) with the start of the track under
 // the spawner, so it shows once a run begins; Stop and Save in the play HUD's corner; and the root
 // object "GameStart" with the switch between the building layout and test play
 // (HideObjects_Runner), which plays the "RunnerPlayer" placed last.
@@ -20,7 +20,9 @@ class LocalLevelSave;
 namespace content {
 
 struct EditorRunnerWiring {
-    engine::GameObject& pnlTop;     // the edit panels, hidden in test play
+    // The edit panels, hidden in test play: the editor's panel (its canvas, which holds the top bar,
+    // the toolbar, the inventory and the publishing row) and its bottom panel of templates.
+    engine::GameObject& pnlTop;
     engine::GameObject& pnlBottom;
     engine::GameObject& mainCamera;  // the edit camera
     LocalLevelSave* localSave;       // what Save in the play HUD does

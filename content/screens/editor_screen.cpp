@@ -1,6 +1,7 @@
 #include "content/screens/editor_screen.h"
 
 #include "cloud/components/storage_manager.h"
+#include "content/screens/editor_publish.h"
 #include "content/screens/editor_runner_play.h"
 #include "content/templates/asset_templates.h"
 #include "editor/button_extension.h"
@@ -173,23 +174,17 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     groundObject.addComponent<engine::GroundGrid>();
 
     GameObject& canvas = ui::canvas(s);
-    // The edit panels along the top and the bottom, which test play hides. Each spans the canvas,
-    // so what they hold is placed as on the canvas itself.
-    GameObject& pnlTop = ui::object(canvas, "pnlTop");
-    ui::rectOf(pnlTop).stretch();
-    GameObject& pnlBottom = ui::object(canvas, "pnlBottom");
-    ui::rectOf(pnlBottom).stretch();
     const float top = -kMargin;                  // the top bar's offset from the top edge
     const float toolbarTop = top - kRow - kGap;  // the toolbar's
 
     // The top bar: the scene-name field and the local save.
-    engine::InputField& field = ui::inputField(pnlTop, "SceneName", "Scene name");
+    engine::InputField& field = ui::inputField(canvas, "SceneName", "Scene name");
     ui::rectOf(field).place({0, 1}, {0, 1}, {kWidth - 2 * kMargin - kGap - 120, kRow}, {kMargin, top});
-    engine::Button& saveButton = ui::button(pnlTop, "SaveLocalButton", "Save", ui::ButtonStyle::Accent);
+    engine::Button& saveButton = ui::button(canvas, "SaveLocalButton", "Save", ui::ButtonStyle::Accent);
     ui::rectOf(saveButton).place({1, 1}, {1, 1}, {120, kRow}, {-kMargin, top});
 
     // The editing toolbar: handle modes, undo, redo, focus.
-    GameObject& toolbar = ui::object(pnlTop, "Toolbar");
+    GameObject& toolbar = ui::object(canvas, "Toolbar");
     ui::rectOf(toolbar).place({0.5f, 1}, {0.5f, 1}, {kWidth - 2 * kMargin, kRow}, {0, toolbarTop});
     auto& tools = toolbar.addComponent<engine::HorizontalLayoutGroup>();
     tools.spacing = kGap;
@@ -197,9 +192,9 @@ void buildEditorScreen(Scene& s, AppServices& services) {
 
     // The inventory: a header that collapses it, and a scrolling list whose content holds the rows.
     const float inventoryTop = toolbarTop - kRow - kGap;
-    engine::Button& header = smallButton(pnlTop, "ObjectsHeader", "Objects");
+    engine::Button& header = smallButton(canvas, "ObjectsHeader", "Objects");
     ui::rectOf(header).place({0, 1}, {0, 1}, {kInventoryWidth, kRow}, {kMargin, inventoryTop});
-    engine::ScrollRect& list = ui::scrollView(pnlTop, "ObjectsList", ui::ScrollAxis::Vertical, 6);
+    engine::ScrollRect& list = ui::scrollView(canvas, "ObjectsList", ui::ScrollAxis::Vertical, 6);
     ui::rectOf(list).place({0, 1}, {0, 1}, {kInventoryWidth, kInventoryHeight}, {kMargin, inventoryTop - kRow - 4});
     GameObject& rows = *list.content;
     rows.addComponent<ObjectInSceneInventory>().InSceneObjectTemplate = makeInventoryRowTemplate();
@@ -211,7 +206,7 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     collapse.startCollapsed = true;
 
     // The template panel along the bottom, filled by its loader from the entries authored beside it.
-    auto& panelFace = ui::panel(pnlBottom, "TemplatesPanel");
+    auto& panelFace = ui::panel(canvas, "TemplatesPanel");
     GameObject& panel = panelFace.gameObject();
     panelFace.cornerRadius = 0;
     auto& panelRect = ui::rectOf(panel);
@@ -224,7 +219,7 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     grid.padding = engine::RectOffset{kMargin, kMargin, kMargin, kMargin};
     grid.constraintCount = 4;
     grid.childAlignment = engine::TextAnchor::UpperCenter;
-    GameObject& entries = ui::object(pnlBottom, "TemplateEntries");
+    GameObject& entries = ui::object(canvas, "TemplateEntries");
     auto& loader = panel.addComponent<templatePanelLoader>();
     loader.templatesPanel = Handle<GameObject>(&panel);
     for (const auto& key : placeableTemplateKeys())
@@ -248,7 +243,7 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     spawner.assets = services.assets;
 
     // The primitive buttons in a row above the panel, each bound to the spawner with its kind's name.
-    GameObject& bar = ui::object(pnlBottom, "PrimitivesBar");
+    GameObject& bar = ui::object(canvas, "PrimitivesBar");
     ui::rectOf(bar).place({0.5f, 0}, {0.5f, 0}, {kWidth - 2 * kMargin, kRow}, {0, kPanelHeight + kGap});
     auto& row = bar.addComponent<engine::HorizontalLayoutGroup>();
     row.spacing = kGap;
@@ -292,8 +287,12 @@ void buildEditorScreen(Scene& s, AppServices& services) {
         if (engine::GameObject* g = x ? x->activeObject() : nullptr; g && v) v->focus(*g);
     });
 
-    // The lane runner's test play: Play and Stop, the play camera and its HUD (editor_runner_play.h).
-    addRunnerTestPlay(s, services, EditorRunnerWiring{pnlTop, pnlBottom, cameraObject, &localSave, {&kit, &tapToSelect}});
+    // Publish, Delete and Account; the progress line and the completion panel (editor_publish.cpp).
+    addPublishControls(s, services, canvas, uiManager);
+
+    // The lane runner's test play: Play, the play camera with its HUD, the switch on "GameStart"
+    // (editor_runner_play.h). The editor's canvas is the panel that test play hides.
+    addRunnerTestPlay(s, services, EditorRunnerWiring{canvas, panel, cameraObject, &localSave, {&kit, &tapToSelect}});
 }
 
 }  // namespace content

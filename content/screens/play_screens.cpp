@@ -3,6 +3,7 @@
 #include "catalogue/components/grid_view_games.h"
 #include "catalogue/components/list_view_games.h"
 #include "cloud/components/storage_manager.h"
+#include "content/screen_list.h"
 #include "content/screens/runner_stage.h"
 #include "level/components/spawn_manager.h"
 #include "play/components/enable_fight.h"
@@ -30,9 +31,6 @@ namespace ui = engine::ui;
 constexpr float kMargin = 12;
 constexpr float kRow = 56;
 constexpr float kWidth = 576;
-// Where the ways back lead (the catalogue's screens, named as the catalogue opens them).
-constexpr const char* kHubScreen = "runner3";
-constexpr const char* kGameViewScreen = "GameView";
 
 GameObject& camera(Scene& s, Vec3 euler, Vec3 lookAt, float distance) {
     GameObject& g = s.createObject("Main Camera");
@@ -192,12 +190,12 @@ void buildPlayerWorkingScreen(Scene& s, AppServices& services) {
     auto& spawner = s.createObject("SpawnManager").addComponent<SpawnManager>();
     spawner.assets = services.assets;
 
-    const RunnerStage stage = addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Shown, kHubScreen});
+    const RunnerStage stage = addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Shown, kSavedScenesScreen});
     RunnerPlayerWiring& w = wiring(s, stage, cam);
     engine::Button& stop = hudButton(*stage.hudTopLeft, "btnStop", "Stop");
 
     GameObject& canvas = ui::canvas(s);
-    GameObject& top = topBar(canvas, "pnlTop", ListViewGames::scenenamexs, kHubScreen);
+    GameObject& top = topBar(canvas, "pnlTop", ListViewGames::scenenamexs, kSavedScenesScreen);
     engine::Text& help = hint(canvas, kRunnerHelp, 40 + 72 + 12);
     engine::Button& play = wideButton(canvas, "btnBottom", "Play");
 

@@ -167,8 +167,8 @@ TEST_F(EditorTestPlay, PlaceTheRunnerCoinsAndAnObstaclePlayCollectACoinHitTheObs
     EXPECT_NEAR(runner.transform().position().x, 0.3f, 0.05f);
 
     run("tap btnPlay\nwait 0.2\nkey D\n");
-    EXPECT_FALSE(shown("pnlTop"));
-    EXPECT_FALSE(shown("pnlBottom"));
+    EXPECT_FALSE(shown("Canvas"));
+    EXPECT_FALSE(shown("TemplatesPanel"));
     EXPECT_TRUE(shown("GameCamera"));
     EXPECT_TRUE(shown("btnStop"));
     EXPECT_TRUE(shown("btnJump"));
@@ -186,8 +186,8 @@ TEST_F(EditorTestPlay, PlaceTheRunnerCoinsAndAnObstaclePlayCollectACoinHitTheObs
 
     run("tap btnRestart\n");
     EXPECT_EQ(timeScale(), 1.0f);
-    EXPECT_TRUE(shown("pnlTop"));
-    EXPECT_TRUE(shown("pnlBottom"));
+    EXPECT_TRUE(shown("Canvas"));
+    EXPECT_TRUE(shown("TemplatesPanel"));
     EXPECT_TRUE(shown("Main Camera"));
     EXPECT_FALSE(shown("GameCamera"));
     EXPECT_FALSE(shown("RestartPanel"));
@@ -213,7 +213,7 @@ TEST_F(PlayTest, APublishedGameChosenInTheCatalogueIsPlayedInTestplayer) {
                           entry("Obstacle", {0, 0, 12}), entry("House", {-5, 0, 6}, {0, 90, 0})});
     GridViewGames::scenenamexs = "canyon";
     fx.engine->time().setTimeScale(0);  // left so by a game over elsewhere
-    open(content::kTestPlayerScreen);
+    open(content::kPlayScreen);
     settle();
     EXPECT_EQ(timeScale(), 1.0f);
     EXPECT_EQ(anyNamed("Title")->getComponent<Text>()->text, "canyon");
@@ -229,7 +229,7 @@ TEST_F(PlayTest, APublishedGameChosenInTheCatalogueIsPlayedInTestplayer) {
     press("btnLeave");
     fx.frames(1);
     // "GameView" comes with the catalogue; until then the way out is the first screen.
-    EXPECT_NE(fx.scene().name(), content::kTestPlayerScreen);
+    EXPECT_NE(fx.scene().name(), content::kPlayScreen);
 }
 
 TEST_F(PlayTest, SwipesOnTheViewAndTheButtonsSteerTheRunner) {
