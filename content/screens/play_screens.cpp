@@ -5,6 +5,7 @@
 #include "cloud/components/storage_manager.h"
 #include "content/screen_list.h"
 #include "content/screens/runner_stage.h"
+#include "content/screens/screen_kit.h"
 #include "level/components/spawn_manager.h"
 #include "play/components/enable_fight.h"
 #include "play/components/game_play_new.h"
@@ -29,7 +30,6 @@ using engine::Vec4;
 namespace ui = engine::ui;
 
 constexpr float kMargin = 12;
-constexpr float kRow = 56;
 constexpr float kWidth = 576;
 
 GameObject& camera(Scene& s, Vec3 euler, Vec3 lookAt, float distance) {
@@ -52,22 +52,15 @@ engine::Button& backButton(GameObject& parent, const std::string& name, const st
                            const std::string& screen) {
     engine::Button& b = ui::button(parent, name, caption);
     engine::Engine* e = &parent.scene()->engine();
-    b.onClick.addListener([e, screen] { openScreenOrFirst(*e, screen); });
+    b.onClick.addListener([e, screen] { e->loadScreen(screen); });
     return b;
 }
 
-// The idle layout's top bar: Back at the left, the title beside it.
+// The idle layout's top bar, as the catalogue's screens have it: the title, Back at the left.
 GameObject& topBar(GameObject& parent, const std::string& name, const std::string& title, const std::string& back) {
-    engine::UiImage& bar = ui::panel(parent, name);
-    ui::rectOf(bar).place({0.5f, 1}, {0.5f, 1}, {kWidth - 2 * kMargin, kRow + 16}, {0, -kMargin});
-    engine::Button& b = backButton(bar.gameObject(), "btnBack", "Back", back);
-    ui::rectOf(b).place({0, 0.5f}, {0, 0.5f}, {110, kRow}, {8, 0});
-    engine::Text& t = ui::label(bar.gameObject(), "Title", title, ui::theme().titleSize);
-    t.fontStyle = engine::FontStyle::Bold;
-    t.color = ui::theme().text;
-    t.horizontalOverflow = engine::Text::HorizontalOverflow::Ellipsis;
-    ui::rectOf(t).stretch(134, 0, 12, 0);
-    return bar.gameObject();
+    GameObject& bar = kit::topBar(parent, title, back);
+    bar.setName(name);
+    return bar;
 }
 
 // A line of help above the bottom controls.
@@ -139,7 +132,7 @@ engine::UiImage& healthBar(GameObject& parent, const std::string& name, const st
     const ui::Theme& th = ui::theme();
     engine::UiImage& box = ui::panel(parent, name + "Panel");
     box.raycastTarget = false;
-    ui::rectOf(box).place({0.5f, 1}, {0.5f, 1}, {270, 76}, {x, -(kMargin + kRow + 16 + 8)});
+    ui::rectOf(box).place({0.5f, 1}, {0.5f, 1}, {270, 76}, {x, -(kit::kBarHeight + 8)});
     engine::Text& t = ui::label(box.gameObject(), name + "Caption", caption, th.smallSize);
     t.color = th.text;
     ui::rectOf(t).stretch(12, 36, 12, 4);

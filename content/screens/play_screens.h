@@ -7,7 +7,6 @@
 //   "runner_template_a"  the lane runner on the built-in level "iladho2" (LoadScNew); Run starts it;
 //   "Fighter"            the melee mode on the built-in level "fighter" (PlayGame, EnableFight,
 //                        ShowAttackBtn), with the fighters' health and an attack button.
-// A screen named as the way back that is not registered sends the player to the first screen.
 #include "content/app_services.h"
 #include "platform/engine.h"
 

@@ -62,15 +62,14 @@ engine::Button& padButton(GameObject& parent, const std::string& name, const std
 }  // namespace
 
 void addPlayGround(engine::Scene& s) {
+    // The grid just under y = 0, so a level's own ground plane lies over it instead of flickering
+    // with it; the collider's top at 0 all the same.
     GameObject& ground = s.createObject("Ground");
+    ground.transform().setPosition({0, -0.02f, 0});
     auto& c = ground.addComponent<engine::BoxCollider>();
-    c.center = {0, -0.5f, 0};
+    c.center = {0, -0.48f, 0};
     c.size = {400, 1, 400};
     ground.addComponent<engine::GroundGrid>().extent = 200;
-}
-
-void openScreenOrFirst(engine::Engine& engine, const std::string& name) {
-    if (!engine.loadScreen(name)) engine.loadScreen(0);
 }
 
 RunnerStage addRunnerStage(engine::Scene& s, AppServices& services, const RunnerStageOptions& options) {
@@ -140,7 +139,7 @@ RunnerStage addRunnerStage(engine::Scene& s, AppServices& services, const Runner
         ui::rectOf(leave).place({0.5f, 0}, {0.5f, 0}, {190, 64}, {103, 24});
         const std::string screen = options.exitScreen;
         engine::Engine* e = &s.engine();
-        leave.onClick.addListener([e, screen] { openScreenOrFirst(*e, screen); });
+        leave.onClick.addListener([e, screen] { e->loadScreen(screen); });
     }
     panel.setActive(false);
     st.restartPanel = &panel;

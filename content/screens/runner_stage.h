@@ -38,8 +38,7 @@ enum class StartGroundPlace {
 
 struct RunnerStageOptions {
     StartGroundPlace startGround = StartGroundPlace::Shown;
-    // The restart panel's Exit opens this screen (the first screen when it is not registered);
-    // empty: no Exit.
+    // The restart panel's Exit opens this screen; empty: no Exit.
     std::string exitScreen;
 };
 
@@ -64,11 +63,8 @@ inline constexpr float kHudButtonWidth = 104;
 
 RunnerStage addRunnerStage(engine::Scene& scene, AppServices& services, const RunnerStageOptions& options);
 
-// A ground for the play screens: a collider with its top at y = 0 and a ground grid, as in the editor,
-// so rebuilt levels stand where they were built.
+// A ground for the play screens: a collider with its top at y = 0 and a ground grid just under it,
+// as in the editor, so rebuilt levels stand where they were built.
 void addPlayGround(engine::Scene& scene);
-
-// Opens the screen by name; when no screen of that name is registered, the first screen.
-void openScreenOrFirst(engine::Engine& engine, const std::string& name);
 
 }  // namespace content

@@ -166,6 +166,45 @@ TEST(CatalogueFlow, AFirstRunBrowsesLikesSharesAndPlaysASampleGame) {
               "{\"gamename\":\"" + chosen.name + "\",\"played\":\"" + std::to_string(chosen.plays + 1) + "\"}");
 }
 
+// The chosen game is rebuilt in the play screen from the copy the loader downloaded, and plays
+// in the lane runner: the sample with a runner collects the coin in its lane and runs into the
+// block behind it.
+TEST(CatalogueFlow, ASampleGameWithARunnerChosenInTheHubIsPlayedInThePlayScreen) {
+    App app;
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
+    ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 95 * 60));
+    app.frames(4);
+    app.press("CoinCanyon");
+    ASSERT_TRUE(app.runUntilScreen(content::kGameViewScreen, 70));
+    app.frames(3);
+    app.press("PlayButton");
+    ASSERT_TRUE(app.runUntilScreen(content::kPlayScreen, 2));
+    app.frames(8);
+    EXPECT_TRUE(app.capture.contains("JSON FILE OF SCENE : CoinCanyon  FOUND"));
+    EXPECT_FALSE(app.capture.containsSubstring("CANNOT BE FOUND"));
+    GameObject* runner = app.scene().find("RunnerPlayer");
+    ASSERT_NE(runner, nullptr);
+    int coins = 0;
+    for (GameObject* g : app.scene().rootObjects()) coins += g->name() == "Coin" ? 1 : 0;
+    EXPECT_EQ(coins, 7);
+    EXPECT_EQ(app.textOf("Title"), "CoinCanyon");
+
+    app.press("btnPlay");
+    ASSERT_TRUE(app.runUntil([&] { return app.engine->time().timeScale() == 0.0f; }, 240));
+    const auto text = [&](const char* name) {
+        GameObject* found = nullptr;
+        app.scene().forEachObject([&](GameObject& g) { if (!found && g.name() == name) found = &g; });
+        return found ? found->getComponent<engine::Text>()->text : std::string("<none>");
+    };
+    EXPECT_EQ(text("Coins1"), "1");
+    EXPECT_EQ(text("Score1"), text("Score"));
+    EXPECT_NE(app.scene().find("RestartPanel"), nullptr);
+    app.press("btnRestart");
+    EXPECT_EQ(app.engine->time().timeScale(), 1.0f);
+    app.press("btnLeave");
+    ASSERT_TRUE(app.runUntilScreen(content::kGameViewScreen, 2));
+}
+
 TEST(CatalogueFlow, AHubWithoutThumbnailsSaysThereAreNoGamesAndOffersTheEditor) {
     App app;
     std::filesystem::create_directories(app.dataDir / "images");

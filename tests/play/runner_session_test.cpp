@@ -228,8 +228,7 @@ TEST_F(PlayTest, APublishedGameChosenInTheCatalogueIsPlayedInTestplayer) {
     EXPECT_EQ(timeScale(), 1.0f);
     press("btnLeave");
     fx.frames(1);
-    // "GameView" comes with the catalogue; until then the way out is the first screen.
-    EXPECT_NE(fx.scene().name(), content::kPlayScreen);
+    EXPECT_EQ(fx.scene().name(), content::kGameViewScreen);
 }
 
 TEST_F(PlayTest, SwipesOnTheViewAndTheButtonsSteerTheRunner) {
