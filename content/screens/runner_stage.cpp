@@ -132,15 +132,6 @@ RunnerStage addRunnerStage(engine::Scene& s, AppServices& services, const Runner
     engine::Text& coins1 = counter(card.gameObject(), "Coins1", "Coins", th.face);
     ui::rectOf(*coins1.gameObject().parent()).place({0.5f, 1}, {0.5f, 1}, {180, 84}, {98, -100});
     engine::Button& restart = ui::button(card.gameObject(), "btnRestart", "Restart", ui::ButtonStyle::Accent);
-    const bool exit = !options.exitScreen.empty();
-    ui::rectOf(restart).place({0.5f, 0}, {0.5f, 0}, {exit ? 190.0f : 396.0f, 64}, {exit ? -103.0f : 0.0f, 24});
-    if (exit) {
-        engine::Button& leave = ui::button(card.gameObject(), "btnExit", "Exit");
-        ui::rectOf(leave).place({0.5f, 0}, {0.5f, 0}, {190, 64}, {103, 24});
-        const std::string screen = options.exitScreen;
-        engine::Engine* e = &s.engine();
-        leave.onClick.addListener([e, screen] { e->loadScreen(screen); });
-    }
     panel.setActive(false);
     st.restartPanel = &panel;
 
@@ -151,6 +142,20 @@ RunnerStage addRunnerStage(engine::Scene& s, AppServices& services, const Runner
     restart.onClick.addListener([restartHandler] {
         if (auto* c = restartHandler.get()) c->Restart();
     });
+    const bool exit = !options.exitScreen.empty();
+    ui::rectOf(restart).place({0.5f, 0}, {0.5f, 0}, {exit ? 190.0f : 396.0f, 64}, {exit ? -103.0f : 0.0f, 24});
+    if (exit) {
+        // Leaving the frozen game restarts it first: the time scale outlives the screen, and the
+        // next screen's timed steps would stand still at 0.
+        engine::Button& leave = ui::button(card.gameObject(), "btnExit", "Exit");
+        ui::rectOf(leave).place({0.5f, 0}, {0.5f, 0}, {190, 64}, {103, 24});
+        const std::string screen = options.exitScreen;
+        engine::Engine* e = &s.engine();
+        leave.onClick.addListener([restartHandler, e, screen] {
+            if (auto* c = restartHandler.get()) c->Restart();
+            e->loadScreen(screen);
+        });
+    }
     gameCamera.setActive(false);
 
     // The rig: behind and above the runner, looking a little down the track; quick to keep up

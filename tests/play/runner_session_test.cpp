@@ -224,9 +224,9 @@ TEST_F(PlayTest, APublishedGameChosenInTheCatalogueIsPlayedInTestplayer) {
     ASSERT_TRUE(fx.runUntil([&] { return timeScale() == 0.0f; }, 240));
     EXPECT_EQ(anyNamed("Coins1")->getComponent<Text>()->text, "2");
     EXPECT_GT(roots("RunnerPlayer")[0]->transform().position().z, 10.0f);
-    press("btnRestart");
+    // Leaving from the game-over panel unfreezes the game first: the next screen runs on time.
+    press("btnExit");
     EXPECT_EQ(timeScale(), 1.0f);
-    press("btnLeave");
     fx.frames(1);
     EXPECT_EQ(fx.scene().name(), content::kGameViewScreen);
 }
