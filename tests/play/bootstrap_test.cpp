@@ -399,6 +399,35 @@ TEST_F(SavedLevelsTest, PlaygBuildsTheGivenLevelWhenTheFighterIsAmongTheSavedOne
     EXPECT_EQ(roots("Fence").size(), 1u);
 }
 
+// The fighter screen reads the copy in the folder at once; the refresh it starts replaces the
+// file only when complete, and the next visit builds from it.
+TEST_F(SavedLevelsTest, TheFighterIsBuiltFromTheCopyThereWhileItsRefreshLandsWholeForTheNextVisit) {
+    installBuiltIns();
+    LevelData::CustomLevel fresh;
+    fresh.LevelName = "Editor";
+    fresh.ObjectsInScene.objects = {entry("FighterPlayer", {0, 0, -2}), entry("Ramp", {2, 0, 2})};
+    const auto staged = fx.dataDir / "staged_fighter.json";
+    ASSERT_TRUE(files::writeFileAtomic(staged, LevelData::writeLevelDocument(fresh)));
+    auto up = cloud->rootA().child("LevelsData/fighter_CustomLevel.json").uploadFile(staged, "Data/json");
+    ASSERT_TRUE(fx.runUntil([&] { return up.isDone(); }));
+    ASSERT_TRUE(up.result());
+
+    screenWith("fight", [this](Scene& s) { s.createObject("PlayGame").addComponent<PlayGame>().assets = catalogue.get(); });
+    open("fight");
+    settle();
+    EXPECT_EQ(roots("FighterOpponent").size(), 1u);  // the built-in copy
+    EXPECT_TRUE(roots("Ramp").empty());
+    ASSERT_TRUE(fx.runUntil([&] { return fx.capture.count("fighter_CustomLevel.jsonIS DOWNLOADED") >= 2; }));
+    auto now = files::readFile(*services->dataFolder.downloadedLevel("fighter"));
+    ASSERT_TRUE(now);
+    EXPECT_EQ(*now, LevelData::writeLevelDocument(fresh));
+
+    open("fight");
+    settle();
+    EXPECT_TRUE(roots("FighterOpponent").empty());
+    EXPECT_EQ(roots("Ramp").size(), 1u);
+}
+
 TEST(BuiltInLevels, TheyAreLevelDocumentsOfBuiltInTemplatesPutWhereMissingAndNeverOverAPlayersFile) {
     testsupport::EngineFixture fx;
     fx.create();
