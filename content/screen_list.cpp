@@ -3,6 +3,7 @@
 #include "content/screens/catalogue_screens.h"
 #include "content/screens/editor_screen.h"
 #include "content/screens/loading_screen.h"
+#include "content/screens/modes_screen.h"
 #include "content/screens/play_screens.h"
 #include "content/screens/profile_screen.h"
 
@@ -26,6 +27,7 @@ const std::vector<ScreenEntry>& screenList() {
         {kPlayerWorkingScreen, buildPlayerWorkingScreen},
         {kRunnerScreen, buildRunnerScreen},
         {kFighterScreen, buildFighterScreen},
+        {kModesScreen, buildModesScreen},
     };
     return list;
 }

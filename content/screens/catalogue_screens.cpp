@@ -10,6 +10,7 @@
 #include "content/screen_list.h"
 #include "content/screens/catalogue_layout.h"
 #include "content/screens/editor_screen.h"
+#include "content/screens/modes_screen.h"
 #include "content/screens/screen_kit.h"
 #include "editor/components/object_in_scene_inventory.h"
 #include "level/components/spawn_manager.h"
@@ -106,6 +107,9 @@ void gridScreen(engine::Scene& s, AppServices& services, const std::string& titl
     if (back.empty()) {
         auto& refresh = kit::screenButton(bar, "RefreshButton", "All games", kLoadingAllScreen);
         kit::place(refresh.gameObject(), {1, 0.5f}, {150, kit::kControlHeight}, {-16, 0});
+        // The built-in modes need no published game; the hub is where a player looks for them.
+        auto& modes = kit::screenButton(bar, "ModesButton", "Modes", kModesScreen);
+        kit::place(modes.gameObject(), {0, 0.5f}, {112, kit::kControlHeight}, {16, 0});
     }
     kit::bottomBar(canvas);
 

@@ -4,6 +4,7 @@
 #include "catalogue/components/list_view_games.h"
 #include "cloud/components/storage_manager.h"
 #include "content/screen_list.h"
+#include "content/screens/modes_screen.h"
 #include "content/screens/runner_stage.h"
 #include "content/screens/screen_kit.h"
 #include "level/components/spawn_manager.h"
@@ -221,8 +222,8 @@ void buildRunnerScreen(Scene& s, AppServices& services) {
     pad.transform().setLocalScale({0.12f, 1, 0.12f});
 
     const RunnerStage stage =
-        addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Hidden, kHubScreen});
-    ui::rectOf(backButton(*stage.hudTopLeft, "btnLeave", "Exit", kHubScreen)).sizeDelta = {kHudButtonWidth, 64};
+        addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Hidden, kModesScreen});
+    ui::rectOf(backButton(*stage.hudTopLeft, "btnLeave", "Exit", kModesScreen)).sizeDelta = {kHudButtonWidth, 64};
 
     auto& loader = s.createObject("LoadScNew").addComponent<LoadScNew>();
     loader.assets = services.assets;
@@ -237,7 +238,7 @@ void buildRunnerScreen(Scene& s, AppServices& services) {
     GameObject& canvas = ui::canvas(s);
     GameObject& idle = ui::object(canvas, "Idle");
     ui::rectOf(idle).stretch();
-    topBar(idle, "TopBar", "Lane runner", kHubScreen);
+    topBar(idle, "TopBar", "Lane runner", kModesScreen);
     hint(idle, kRunnerHelp, 40 + 72 + 12);
     engine::Button& run = wideButton(idle, "btnRun", "Run");
     const Handle<LoadScNew> h(&loader);
@@ -257,7 +258,7 @@ void buildFighterScreen(Scene& s, AppServices& services) {
     s.createObject("PlayGame").addComponent<PlayGame>().assets = services.assets;
 
     GameObject& canvas = ui::canvas(s);
-    topBar(canvas, "TopBar", "Fighter", kHubScreen);
+    topBar(canvas, "TopBar", "Fighter", kModesScreen);
     GameObject& interactions = ui::object(canvas, "Interactions");
     ui::rectOf(interactions).stretch();
     auto& hud = interactions.addComponent<FightHud>();

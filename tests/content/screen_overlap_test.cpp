@@ -28,3 +28,31 @@ TEST(Screens, NoTwoInputWidgetsOverlapOnAnyScreen) {
         for (const InputOverlap& o : findInputOverlaps(layout)) ADD_FAILURE() << o.describe();
     }
 }
+
+// The built-in modes are reached from the hub, and each leads back to the modes.
+TEST(Screens, TheHubLeadsToTheModesAndEachModeBackToThem) {
+    testsupport::EngineFixture fx;
+    fx.screenSize = {576, 1024};
+    fx.create();
+    platform::assets::TemplateCatalogue catalogue(*fx.engine);
+    content::registerAssetTemplates(catalogue);
+    content::AppServices services{level::DataFolder(fx.dataDir)};
+    services.assets = &catalogue;
+    content::registerScreens(fx.screens, services);
+    const auto tapAndSwitch = [&](const char* button, const std::string& screen) {
+        SCOPED_TRACE(button);
+        GameObject* target = fx.scene().find(button);
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(fx.engine->eventSystem().tap(*target));
+        ASSERT_TRUE(fx.runUntil([&] { return fx.scene().name() == screen; }, 10));
+        fx.frames(2);
+    };
+    ASSERT_TRUE(fx.engine->loadScreenNow("runner3"));
+    fx.frames(2);
+    tapAndSwitch("ModesButton", "Modes");
+    tapAndSwitch("RunnerModePlay", "runner_template_a");
+    tapAndSwitch("BackButton", "Modes");
+    tapAndSwitch("FighterModePlay", "Fighter");
+    tapAndSwitch("BackButton", "Modes");
+    tapAndSwitch("BackButton", "runner3");
+}
