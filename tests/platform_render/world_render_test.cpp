@@ -110,20 +110,27 @@ TEST(WorldRender, TranslucentObjectsBlendOverWhatIsBehind) {
     EXPECT_NEAR(p.g, 0.5f, 0.05f);
 }
 
-TEST(WorldRender, EdgesAreSmoothedAcrossPixels) {
-    RenderFixture fx;
-    START_OR_SKIP(fx, [](Scene& s) {
-        addCamera(s);
-        addCube(s, Vec3(0), Vec4(1, 0, 0, 1)).transform().setEulerAngles({0, 0, 30});
-    });
-    const Image img = fx.shot();
-    int between = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const Vec4 p = img.pixel(x, y);
-            if (!near(p, kSky, 4.0f / 255) && !near(p, Vec4(1, 0, 0, 1), 4.0f / 255)) ++between;
-        }
-    EXPECT_GT(between, 20) << "pixels on a slanted edge mix the two colours";
+TEST(WorldRender, EdgesAreSmoothedAcrossPixelsUnlessTheScreenTurnsMultisamplingOff) {
+    for (const bool multisampling : {true, false}) {
+        SCOPED_TRACE(multisampling ? "multisampled" : "multisampling off");
+        RenderFixture fx;
+        START_OR_SKIP(fx, [multisampling](Scene& s) {
+            s.renderSettings().multisampling = multisampling;
+            addCamera(s);
+            addCube(s, Vec3(0), Vec4(1, 0, 0, 1)).transform().setEulerAngles({0, 0, 30});
+        });
+        const Image img = fx.shot();
+        int between = 0, red = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const Vec4 p = img.pixel(x, y);
+                if (near(p, Vec4(1, 0, 0, 1), 4.0f / 255)) ++red;
+                else if (!near(p, kSky, 4.0f / 255)) ++between;
+            }
+        EXPECT_GT(red, 100) << "the cube shows either way";
+        if (multisampling) EXPECT_GT(between, 20) << "pixels on a slanted edge mix the two colours";
+        else EXPECT_EQ(between, 0) << "each pixel is the cube's or the sky's";
+    }
 }
 
 TEST(WorldRender, ManyObjectsOfSeveralMeshesEachShowWhereTheyStand) {
