@@ -10,6 +10,7 @@ namespace app {
 namespace {
 
 constexpr double kExpectLogTimeout = 10.0;
+constexpr double kSignInAskTimeout = 10.0;
 
 // The words of a step line; "double quotes" keep spaces.
 base::Result<std::vector<std::string>> tokenize(std::string_view line) {
@@ -48,7 +49,7 @@ struct Verb {
 constexpr Verb kVerbs[] = {
     {"tap", 1, 1},        {"type", 2, 2},   {"choose", 2, 2}, {"key", 1, 2},  {"wait", 1, 1},
     {"screenshot", 1, 1}, {"expect-log", 1, 1}, {"screen", 1, 1}, {"quit", 0, 0},
-    {"drag", 2, 4},       {"scroll", 2, 2},
+    {"drag", 2, 4},       {"scroll", 2, 2},       {"sign-in", 1, 3},    {"ads", 2, 2},
 };
 
 std::optional<double> signedNumber(const std::string& s) {
@@ -177,6 +178,19 @@ base::Result<AutomationScript> AutomationScript::parse(std::string_view text) {
             if (n == 2 && step.args[1] != "down" && step.args[1] != "up")
                 return base::Error{"line " + std::to_string(lineNo) + ": key takes 'down' or 'up'"};
         }
+        if (step.verb == "sign-in") {
+            const std::string& how = step.args[0];
+            const size_t want = how == "approve" ? 3 : how == "fail" ? 2 : how == "cancel" ? 1 : 0;
+            if (want == 0)
+                return base::Error{"line " + std::to_string(lineNo) + ": sign-in takes approve, cancel or fail"};
+            if (n != want)
+                return base::Error{"line " + std::to_string(lineNo) + ": sign-in " + how +
+                                   (how == "approve" ? " takes a display name and an e-mail"
+                                    : how == "fail"  ? " takes a message"
+                                                     : " takes nothing more")};
+        }
+        if (step.verb == "ads" && step.args[0] != "never-load")
+            return base::Error{"line " + std::to_string(lineNo) + ": ads takes never-load NAME"};
         if (step.verb == "drag") {
             const std::string at = "line " + std::to_string(lineNo) + ": ";
             for (size_t i = 0; i < 2; ++i) {
@@ -339,6 +353,25 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
         engine::Scene* now = engine.activeScene();
         if (engine.time().frameCount() <= switchFrame_ || !now || now->name() != a[0]) return false;
         waiting_ = false;
+    } else if (step.verb == "sign-in") {
+        if (!signIn_) return fail(engine, step, "the sign-in provider is not scripted (PLOVIK_SIGN_IN_PROVIDER)");
+        // A person answers the sign-in once it asks: wait for the provider to be asked.
+        if (!waiting_) {
+            waiting_ = true;
+            waitUntil_ = engine.time().unscaledTime() + kSignInAskTimeout;
+        }
+        if (!signIn_->waitingForAnswer()) {
+            if (engine.time().unscaledTime() < waitUntil_) return false;
+            waiting_ = false;
+            return fail(engine, step, "no sign-in asked to be answered");
+        }
+        waiting_ = false;
+        if (a[0] == "approve") signIn_->approve(a[1], a[2]);
+        else if (a[0] == "fail") signIn_->fail(a[1]);
+        else signIn_->cancelWaiting();
+    } else if (step.verb == "ads") {
+        if (!ads_) return fail(engine, step, "no advertising service");
+        if (!ads_->neverLoad(a[1])) return fail(engine, step, "no advert placement named '" + a[1] + "'");
     } else if (step.verb == "quit") {
         engine.quit();
     }

@@ -39,6 +39,12 @@
 //   expect-log TEXT       wait (up to 10 s of unscaled time) until a log line equal to TEXT has
 //                         been written since the script started
 //   screen NAME           load the screen NAME
+//   sign-in approve NAME EMAIL   answer the sign-in that waits (up to 10 s of unscaled time for
+//                         one to ask) as the account NAME <EMAIL>
+//   sign-in cancel        ... as cancelled by the player
+//   sign-in fail MESSAGE  ... as failed with MESSAGE
+//                         (sign-in steps need the scripted sign-in provider)
+//   ads never-load NAME   the advert placement NAME never loads from now on
 //   quit                  end the run
 //
 // The runner executes steps between frames (Engine::setAfterFrame), on the frame-loop thread. A step
@@ -50,7 +56,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ads.h"
 #include "platform/engine.h"
+#include "platform/sign_in.h"
 
 namespace app {
 
@@ -75,6 +83,9 @@ public:
 
     // Starts recording log lines for expect-log. The log must outlive the script.
     void attach(engine::Log& log);
+    // What the sign-in and ads steps drive; both must outlive the script. Null: those steps fail.
+    void attachSignIn(platform::sign_in::ScriptedSignIn* provider) { signIn_ = provider; }
+    void attachAds(platform::ads::Ads* ads) { ads_ = ads; }
     // Runs the steps that are due; call after every frame.
     void afterFrame(engine::Engine& engine);
 
@@ -107,6 +118,8 @@ private:
     bool runDrag(const ScriptStep& step, engine::Engine& engine);
     engine::Log* log_ = nullptr;
     std::unique_ptr<engine::LogCapture> capture_;
+    platform::sign_in::ScriptedSignIn* signIn_ = nullptr;
+    platform::ads::Ads* ads_ = nullptr;
 };
 
 }  // namespace app

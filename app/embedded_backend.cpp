@@ -15,13 +15,14 @@ std::filesystem::path EmbeddedBackend::dataDirFor(const std::filesystem::path& a
     return p.parent_path() / (p.filename().string() + "-backend");
 }
 
-base::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
-    const std::filesystem::path& appDataDir) {
+base::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(const std::filesystem::path& appDataDir,
+                                                                       const std::filesystem::path& seedDir) {
     server::ServerOptions opts;
     opts.listenAddress = "127.0.0.1";
     opts.port = 0;
     opts.dataDir = dataDirFor(appDataDir);
     opts.devIssuer = true;
+    opts.seedDir = seedDir;
     opts.log = [](std::string_view) {};  // the embedded backend's request lines would flood the app log
     auto started = server::Server::start(opts);
     if (!started) return base::Error{opts.dataDir.string() + ": " + started.error().message};

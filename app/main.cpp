@@ -9,13 +9,16 @@
 #include "app/automation_script.h"
 #include "app/embedded_backend.h"
 #include "app/options.h"
+#include "content/ads/placements.h"
 #include "content/app_services.h"
 #include "content/screen_list.h"
 #include "content/templates/asset_templates.h"
 #include "level/data_folder.h"
 #include "platform/engine.h"
+#include "platform/ads.h"
 #include "platform/engine/http.h"
 #include "platform/render_gl.h"
+#include "platform/sign_in.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -56,7 +59,12 @@ int main(int argc, char** argv) {
     if (!options->backend.empty()) settings.backendHost = options->backend;
     std::unique_ptr<app::EmbeddedBackend> backend;
     if (settings.backendHost.empty()) {
-        auto started = app::EmbeddedBackend::start(dataDir);
+        std::filesystem::path seed = PLOVIK_SEED_DIR;
+        if (!engine::files::exists(seed / "seed.json")) {
+            log.warning("no sample games at " + seed.string() + ": a new embedded backend starts empty");
+            seed.clear();
+        }
+        auto started = app::EmbeddedBackend::start(dataDir, seed);
         if (!started) {
             log.error("cannot start the embedded backend: " + started.error().message);
             return 1;
@@ -66,6 +74,19 @@ int main(int argc, char** argv) {
         log.info("embedded backend at " + settings.backendHost);
     }
     while (!settings.backendHost.empty() && settings.backendHost.back() == '/') settings.backendHost.pop_back();
+    // Scripts answer sign-ins themselves unless a setting says otherwise.
+    std::string signInProvider = settings.signInProvider;
+    if (signInProvider.empty()) signInProvider = script ? "scripted" : "browser";
+    if (signInProvider != "browser" && signInProvider != "scripted") {
+        std::fprintf(stderr, "plovik: PLOVIK_SIGN_IN_PROVIDER is browser or scripted, not '%s'\n",
+                     signInProvider.c_str());
+        return 2;
+    }
+    auto placements = platform::ads::parsePlacements(content::advertPlacementsFile());
+    if (!placements) {
+        log.error("the advert placements file: " + placements.error().message);
+        return 1;
+    }
 
     engine::ScreenRegistry screens;
     content::AppServices services{level::DataFolder(dataDir)};
@@ -86,12 +107,57 @@ int main(int argc, char** argv) {
     services.assets = &assets;
     services.templates = &assets;
     // ---- end asset catalogue ----
+    // ---- sign-in and adverts (owner: publish) ----
+    // The token of the account signed in during this run goes with every cloud request.
+    platform::sign_in::Session session;
+    session.addTokenListener([&cloud](const std::string& token) { cloud.setIdToken(token); });
+    platform::sign_in::SystemBrowser browser;
+    std::unique_ptr<platform::sign_in::AccountProvider> provider;
+    platform::sign_in::ScriptedSignIn* scripted = nullptr;
+    if (signInProvider == "scripted") {
+        auto p = std::make_unique<platform::sign_in::ScriptedSignIn>(loop, http, session,
+                                                                     settings.effectiveOauthDiscoveryUrl());
+        scripted = p.get();
+        provider = std::move(p);
+    } else {
+        platform::sign_in::BrowserSignInOptions signInOptions;
+        signInOptions.discoveryUrl = settings.effectiveOauthDiscoveryUrl();
+        signInOptions.clientSecret = settings.oauthClientSecret;
+        provider = std::make_unique<platform::sign_in::BrowserSignIn>(loop, http, session, browser, signInOptions);
+    }
+    platform::sign_in::BackendCloudAuth cloudAuth(http, settings.backendHost, session);
+    services.signInProvider = provider.get();
+    services.cloudAuth = &cloudAuth;
+    services.session = &session;
+    platform::ads::Ads ads(loop, http, {settings.adsEnabled(), settings.backendHost, std::move(placements).value()});
+    services.ads = &ads;
+    if (script) {
+        script->attachSignIn(scripted);
+        script->attachAds(&ads);
+    }
+    // ---- end sign-in and adverts ----
+    // ---- catalogue (owner: catalogue): pictures off the frame loop, sharing, toasts ----
+    engine::ImageLoader images(loop.mainThread());
+    services.images = &images;
+    platform::toast::Toasts toasts(loop);
+    services.toasts = &toasts;
+    // The desktop's clipboard needs the window; without one the text stays with this run.
+    std::unique_ptr<platform::share::Clipboard> clipboard;
+    if (screen.window) clipboard = platform::share::systemClipboard();
+    else clipboard = std::make_unique<platform::share::ProcessClipboard>();
+    platform::share::ShareSheet share(log, *clipboard, &toasts);
+    services.share = &share;
+    // ---- end catalogue ----
     content::registerScreens(screens, services);
 
     const std::string first = options->screen.empty() ? screens.byIndex(0)->name : options->screen;
-    if (!loop.loadScreenNow(first)) return 2;
+    if (!loop.loadScreenNow(first)) {
+        if (!screens.byName(first)) std::fprintf(stderr, "plovik: the screens are: %s\n", content::screenNames().c_str());
+        return 2;
+    }
     loop.setAfterFrame([&](engine::Engine& e) {
         if (screen.window && !screen.window->pumpEvents(e)) e.quit();  // the window was closed
+        ads.tick();
         if (!script) return;
         script->afterFrame(e);
         if (script->finished()) e.quit();

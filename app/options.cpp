@@ -18,8 +18,8 @@ std::string usage() {
            "                      that is empty, an embedded backend on loopback whose data lies\n"
            "                      beside the data folder)\n"
            "  --script FILE       drive the app with an automation script (steps: tap, type, choose,\n"
-           "                      key, wait, screenshot, expect-log, screen, quit); the app exits\n"
-           "                      when it ends, 1 if a step failed\n"
+           "                      key, wait, screenshot, expect-log, screen, sign-in, ads, quit);\n"
+           "                      the app exits when it ends, 1 if a step failed\n"
            "  --help              show this text\n";
 }
 

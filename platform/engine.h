@@ -9,6 +9,7 @@
 #include "platform/engine/files.h"
 #include "platform/engine/frame_loop.h"
 #include "platform/engine/image.h"
+#include "platform/engine/image_loader.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/math.h"

@@ -234,7 +234,9 @@ public:
         for (char c : name)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return bad(400, "name contains a control character");
         if (name.empty()) name = email.substr(0, email.find('@'));
-        const std::string token = deps_.devIssuer->mint(email, name, now(), 3600);
+        const std::string nonce = fields->get("nonce").value_or("");
+        if (nonce.size() > 512) return bad(400, "nonce is too long");
+        const std::string token = deps_.devIssuer->mint(email, name, now(), 3600, nonce);
         if (token.empty()) return answer(storageFailure({"cannot sign a token"}));
         return Response::json(200, dumpJson({{"idToken", token}, {"email", email}, {"displayName", name}}));
     }

@@ -14,7 +14,9 @@ const char* const kUsage =
     "usage: plovik-server --data DIR [options]\n"
     "  --listen ADDRESS:PORT   address to serve (default 127.0.0.1:8080; port 0 picks a free one)\n"
     "  --data DIR              data folder (database and stored files); made when missing\n"
-    "  --dev-issuer            be an ID-token issuer too (keeps its key in DIR, offers POST /dev/token)\n"
+    "  --dev-issuer            be an ID-token issuer too (keeps its key in DIR): OpenID discovery,\n"
+    "                          keys, an authorization page and token endpoint for loopback clients,\n"
+    "                          and POST /dev/token\n"
     "  --jwks FILE             trust the RSA keys of this JWKS file for ID tokens\n"
     "  --issuer ISS            trusted issuer for --jwks keys (repeatable; default Google's)\n"
     "  --audience ID           OAuth web client ID tokens must name (default plovik-dev-client)\n"
@@ -24,6 +26,7 @@ const char* const kUsage =
     "  --max-connections N     open connections at most; more are answered 503 (default 256)\n"
     "  --max-stored-mib N      MiB of uploads, objects and database values at most; more are\n"
     "                          answered 507 (default 1024)\n"
+    "  --seed DIR              publish the sample games of DIR when the data folder is new\n"
     "  --help                  this text\n";
 
 bool parseListen(const std::string& text, server::ServerOptions& o) {
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--data") {
             options.dataDir = value();
+        } else if (arg == "--seed") {
+            options.seedDir = value();
         } else if (arg == "--dev-issuer") {
             options.devIssuer = true;
         } else if (arg == "--jwks") {

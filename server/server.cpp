@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
+#include "server/auth/auth_routes.h"
 #include "server/auth/dev_issuer.h"
 #include "server/auth/jwt_verifier.h"
 #include "server/backend_api.h"
 #include "server/http_listener.h"
+#include "server/seed.h"
 #include "server/storage/atomic_file.h"
 #include "server/storage/game_store.h"
 #include "server/storage/stored_bytes.h"
@@ -20,7 +23,13 @@ namespace server {
 
 // Members are destroyed in reverse order: the listener (whose handlers use everything else) first.
 struct Server::Impl {
+    // The address routes name in their answers; set once the listener runs.
+    struct PublicAddress {
+        std::mutex mutex;
+        std::string baseUrl;
+    };
     ServerOptions options;
+    std::shared_ptr<PublicAddress> address = std::make_shared<PublicAddress>();
     Router router;
     std::unique_ptr<storage::StoredBytes> storedBytes;
     std::unique_ptr<storage::GameStore> store;
@@ -46,9 +55,15 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     if (!storedFiles) return storedFiles.error();
     impl->storedBytes = std::make_unique<storage::StoredBytes>(options.maxStoredBytes);
     impl->storedBytes->addStored(*storedFiles);
+    const bool newFolder = !std::filesystem::exists(options.dataDir / "plovik.db", ec);
     auto store = storage::GameStore::open(options.dataDir / "plovik.db");
     if (!store) return store.error();
     impl->store = std::move(store).value();
+    if (newFolder && !options.seedDir.empty()) {
+        auto seeded = seedGames(options.seedDir, options.dataDir, *impl->store);
+        if (!seeded) return seeded.error();
+        impl->storedBytes->addStored(*seeded);
+    }
 
     if (options.devIssuer || !options.jwksFile.empty()) {
         auth::JwtVerifierOptions vo;
@@ -82,6 +97,16 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     deps.devIssuer = impl->devIssuer.get();
     deps.nowSeconds = options.nowSeconds;
     registerBackendRoutes(impl->router, deps);
+
+    auth::AuthRouteDeps authDeps;
+    authDeps.verifier = impl->verifier.get();
+    authDeps.devIssuer = impl->devIssuer.get();
+    authDeps.nowSeconds = options.nowSeconds;
+    authDeps.baseUrl = [address = impl->address] {
+        std::lock_guard lock(address->mutex);
+        return address->baseUrl;
+    };
+    auth::registerAuthRoutes(impl->router, authDeps);
 
 #ifdef PLOVIK_SERVER_HAS_CLOUD
     cloud::CloudOptions co;
@@ -127,6 +152,8 @@ base::Result<void> Server::listen() {
     auto listener = HttpListener::start(impl_->router, lo);
     if (!listener) return listener.error();
     impl_->listener = std::move(listener).value();
+    std::lock_guard lock(impl_->address->mutex);
+    impl_->address->baseUrl = baseUrl();
     return {};
 }
 

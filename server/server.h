@@ -38,6 +38,9 @@ struct ServerOptions {
     std::uint64_t minBodyBytesPerSecond = 64 * 1024;   // a body gets its length at this rate on top
     std::chrono::milliseconds idleTimeout{30000};      // keep-alive connections idle this long close
     std::function<std::int64_t()> nowSeconds;          // token clock; empty: system clock
+    // Sample games (server/seed.h) published when the data folder is new (it has no database
+    // yet); empty: a new server starts with no games.
+    std::filesystem::path seedDir;
     // One line per request, without line end, from worker threads. Empty: stderr.
     std::function<void(std::string_view)> log;
 };

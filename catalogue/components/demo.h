@@ -1,9 +1,12 @@
 #pragma once
-// The in-screen list of saved scenes. This holds the part of it that the storage manager relies on:
-// `_instance`, refreshing the list after a deletion, and adding one row. Its start (list the saved
-// scenes and rebuild the grid's choice) and the row's choice (rebuild through the spawner) are not
-// built yet; rows are made with no click action until then.
-// Frame-loop thread only.
+// The in-screen list of saved scenes ("SavedLevels" of the cloud database). When it starts it
+// rebuilds, through the level spawner, the game last chosen in a game grid, and lists the saved
+// names, one row each (a clone of `buttonTemplate`), downloading every listed scene's level
+// document meanwhile; a row's click rebuilds that level in this screen. The storage manager calls
+// updateScenesList after deleting a scene, through `_instance`.
+//
+// Frame-loop thread only. It reaches the storage manager and the spawner of its screen through
+// their `_instance` fields; without them the list stays empty or nothing is rebuilt (logged).
 #include <string>
 #include <vector>
 
@@ -21,12 +24,18 @@ public:
     engine::Handle<engine::GameObject> buttonTemplate;
 
     void awake() override { _instance = engine::Handle<Demo>(this); }
-
-    // Destroys every row, then lists the names the database holds when it answers.
+    // Lists the saved scenes (downloading each document) and, without waiting for them, rebuilds
+    // the grid's chosen game.
+    void start() override;
+    // Rebuilds level s in this screen.
+    void ItemClicked(const std::string& s);
+    // Destroys every row, then lists the names the database holds when it answers (no downloads).
     void updateScenesList();
     // Replaces the rows named `name` with one new row, and logs the name.
     void addSceneNameToList(const std::string& name);
 
 private:
+    enum class Download { Document, None };
+    void listNames(Download download);
     void addRow(const std::string& name);
 };

@@ -1,6 +1,7 @@
 #include "content/screens/editor_screen.h"
 
 #include "cloud/components/storage_manager.h"
+#include "content/screens/editor_publish.h"
 #include "content/templates/asset_templates.h"
 #include "editor/button_extension.h"
 #include "editor/components/in_scene_object_button.h"
@@ -283,6 +284,9 @@ void buildEditorScreen(Scene& s, AppServices& services) {
         rte::SceneView* v = x ? x->sceneView() : nullptr;
         if (engine::GameObject* g = x ? x->activeObject() : nullptr; g && v) v->focus(*g);
     });
+
+    // Publish, Delete and Account; the progress line and the completion panel (editor_publish.cpp).
+    addPublishControls(s, services, canvas, uiManager);
 }
 
 }  // namespace content

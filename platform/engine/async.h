@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace engine {
 
@@ -67,6 +68,7 @@ public:
         bool done = false;
         std::optional<T> value;
         std::atomic<float> progress{0.0f};
+        std::vector<std::function<void(const T&)>> continuations;
     };
 
     AsyncOperation() = default;
@@ -82,6 +84,16 @@ public:
     float progress() const { return state_ ? state_->progress.load() : 0.0f; }
     const std::shared_ptr<State>& state() const { return state_; }
 
+    // Runs fn with the result when the operation completes, inside its completion (before the tasks
+    // that wait on it resume), or at once when it already has. For services that chain steps
+    // without a component to own a frame task. fn holds what it captures until then; an invalid
+    // operation never calls it.
+    void then(std::function<void(const T&)> fn) const {
+        if (!state_) return;
+        if (state_->done) fn(*state_->value);
+        else state_->continuations.push_back(std::move(fn));
+    }
+
 private:
     std::shared_ptr<State> state_;
 };
@@ -95,11 +107,15 @@ public:
 
     AsyncOperation<T> operation() const { return AsyncOperation<T>(state_); }
     void setProgress(float p) { state_->progress.store(p); }
+    // Runs the continuations added with then(), in order.
     void complete(T value) {
         assert(!state_->done);
         state_->value.emplace(std::move(value));
         state_->progress.store(1.0f);
         state_->done = true;
+        auto continuations = std::move(state_->continuations);
+        state_->continuations.clear();
+        for (auto& fn : continuations) fn(*state_->value);
     }
 
 private:

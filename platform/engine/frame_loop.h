@@ -72,6 +72,14 @@ public:
     // in the frame, when their tasks resume).
     bool handingOver() const { return handingOver_; }
 
+    // How long the device may sit idle before its screen sleeps: kNeverSleep keeps it on,
+    // kSleepSystemSetting (the start value) leaves it to the system. Global: survives screen
+    // switches. The window applies it; headless there is no screen to keep on.
+    static constexpr int kNeverSleep = -1;
+    static constexpr int kSleepSystemSetting = -2;
+    int sleepTimeout() const { return sleepTimeout_; }
+    void setSleepTimeout(int timeout) { sleepTimeout_ = timeout; }
+
     // The active screen, or nullptr before the first load.
     Scene* activeScene() const { return scene_.get(); }
 
@@ -120,6 +128,7 @@ private:
     std::unique_ptr<EventSystem> events_;
     const ScreenRegistry::Entry* pending_ = nullptr;
     bool quitRequested_ = false;
+    int sleepTimeout_ = kSleepSystemSetting;
     // Screens may be replaced now only when neither is set.
     bool inFrame_ = false;    // step() is between its first drain and its deferred destroys
     bool switching_ = false;  // switchTo is ending the old screen or building and waking the new one

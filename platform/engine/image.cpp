@@ -14,6 +14,18 @@ struct CtxDeleter {
 };
 using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
 
+// Deflate's largest expansion: one byte of stream can stand for at most this many bytes of data.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+uint32_t channelsOf(uint8_t colourType) {
+    switch (colourType) {
+        case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
+        default: return 1;  // greyscale, indexed
+    }
+}
+
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 }  // namespace
@@ -66,13 +78,35 @@ Image Image::resized(int w, int h) const {
     return out;
 }
 
-Result<std::string> encodePng(const Image& image, int compressionLevel) {
+Image Image::halvedDownTo(int minWidth, int minHeight) const {
+    Image out = *this;
+    while (out.width / 2 >= minWidth && out.height / 2 >= minHeight && out.width >= 2 && out.height >= 2) {
+        Image half;
+        half.width = out.width / 2;
+        half.height = out.height / 2;
+        half.rgba.resize(static_cast<size_t>(half.width) * static_cast<size_t>(half.height) * 4);
+        const size_t srcRow = static_cast<size_t>(out.width) * 4;
+        for (int y = 0; y < half.height; ++y) {
+            const uint8_t* top = out.rgba.data() + static_cast<size_t>(2 * y) * srcRow;
+            const uint8_t* bottom = top + srcRow;
+            uint8_t* dst = half.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(half.width) * 4;
+            for (int x = 0; x < half.width; ++x, top += 8, bottom += 8, dst += 4)
+                for (int c = 0; c < 4; ++c)
+                    dst[c] = static_cast<uint8_t>((top[c] + top[c + 4] + bottom[c] + bottom[c + 4] + 2) / 4);
+        }
+        out = std::move(half);
+    }
+    return out;
+}
+
+Result<std::string> encodePng(const Image& image, int compressionLevel, PngFilter filter) {
     if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
         return Error{"cannot encode an empty or malformed image"};
     Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return Error{"out of memory"};
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, compressionLevel);
+    if (filter == PngFilter::None) spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
     spng_ihdr ihdr{};
     ihdr.width = static_cast<uint32_t>(image.width);
     ihdr.height = static_cast<uint32_t>(image.height);
@@ -90,15 +124,29 @@ Result<std::string> encodePng(const Image& image, int compressionLevel) {
     return out;
 }
 
-Result<Image> decodePng(std::string_view bytes, int maxSide) {
+Result<Image> decodePng(std::string_view bytes, const ImageLimits& limits) {
     Ctx ctx(spng_ctx_new(0));
     if (!ctx) return Error{"out of memory"};
-    spng_set_image_limits(ctx.get(), static_cast<uint32_t>(maxSide), static_cast<uint32_t>(maxSide));
+    spng_set_image_limits(ctx.get(), static_cast<uint32_t>(limits.maxWidth), static_cast<uint32_t>(limits.maxHeight));
     spng_set_chunk_limits(ctx.get(), 1u << 24, 1u << 26);
     spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
     spng_ihdr ihdr{};
     int rc = spng_get_ihdr(ctx.get(), &ihdr);
+    if (rc == SPNG_EUSER_WIDTH || rc == SPNG_EUSER_HEIGHT)
+        return Error{"PNG image too large: over " + std::to_string(limits.maxWidth) + " x " +
+                     std::to_string(limits.maxHeight) + " pixels"};
     if (rc != 0) return Error{std::string("not a PNG image: ") + spng_strerror(rc)};
+    const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
+    if (pixels > limits.maxPixels)
+        return Error{"PNG image too large: " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) +
+                     " pixels"};
+    // The pixel data inflates to at least width x height x bits per pixel; deflate cannot make
+    // more than 1032 bytes of one byte, so a file claiming more than that is cut short or forged.
+    const std::uint64_t bitsPerPixel = std::uint64_t{channelsOf(ihdr.color_type)} * ihdr.bit_depth;
+    const std::uint64_t leastInflated = pixels * bitsPerPixel / 8;
+    if (leastInflated > std::uint64_t{kMaxDeflateRatio} * bytes.size() + 1024)
+        return Error{"PNG image data too short for " + std::to_string(ihdr.width) + " x " +
+                     std::to_string(ihdr.height) + " pixels"};
     size_t size = 0;
     rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size);
     if (rc != 0) return Error{std::string("PNG decode failed: ") + spng_strerror(rc)};

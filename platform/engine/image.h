@@ -1,5 +1,10 @@
 #pragma once
 // RGBA8 images: what the screen reads back as, and PNG encode/decode (libspng). Pure; any thread.
+//
+// Decoding checks the PNG's header against limits before it allocates anything for the pixels:
+// a file that claims more pixels than the limits allow, or far more than its own bytes could
+// inflate to (deflate packs at most 1032 bytes into one), fails at once, so neither a bomb nor a
+// truncated file that claims a huge size costs more memory than the limits say.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,11 +27,33 @@ struct Image {
     Vec4 sampleBilinear(float u, float v) const;
     // A new image of the given size, each pixel sampled bilinearly.
     Image resized(int width, int height) const;
+    // Halved (each pixel the mean of a 2 x 2 block) as often as the result stays at least
+    // minWidth x minHeight; unchanged when already smaller. A picture shown small keeps what can
+    // show and gives up memory it cannot use.
+    Image halvedDownTo(int minWidth, int minHeight) const;
 };
 
+// What a decode may allocate: the largest width, height and pixel count it accepts.
+struct ImageLimits {
+    int maxWidth;
+    int maxHeight;
+    std::uint64_t maxPixels;
+};
+// Screens, captures and test pictures: up to 8192 on a side.
+inline constexpr ImageLimits kDefaultImageLimits{8192, 8192, 8192ull * 8192ull};
+// Game thumbnails are 576 x 1024 screenshots; this allows a few times that in either orientation
+// (at most 9.4 MB of RGBA pixels per picture).
+inline constexpr ImageLimits kThumbnailImageLimits{4096, 4096, 4ull * 576 * 1024};
+
+// The row filter the PNG encoder applies before compressing: Adaptive tries every filter on each
+// row and keeps the best guess (libspng's default; most of the encoding time), None stores the
+// rows as they are (for flat-shaded renders about as small, in a fraction of the time).
+enum class PngFilter { Adaptive, None };
+
 // Compression level 0..9 of zlib; 6 unless a benchmark says otherwise.
-Result<std::string> encodePng(const Image& image, int compressionLevel = 6);
-// Refuses images wider or taller than maxSide pixels (decompression bombs).
-Result<Image> decodePng(std::string_view bytes, int maxSide = 8192);
+Result<std::string> encodePng(const Image& image, int compressionLevel = 6, PngFilter filter = PngFilter::Adaptive);
+// Fails with a one-line reason for bytes that are not a PNG, a header beyond limits, a header that
+// claims more pixels than the bytes can hold, or a picture that is cut short or corrupt.
+Result<Image> decodePng(std::string_view bytes, const ImageLimits& limits = kDefaultImageLimits);
 
 }  // namespace engine

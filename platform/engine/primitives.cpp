@@ -140,12 +140,14 @@ Mesh cylinderMesh(Detail d = kDetail[0]) {
     return b.mesh;
 }
 
-// A plane of n x n quads; every level looks the same (it is flat), the coarser ones are one quad.
+// A 10 x 10 plane of n x n quads; every level looks the same (it is flat), the coarser ones are one quad.
 Mesh planeMesh(int n = 10) {
     MeshBuilder b;
     for (int z = 0; z <= n; ++z)
         for (int x = 0; x <= n; ++x)
-            b.vertex(Vec3(-5.0f + static_cast<float>(x), 0.0f, -5.0f + static_cast<float>(z)), kUp);
+            b.vertex(Vec3(-5.0f + 10.0f * static_cast<float>(x) / static_cast<float>(n), 0.0f,
+                          -5.0f + 10.0f * static_cast<float>(z) / static_cast<float>(n)),
+                     kUp);
     auto at = [&](int x, int z) { return static_cast<uint32_t>(z * (n + 1) + x); };
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x) b.quad(at(x, z), at(x + 1, z), at(x + 1, z + 1), at(x, z + 1));

@@ -25,6 +25,10 @@ Settings Settings::buildDefaults() {
     s.levelFileHost = PLOVIK_DEFAULT_LEVEL_FILE_HOST;
     s.scenePackAddress = PLOVIK_DEFAULT_SCENE_PACK_ADDRESS;
     s.uploadLocalFile = PLOVIK_DEFAULT_UPLOAD_LOCAL_FILE;
+    s.oauthDiscoveryUrl = PLOVIK_DEFAULT_OAUTH_DISCOVERY_URL;
+    s.oauthClientSecret = PLOVIK_DEFAULT_OAUTH_CLIENT_SECRET;
+    s.signInProvider = PLOVIK_DEFAULT_SIGN_IN_PROVIDER;
+    s.ads = PLOVIK_DEFAULT_ADS;
     return s;
 }
 
@@ -40,6 +44,10 @@ Settings Settings::fromEnvironment() {
     overrideFrom("PLOVIK_LEVEL_FILE_HOST", s.levelFileHost);
     overrideFrom("PLOVIK_SCENE_PACK_ADDRESS", s.scenePackAddress);
     overrideFrom("PLOVIK_UPLOAD_LOCAL_FILE", s.uploadLocalFile);
+    overrideFrom("PLOVIK_OAUTH_DISCOVERY_URL", s.oauthDiscoveryUrl);
+    overrideFrom("PLOVIK_OAUTH_CLIENT_SECRET", s.oauthClientSecret);
+    overrideFrom("PLOVIK_SIGN_IN_PROVIDER", s.signInProvider);
+    overrideFrom("PLOVIK_ADS", s.ads);
     return s;
 }
 

@@ -19,6 +19,16 @@ struct Settings {
     std::string levelFileHost;    // PLOVIK_LEVEL_FILE_HOST: empty = backendHost
     std::string scenePackAddress; // PLOVIK_SCENE_PACK_ADDRESS
     std::string uploadLocalFile;  // PLOVIK_UPLOAD_LOCAL_FILE: relative to the data folder unless absolute
+    // PLOVIK_OAUTH_DISCOVERY_URL: the sign-in issuer's discovery document
+    // (".../.well-known/openid-configuration"); empty = the backend host's own dev issuer.
+    std::string oauthDiscoveryUrl;
+    // PLOVIK_OAUTH_CLIENT_SECRET: sent with the code exchange when the issuer asks for one (an
+    // installed app's client secret is not confidential, but it is never logged). Empty: none.
+    std::string oauthClientSecret;
+    // PLOVIK_SIGN_IN_PROVIDER: "browser" (the system browser), "scripted" (automation script
+    // steps), or empty: scripted when the app runs a script, else browser.
+    std::string signInProvider;
+    std::string ads;              // PLOVIK_ADS: "off" turns adverts off; anything else keeps them on
 
     // The build defaults only.
     static Settings buildDefaults();
@@ -30,6 +40,10 @@ struct Settings {
     const std::string& effectiveLevelFileHost() const {
         return levelFileHost.empty() ? backendHost : levelFileHost;
     }
+    std::string effectiveOauthDiscoveryUrl() const {
+        return oauthDiscoveryUrl.empty() ? backendHost + "/.well-known/openid-configuration" : oauthDiscoveryUrl;
+    }
+    bool adsEnabled() const { return ads != "off"; }
 };
 
 }  // namespace engine

@@ -107,8 +107,17 @@ public:
         return std::make_unique<WindowRenderer>(c_);
     }
 
+    // The desktop's screen saver stands in for the device's screen sleep.
+    void applySleepTimeout(int timeout) {
+        if (timeout == sleepTimeout_) return;
+        sleepTimeout_ = timeout;
+        if (timeout == engine::Engine::kNeverSleep) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
+
     bool pumpEvents(engine::Engine& engine) override {
         engine::EventSystem& events = engine.eventSystem();
+        applySleepTimeout(engine.sleepTimeout());
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -169,6 +178,7 @@ private:
     engine::Vec2 pointer_{0, 0};
     bool taken_ = false;
     bool closed_ = false;
+    int sleepTimeout_ = engine::Engine::kSleepSystemSetting;
 };
 
 }  // namespace

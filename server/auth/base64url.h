@@ -1,13 +1,10 @@
 #pragma once
-// Base64url without padding, as JSON Web Tokens use it. Pure functions; any thread.
-#include <optional>
-#include <string>
-#include <string_view>
+// The server's name for the shared base64url helpers (net/base64url.h).
+#include "net/base64url.h"
 
 namespace server::auth {
 
-std::string base64UrlEncode(std::string_view bytes);
-// Accepts text with or without "=" padding; any other character outside the alphabet gives nullopt.
-std::optional<std::string> base64UrlDecode(std::string_view text);
+using net::base64UrlDecode;
+using net::base64UrlEncode;
 
 }  // namespace server::auth

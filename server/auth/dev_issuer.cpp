@@ -9,11 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/auth/base64url.h"
+#include "net/base64url.h"
+#include "net/crypto.h"
 #include "server/storage/atomic_file.h"
 
 namespace server::auth {
 namespace {
+
+using net::base64UrlEncode;
+using net::sha256;
 
 struct PkeyFree {
     void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
@@ -27,13 +31,6 @@ std::string bnParam(EVP_PKEY* key, const char* name) {
     BN_bn2bin(bn, reinterpret_cast<unsigned char*>(bytes.data()));
     BN_free(bn);
     return bytes;
-}
-
-std::string sha256(std::string_view data) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(data.data(), data.size(), out, &len, EVP_sha256(), nullptr);
-    return std::string(reinterpret_cast<char*>(out), len);
 }
 
 PkeyPtr loadPrivateKey(const std::string& pem) {
@@ -125,15 +122,16 @@ std::string DevIssuer::signClaims(const std::string& claimsJson) const {
 }
 
 std::string DevIssuer::mint(const std::string& email, const std::string& displayName, std::int64_t nowSeconds,
-                            std::int64_t lifetimeSeconds) const {
-    const nlohmann::json claims = {{"iss", issuer_},
-                                   {"aud", audience_},
-                                   {"sub", base64UrlEncode(sha256(email).substr(0, 16))},
-                                   {"email", email},
-                                   {"email_verified", true},
-                                   {"name", displayName},
-                                   {"iat", nowSeconds},
-                                   {"exp", nowSeconds + lifetimeSeconds}};
+                            std::int64_t lifetimeSeconds, const std::string& nonce) const {
+    nlohmann::json claims = {{"iss", issuer_},
+                             {"aud", audience_},
+                             {"sub", base64UrlEncode(sha256(email).substr(0, 16))},
+                             {"email", email},
+                             {"email_verified", true},
+                             {"name", displayName},
+                             {"iat", nowSeconds},
+                             {"exp", nowSeconds + lifetimeSeconds}};
+    if (!nonce.empty()) claims["nonce"] = nonce;
     return signClaims(claims.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

@@ -28,9 +28,10 @@ public:
     const std::string& audience() const { return audience_; }
     // A JWKS document holding the public key, for a JwtVerifier.
     std::string publicJwks() const;
-    // A signed ID token for email, valid for lifetimeSeconds from nowSeconds. Empty on failure.
+    // A signed ID token for email, valid for lifetimeSeconds from nowSeconds, carrying nonce when
+    // one is given (the sign-in that asked for it checks it). Empty on failure.
     std::string mint(const std::string& email, const std::string& displayName, std::int64_t nowSeconds,
-                     std::int64_t lifetimeSeconds) const;
+                     std::int64_t lifetimeSeconds, const std::string& nonce = {}) const;
     // Same, for any claims (tests make expired or foreign-audience tokens with it).
     std::string signClaims(const std::string& claimsJson) const;
 

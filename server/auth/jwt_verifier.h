@@ -2,7 +2,8 @@
 // Verifies "Authorization: Bearer" ID tokens the way Google ID tokens are verified: an RS256 JWT
 // whose signature checks against one of the trusted RSA public keys, "iss" among the trusted
 // issuers, "aud" equal to the OAuth web client ID, "exp" in the future and an "email" present
-// (and "email_verified" not false).
+// (and "email_verified" not false). The checks are the shared ones of net/id_token.h; this class
+// reads the request's header and answers with the server's Identity.
 // Keys are added before the verifier is shared; verify() is then thread-safe and never throws.
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/id_token.h"
 #include "server/auth/identity.h"
 
 namespace server::auth {
@@ -22,7 +24,7 @@ struct JwtVerifierOptions {
 };
 
 class JwtVerifier final : public TokenVerifier {
-public:
+  public:
     explicit JwtVerifier(JwtVerifierOptions options);
     ~JwtVerifier() override;
     JwtVerifier(const JwtVerifier&) = delete;
@@ -32,15 +34,14 @@ public:
     // document is malformed or holds no usable key; keys added before stay.
     base::Result<void> addJwks(std::string_view jwksJson);
     void addIssuer(std::string issuer);
-    std::size_t keyCount() const { return keys_.size(); }
+    std::size_t keyCount() const { return tokens_.keyCount(); }
 
     base::Result<Identity> verify(const Request& request) const override;
     base::Result<Identity> verifyToken(std::string_view token) const;
 
-private:
-    struct Key;
+  private:
     JwtVerifierOptions options_;
-    std::vector<std::unique_ptr<Key>> keys_;
+    net::IdTokenVerifier tokens_;
 };
 
 }  // namespace server::auth

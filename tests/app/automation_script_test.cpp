@@ -59,6 +59,11 @@ TEST(AutomationScript, ParseErrorsNameTheLine) {
         {"key Hyper", "line 1: unknown key 'Hyper'"},
         {"key A sideways", "line 1: key takes 'down' or 'up'"},
         {"tap \"Main Camera", "line 1: unclosed quote"},
+        {"sign-in wave", "line 1: sign-in takes approve, cancel or fail"},
+        {"sign-in approve Ada", "line 1: sign-in approve takes a display name and an e-mail"},
+        {"sign-in fail", "line 1: sign-in fail takes a message"},
+        {"sign-in cancel now", "line 1: sign-in cancel takes nothing more"},
+        {"ads load \"Banner Ad\"", "line 1: ads takes never-load NAME"},
         {"key Hyper+Z", "line 1: unknown key 'Hyper+Z'"},
         {"drag a", "line 1: wrong number of arguments for 'drag'"},
         {"drag handle:Spin 1,1", "line 1: unknown handle part 'Spin'"},
@@ -180,6 +185,47 @@ TEST(AutomationScript, AFailedStepEndsTheScriptAndSaysWhy) {
         EXPECT_TRUE(fx.capture.contains(LogLevel::Error, error)) << error;
         EXPECT_TRUE(e.quitRequested());
     }
+}
+
+TEST(AutomationScript, SignInStepsAnswerTheSignInThatAsksAndAdsStepsStopAPlacement) {
+    testsupport::EngineFixture fx;
+    fx.screens.add("s", [](Scene&) {});
+    Engine& e = fx.start("s");
+    HttpClient http(e.mainThread(), fx.log);
+    platform::sign_in::Session session;
+    platform::sign_in::ScriptedSignIn provider(e, http, session, "http://127.0.0.1:1/.well-known/openid-configuration");
+    auto placements = platform::ads::parsePlacements("[Banner Ad]\nkind = banner\n");
+    ASSERT_TRUE(placements);
+    platform::ads::Ads ads(e, http, {true, "http://127.0.0.1:1", *placements});
+    auto run = [&](const std::string& text, bool withProvider) {
+        auto script = app::AutomationScript::parse(text);
+        EXPECT_TRUE(script);
+        script->attach(fx.log);
+        script->attachSignIn(withProvider ? &provider : nullptr);
+        script->attachAds(&ads);
+        e.setAfterFrame([&](Engine& en) { script->afterFrame(en); });
+        EXPECT_TRUE(fx.runUntil([&] { return script->finished(); }, 1200));
+        e.setAfterFrame({});
+        return !script->failed();
+    };
+    // The step waits until the sign-in asks (here one second later), then answers it.
+    engine::AsyncOperation<platform::sign_in::SignInResult> asked;
+    fx.scene().createObject("Asker").addComponent<Text>().invoke([&] { asked = provider.signIn(); }, 1.0);
+    EXPECT_TRUE(run("sign-in fail \"no network\"\n", true));
+    ASSERT_TRUE(fx.runUntil([&] { return asked.isDone(); }, 5));
+    EXPECT_EQ(asked.result().message, "no network");
+    EXPECT_FALSE(run("sign-in cancel\n", true));
+    EXPECT_TRUE(fx.capture.contains("script line 1: no sign-in asked to be answered"));
+    EXPECT_FALSE(run("sign-in cancel\n", false));
+    EXPECT_TRUE(fx.capture.contains("script line 1: the sign-in provider is not scripted (PLOVIK_SIGN_IN_PROVIDER)"));
+
+    EXPECT_TRUE(run("ads never-load \"Banner Ad\"\n", true));
+    ads.initialize({});
+    ads.placement("Banner Ad")->load();
+    fx.frames(120);
+    EXPECT_TRUE(ads.placement("Banner Ad")->isLoading()) << "it never loads (nor fails)";
+    EXPECT_FALSE(run("ads never-load \"Video Ad\"\n", true));
+    EXPECT_TRUE(fx.capture.contains("script line 1: no advert placement named 'Video Ad'"));
 }
 
 TEST(AutomationScript, DragsMoveThePointerOverTheirDurationAndKeysComeWithModifiers) {

@@ -20,6 +20,15 @@ class PrimitiveSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(PrimitiveSize, MeshHasTheCommonSizeAndName) {
     const auto& c = GetParam();
+    // The coarser levels the renderer draws small shapes with cover the same space.
+    for (int level = 1; level < kPrimitiveLevels; ++level) {
+        auto coarse = primitiveMesh(c.type, level);
+        ASSERT_TRUE(coarse);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(coarse->boundsMin()[i], c.min[i], 1e-4) << c.name << " level " << level << " axis " << i;
+            EXPECT_NEAR(coarse->boundsMax()[i], c.max[i], 1e-4) << c.name << " level " << level << " axis " << i;
+        }
+    }
     auto mesh = primitiveMesh(c.type);
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->name, c.name);

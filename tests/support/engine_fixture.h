@@ -22,11 +22,13 @@ struct EngineFixture {
     engine::Vec2 screenSize{64, 32};
 
     // Creates the engine (services that need its queue can be made next); screens may still be
-    // registered until the first load.
-    engine::Engine& create(engine::Settings settings = engine::Settings::buildDefaults()) {
+    // registered until the first load. settleBudget: how long a frame waits for I/O in flight.
+    engine::Engine& create(engine::Settings settings = engine::Settings::buildDefaults(),
+                           std::chrono::milliseconds settleBudget = std::chrono::seconds(10)) {
         engine::EngineConfig cfg;
         cfg.dataDir = dataDir;
         cfg.settings = std::move(settings);
+        cfg.settleBudget = settleBudget;
         engine = std::make_unique<engine::Engine>(
             log, screens, cfg, std::make_unique<engine::ManualClock>(frameSeconds),
             std::make_unique<engine::NullRenderer>(static_cast<int>(screenSize.x), static_cast<int>(screenSize.y)));

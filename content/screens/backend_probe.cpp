@@ -1,14 +1,6 @@
-#include "content/screens/boot_screen.h"
+#include "content/screens/backend_probe.h"
 
 namespace content {
-
-void buildBootScreen(engine::Scene& scene, AppServices& services) {
-    scene.createObject("Main Camera");
-    scene.createObject("Directional Light");
-    auto& probe = scene.createObject("BackendProbe").addComponent<BackendProbe>();
-    probe.http = services.http;
-    probe.backendHost = scene.engine().settings().backendHost;
-}
 
 void BackendProbe::start() {
     startTask(timeout());

@@ -1,6 +1,6 @@
-#include "server/auth/base64url.h"
+#include "net/base64url.h"
 
-namespace server::auth {
+namespace net {
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
@@ -60,4 +60,4 @@ std::optional<std::string> base64UrlDecode(std::string_view text) {
     return out;
 }
 
-}  // namespace server::auth
+}  // namespace net

@@ -1,0 +1,191 @@
+// The hub with many stored thumbnails, headless at 576 x 1024 on the GL renderer (llvmpipe without a
+// GPU), against a real plovik-server on loopback:
+//   HubEveryTileShown/N   from the hub's start until each of N tiles (200) shows its picture and
+//                         one frame has drawn them (every texture uploaded). Counters split it:
+//                         tiles_ms (start until the last picture is set: reads and decodes on the
+//                         image loader's workers, tile clones on the frame loop) and draw_ms (the
+//                         frame that uploads and draws them); frames counts the frames in between;
+//                         peak_rss_mib is the process's peak resident memory afterwards.
+//   DecodeThumbnail       one thumbnail's PNG decoded on the calling thread, for what one costs
+//   LoaderDecodes/N       N thumbnails read and decoded through the image loader's workers alone
+// The frame loop runs on a real clock with no pacing, as fast as it can, so that the figure is the
+// work's and not a frame rate's. The thumbnails are the build's sample pictures, copied under N
+// names.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/components/grid_view_games.h"
+#include "content/screen_list.h"
+#include "content/screens/catalogue_screens.h"
+#include "platform/engine.h"
+#include "platform/render_gl.h"
+#include "server/server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The sample thumbnails of the build (576 x 1024 drawings of levels).
+std::vector<std::string> samplePictures() {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(PLOVIK_SEED_DIR))
+        if (entry.path().extension() == ".png")
+            if (auto bytes = engine::files::readFile(entry.path())) out.push_back(*bytes);
+    return out;
+}
+
+fs::path freshFolder(const std::string& tag) {
+    const fs::path dir = fs::temp_directory_path() / ("plovik-catalogue-bench-" + tag);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// n thumbnails in data/images, named game0 .. game(n-1).
+void storeThumbnails(const fs::path& data, int n) {
+    const auto pictures = samplePictures();
+    for (int i = 0; i < n; ++i)
+        (void)engine::files::writeFileAtomic(data / "images" / ("game" + std::to_string(i) + ".png"),
+                                             pictures[static_cast<size_t>(i) % pictures.size()]);
+}
+
+struct Hub {
+    engine::Log log{false};
+    engine::ScreenRegistry screens;
+    std::unique_ptr<server::Server> backend;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::HttpClient> http;
+    std::unique_ptr<engine::ImageLoader> images;
+    std::unique_ptr<content::AppServices> services;
+
+    ~Hub() {
+        engine.reset();
+        images.reset();
+        http.reset();
+        if (backend) backend->stop();
+    }
+
+    bool start(const fs::path& root, std::string& error) {
+        server::ServerOptions options;
+        options.dataDir = root / "backend";
+        options.log = [](std::string_view) {};
+        auto started = server::Server::start(options);
+        if (!started) {
+            error = started.error().message;
+            return false;
+        }
+        backend = std::move(started).value();
+        auto renderer = platform::render_gl::createHeadlessRenderer(576, 1024);
+        if (!renderer) {
+            error = renderer.error().message;
+            return false;
+        }
+        engine::EngineConfig cfg;
+        cfg.dataDir = root / "data";
+        cfg.settings.backendHost = backend->baseUrl();
+        cfg.targetFrameRate = 0;  // no pacing: frames back to back
+        screens.add(content::kHubScreen, [this](engine::Scene& s) { content::buildHubScreen(s, *services); });
+        screens.add("empty", [](engine::Scene&) {});
+        engine = std::make_unique<engine::Engine>(log, screens, cfg, std::make_unique<engine::RealClock>(),
+                                                  std::move(renderer).value());
+        http = std::make_unique<engine::HttpClient>(engine->mainThread(), log);
+        images = std::make_unique<engine::ImageLoader>(engine->mainThread());
+        services = std::make_unique<content::AppServices>(level::DataFolder(cfg.dataDir));
+        services->http = http.get();
+        services->images = images.get();
+        return true;
+    }
+
+    // Tiles of the hub's grid that show a picture.
+    size_t tilesShown() {
+        engine::GameObject* grid = engine->activeScene()->find("Games");
+        size_t n = 0;
+        for (size_t i = 1; grid && i < grid->childCount(); ++i)
+            if (auto* img = grid->child(i).child(1).getComponent<engine::UiImage>(); img && img->sprite) ++n;
+        return n;
+    }
+    // Lets the count requests of the last visit finish, so they do not weigh on the next one.
+    void drain() {
+        engine->loadScreenNow("empty");
+        engine->mainThread().settle(std::chrono::seconds(30));
+    }
+};
+
+void HubEveryTileShown(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const fs::path root = freshFolder("hub");
+    storeThumbnails(root / "data", n);
+    Hub hub;
+    std::string error;
+    if (!hub.start(root, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double tilesMs = 0, drawMs = 0, frames = 0;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        hub.engine->loadScreenNow(content::kHubScreen);
+        int stepped = 0;
+        while (hub.tilesShown() < static_cast<size_t>(n) && stepped < 100000) {
+            hub.engine->step();
+            ++stepped;
+        }
+        const auto tiles = Clock::now();
+        benchmark::DoNotOptimize(hub.engine->readScreen());  // draws: every picture is uploaded
+        const auto drawn = Clock::now();
+        tilesMs += std::chrono::duration<double, std::milli>(tiles - begin).count();
+        drawMs += std::chrono::duration<double, std::milli>(drawn - tiles).count();
+        frames += stepped;
+        state.PauseTiming();
+        hub.drain();
+        state.ResumeTiming();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["tiles_ms"] = tilesMs / runs;
+    state.counters["draw_ms"] = drawMs / runs;
+    state.counters["frames"] = frames / runs;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    fs::remove_all(root);
+}
+BENCHMARK(HubEveryTileShown)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void DecodeThumbnail(benchmark::State& state) {
+    const auto pictures = samplePictures();
+    if (pictures.empty()) {
+        state.SkipWithError("no sample pictures in " PLOVIK_SEED_DIR);
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(engine::decodePng(pictures.front(), engine::kThumbnailImageLimits));
+}
+BENCHMARK(DecodeThumbnail)->Unit(benchmark::kMillisecond);
+
+void LoaderDecodes(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const fs::path root = freshFolder("loader");
+    storeThumbnails(root, n);
+    engine::MainThreadQueue queue;
+    engine::ImageLoader loader(queue);
+    for (auto _ : state) {
+        std::vector<engine::AsyncOperation<engine::Result<engine::Image>>> ops;
+        for (int i = 0; i < n; ++i)
+            ops.push_back(loader.loadPng(root / "images" / ("game" + std::to_string(i) + ".png"),
+                                         engine::kThumbnailImageLimits));
+        queue.settle(std::chrono::seconds(60));
+        benchmark::DoNotOptimize(ops);
+    }
+    state.counters["workers"] = loader.workerCount();
+    fs::remove_all(root);
+}
+BENCHMARK(LoaderDecodes)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,123 @@
+#include "catalogue/components/game_list_downloads.h"
+
+#include "catalogue/image_folder.h"
+#include "catalogue/my_games_file.h"
+#include "catalogue/screen_names.h"
+#include "cloud/backend_replies.h"
+#include "level/data_folder.h"
+
+namespace catalogue {
+
+namespace files = engine::files;
+
+engine::Task GameListDownloads::handleGameList(std::string uri) {
+    engine::Component& self = owner();
+    self.log().info(firstLogLine_);
+    if (!http_) {
+        self.log().error(std::string(self.typeName()) + ": no HTTP client is wired in");
+        co_return;
+    }
+    auto request = engine::HttpRequest::get(uri);
+    request.maxResponseBytes = cloud::kListReplyCap;
+    const engine::HttpResponse response = co_await http_->start(std::move(request));
+    const auto list = cloud::readGameList(uri, response, self.log());
+    if (!list) co_return;  // not read: "mygames.txt" keeps the previous list, nothing is fetched
+
+    const level::DataFolder folder(self.engine().dataDir());
+    if (auto removed = files::removeFile(folder.myGamesFile()); !removed) {
+        // Appending to the old list would mix two lists; nothing is taken instead.
+        self.log().error(removed.error().message);
+        co_return;
+    }
+    const int n = static_cast<int>(list->size());
+    allscences = n;
+    const int passes = limit_ == EntryLimit::FirstPasses ? kListPasses : n;
+    for (int i = 0; i < passes; ++i) {
+        ++countscenes;  // in every pass, also past the end of the list
+        if (i >= n) continue;
+        const cloud::GameList& entry = (*list)[static_cast<size_t>(i)];
+        if (holdsPathSeparator(entry.gamename)) continue;
+        takeEntry(entry, n);
+    }
+}
+
+void GameListDownloads::takeEntry(const cloud::GameList& entry, int total) {
+    engine::Component& self = owner();
+    const level::DataFolder folder(self.engine().dataDir());
+    if (auto appended = files::appendFile(folder.myGamesFile(), myGamesLine(entry)); !appended) {
+        self.log().error(appended.error().message);
+        return;
+    }
+    auto savePath = folder.thumbnail(entry.gamename);
+    if (!savePath) {
+        self.log().error(savePath.error().message);
+        return;
+    }
+    auto request = api_.thumbnail(entry.gamename);
+    request.maxResponseBytes = cloud::kFileReplyCap;
+    auto www = http_->start(std::move(request));
+    self.startTask(_downloadImage(std::move(www), *savePath, entry.gamename, total, countscenes, entry.gamename));
+    self.startTask(GetJson(entry.gamename));
+}
+
+engine::Task GameListDownloads::GetJson(std::string file_name) {
+    engine::Component& self = owner();
+    auto request = api_.levelDocument(file_name);
+    request.maxResponseBytes = cloud::kFileReplyCap;
+    self.log().info(request.url);
+    const engine::HttpResponse response = co_await http_->start(std::move(request));
+    const auto text = cloud::readLevelDocument(response, self.log());
+    if (!text) co_return;
+    const auto path = level::DataFolder(self.engine().dataDir()).downloadedLevel(file_name);
+    if (!path) {
+        self.log().error(path.error().message);
+        co_return;
+    }
+    // Replaced in one piece: a spawner reading the document meanwhile sees the old copy or this one.
+    if (auto written = files::writeFileAtomic(*path, *text); !written) self.log().error(written.error().message);
+}
+
+engine::Task GameListDownloads::_downloadImage(engine::AsyncOperation<engine::HttpResponse> www,
+                                               std::filesystem::path savePath, std::string fname, int totalimgs,
+                                               int imgcnt, std::string hcontexts) {
+    engine::Component& self = owner();
+    const engine::HttpResponse response = co_await www;
+    self.log().info("downloading img" + savePath.string());
+    auto bytes = cloud::readThumbnail(response, self.log());
+    if (!bytes) co_return;  // no thumbnail and no progress display for this game
+    self.log().info("Success");
+    self.startTask(saveImage(std::move(savePath), std::move(*bytes), std::move(fname), totalimgs, imgcnt,
+                             std::move(hcontexts)));
+}
+
+engine::Task GameListDownloads::saveImage(std::filesystem::path path, std::string imageBytes, std::string /*fname*/,
+                                          int /*totalimgs*/, int imgcnt, std::string contentx) {
+    engine::Component& self = owner();
+    co_await engine::WaitForSeconds{kSaveImageDelaySeconds};
+    const std::string shown = backslashed(path);
+    const auto failed = [&self, &shown](const std::string& message) {
+        self.log().warning("Failed To Save Data to: " + shown);
+        self.log().warning("Error: " + message);
+    };
+    if (auto made = files::createDirectories(path.parent_path()); !made) {
+        failed(made.error().message);
+        co_return;
+    }
+    if (auto written = files::writeFileAtomic(path, imageBytes); !written) {
+        failed(written.error().message);
+        co_return;
+    }
+    const auto count = countFiles(level::DataFolder(self.engine().dataDir()).imagesFolder());
+    if (!count) {
+        failed(count.error().message);
+        co_return;
+    }
+    self.log().info("Saved Data to: " + shown);
+    thumbnailStored(imgcnt, contentx);
+    if (countscenes == *count) {
+        self.log().info("totalimgs are" + std::to_string(countscenes));
+        self.engine().loadScreen(kHubScreen);
+    }
+}
+
+}  // namespace catalogue

@@ -1,0 +1,68 @@
+#pragma once
+// The list handling that the two catalogue loaders and the my-games grid share: ask the backend for
+// a game list, rewrite "mygames.txt" from it, and for each entry taken download the thumbnail into
+// "images" and the level document into "DownloadedLevels"; after each stored thumbnail, leave for
+// the hub ("runner3") when the file count of "images" equals the entry counter `countscenes`.
+//
+// Mixed into a component (LoadingScene, LoadingScene2, GridViewGames2), which owns the frame tasks:
+// they end with its object, with the downloads' completions unseen. Frame-loop thread only.
+// Failures are logged and end only their own request; nothing is retried.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "cloud/backend_api.h"
+#include "cloud/backend_records.h"
+#include "platform/engine.h"
+
+namespace catalogue {
+
+// The passes of the list loop of LoadingScene and the my-games grid.
+inline constexpr int kListPasses = 20;
+// How long a downloaded thumbnail waits before it is written, in game seconds.
+inline constexpr double kSaveImageDelaySeconds = 6;
+
+class GameListDownloads {
+public:
+    int countscenes = 0;  // entry counter: raised once per pass of the list loop
+    int allscences = 0;   // entries in the last list read; 0 until then
+
+    virtual ~GameListDownloads() = default;
+
+protected:
+    enum class EntryLimit {
+        FirstPasses,  // exactly kListPasses passes, whatever the list's length
+        EveryEntry,   // one pass per entry
+    };
+    GameListDownloads(engine::HttpClient* http, cloud::BackendApi api, EntryLimit limit, std::string firstLogLine)
+        : http_(http), api_(std::move(api)), limit_(limit), firstLogLine_(std::move(firstLogLine)) {}
+    GameListDownloads(const GameListDownloads&) = default;
+
+    // The component that owns the tasks started here.
+    virtual engine::Component& owner() = 0;
+    // Called after a thumbnail has been stored, before the leave test (progress displays).
+    virtual void thumbnailStored(int /*imgcnt*/, const std::string& /*name*/) {}
+
+    // Sends the list request to uri and handles the list (the loaders' GetRequest).
+    engine::Task handleGameList(std::string uri);
+    // Fetches one game's level document and stores it.
+    engine::Task GetJson(std::string file_name);
+    // Waits for a thumbnail download already running (www) and hands its bytes to saveImage.
+    engine::Task _downloadImage(engine::AsyncOperation<engine::HttpResponse> www, std::filesystem::path savePath,
+                                std::string fname, int totalimgs, int imgcnt, std::string hcontexts);
+    // After kSaveImageDelaySeconds writes one thumbnail, then tests the leave condition.
+    engine::Task saveImage(std::filesystem::path path, std::string imageBytes, std::string fname, int totalimgs,
+                           int imgcnt, std::string contentx);
+
+    engine::HttpClient* http_;  // null: nothing is asked (a screen built without services)
+    cloud::BackendApi api_;
+
+private:
+    // One pass of the list loop for entry; a failure ends only this pass (logged).
+    void takeEntry(const cloud::GameList& entry, int total);
+
+    EntryLimit limit_;
+    std::string firstLogLine_;
+};
+
+}  // namespace catalogue

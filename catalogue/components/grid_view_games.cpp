@@ -1,0 +1,201 @@
+#include "catalogue/components/grid_view_games.h"
+
+#include <deque>
+
+#include "account/components/show_adsx.h"
+#include "catalogue/image_folder.h"
+#include "catalogue/my_games_file.h"
+#include "catalogue/screen_names.h"
+#include "cloud/backend_replies.h"
+#include "level/data_folder.h"
+
+namespace {
+
+using engine::GameObject;
+
+// The Text of a tile's part, or nullptr when the tile lacks that part.
+engine::Text* nameLabel(GameObject& tile) {
+    return tile.childCount() > 0 ? tile.child(0).getComponent<engine::Text>() : nullptr;
+}
+engine::UiImage* thumbnailImage(GameObject& tile) {
+    return tile.childCount() > 1 ? tile.child(1).getComponent<engine::UiImage>() : nullptr;
+}
+engine::Text* countLabel(GameObject& tile) {
+    if (tile.childCount() < 3 || tile.child(2).childCount() < 2) return nullptr;
+    return tile.child(2).child(1).getComponent<engine::Text>();
+}
+
+}  // namespace
+
+void GridViewGames::start() {
+    initialiseAds();
+    loadstartnew();
+}
+
+void GridViewGames::initialiseAds() {
+    if (!ads) return;
+    ads->initialize({});  // nothing is done when it completes
+    interstitialAd = ads->placement(ShowAdsx::kInterstitialPlacement);
+}
+
+void GridViewGames::showInterstitialIfLoaded() {
+    if (interstitialAd) interstitialAd->show();  // nothing when none is loaded
+}
+
+void GridViewGames::loadstartnew() {
+    if (!http_ || !images_) {
+        log().error(std::string(typeName()) + ": no HTTP client or image loader is wired in");
+        return;
+    }
+    startTask(buildTiles());
+}
+
+base::Result<int> GridViewGames::tilesFor(const std::filesystem::path&) { return 1; }
+
+engine::Task GridViewGames::buildTiles() {
+    // Cleared however the building ends, also when the task stops with the screen.
+    building_ = true;
+    struct Building {
+        bool& flag;
+        ~Building() { flag = false; }
+    } building{building_};
+    const level::DataFolder folder(engine().dataDir());
+    listoffiles = catalogue::listPngFiles(folder.imagesFolder());
+    const engine::Handle<GameObject> tileTemplate =
+        gameObject().childCount() > 0 ? engine::Handle<GameObject>(&gameObject().child(0)) : nullptr;
+    if (listoffiles.empty()) co_return;  // no tile; the loading indicator stays
+    const auto fail = [this](const std::string& message) { log().info("courtunine " + message); };
+    if (!tileTemplate) {
+        fail("the grid has no tile template");
+        co_return;
+    }
+
+    // Files in listing order, a few read and decoded ahead of the tile being made.
+    struct Ahead {
+        size_t file;
+        base::Result<int> tiles;
+        engine::AsyncOperation<engine::Result<engine::Image>> picture;
+    };
+    std::deque<Ahead> ahead;
+    size_t planned = 0;
+    bool planFailed = false;
+    const auto planAhead = [&] {
+        while (!planFailed && planned < listoffiles.size() && ahead.size() < kDecodeAhead) {
+            Ahead a{planned, tilesFor(listoffiles[planned]), {}};
+            if (!a.tiles) planFailed = true;
+            else if (*a.tiles > 0)
+                a.picture = images_->loadPng(listoffiles[planned], engine::kThumbnailImageLimits, pictureSize);
+            ahead.push_back(std::move(a));
+            ++planned;
+        }
+    };
+
+    const int fileCount = static_cast<int>(listoffiles.size());
+    int c = 0;
+    planAhead();
+    while (!ahead.empty()) {
+        Ahead item = std::move(ahead.front());
+        ahead.pop_front();
+        planAhead();
+        if (!item.tiles) {
+            fail(item.tiles.error().message);
+            co_return;
+        }
+        const std::string name = listoffiles[item.file].stem().string();
+        std::shared_ptr<const engine::Sprite> sprite;
+        for (int t = 0; t < *item.tiles; ++t) {
+            ++c;
+            GameObject* tpl = tileTemplate.get();
+            if (!tpl) {
+                fail("the tile template is gone");
+                co_return;
+            }
+            const engine::Handle<GameObject> tile(&scene().instantiate(*tpl, &gameObject()));
+            tile->setName(name);  // a tile answers to its game's name (automation taps it by name)
+            engine::Text* label = nameLabel(*tile);
+            if (!label) {
+                fail("the tile has no name label");
+                co_return;
+            }
+            label->text = name;
+            if (!sprite) {
+                engine::Result<engine::Image> picture = co_await item.picture;
+                if (!picture) {
+                    fail(picture.error().message);
+                    co_return;
+                }
+                sprite = std::make_shared<const engine::Sprite>(
+                    engine::Sprite{name, std::make_shared<const engine::Image>(std::move(picture).value())});
+            }
+            if (!tile) co_return;  // the grid went with its screen meanwhile
+            engine::UiImage* image = thumbnailImage(*tile);
+            if (!image) {
+                fail("the tile has no thumbnail image");
+                co_return;
+            }
+            image->sprite = sprite;
+            if (c == fileCount)
+                if (GameObject* indicator = loading.get()) indicator->setActive(false);
+            startTask(GetRequest(api_.checkScorePerGame(name).url, tile, name));
+        }
+    }
+}
+
+engine::Task GridViewGames::GetRequest(std::string uri, engine::Handle<GameObject> numofplays,
+                                       std::string scenename) {
+    auto request = engine::HttpRequest::get(uri);
+    request.maxResponseBytes = cloud::kCountReplyCap;
+    const engine::HttpResponse response = co_await http_->start(std::move(request));
+    const auto text = cloud::readPlayCount(uri, response, log());
+    if (!text) co_return;  // the tile keeps the template's count and gets no click action
+    GameObject* tile = numofplays.get();
+    if (!tile) co_return;
+    if (engine::Text* count = countLabel(*tile)) count->text = *text;
+    if (auto* button = tile->getComponent<engine::Button>())
+        button->onClick.addListener([self = engine::Handle<GridViewGames>(this), scenename, shown = *text] {
+            if (GridViewGames* grid = self.get()) grid->ItemClicked(scenename, shown);
+        });
+}
+
+void GridViewGames::ItemClicked(const std::string& s, const std::string& numoftimes) {
+    passednums = numoftimes;
+    scenenamexs = s;
+    showInterstitialIfLoaded();
+    startTask(openGameViewLater());
+}
+
+engine::Task GridViewGames::openGameViewLater() {
+    co_await engine::WaitForSeconds{kOpenDelaySeconds};
+    engine().loadScreen(catalogue::kGameViewScreen);
+}
+
+void GridViewGames2::start() {
+    initialiseAds();
+    const auto account = level::DataFolder(engine().dataDir()).readAccount();
+    if (!account) return;  // not signed in: no request, no tile
+    log().info("kauser");
+    startTask(GetRequest2(GameListDownloads::api_.checkGames2(account->email).url));
+    loadstartnew();
+}
+
+void GridViewGames2::ItemClicked(const std::string& s, const std::string& numoftimes) {
+    passednums = numoftimes;
+    scenenamexs = s;
+    showInterstitialIfLoaded();
+    engine().loadScreen(catalogue::kGameViewScreen);
+}
+
+base::Result<int> GridViewGames2::tilesFor(const std::filesystem::path& file) {
+    const level::DataFolder folder(engine().dataDir());
+    auto lines = catalogue::readAllLines(folder.myGamesFile());
+    if (!lines) return lines.error();
+    const auto account = folder.readAccount();
+    if (!account) return base::Error{"no account e-mail in " + folder.accountFile().string()};
+    const std::string game = file.stem().string();
+    int tiles = 0;
+    for (const auto& line : *lines) {
+        if (line.find(account->email) == std::string::npos) continue;
+        if (line.substr(0, line.find(';')) == game) ++tiles;
+    }
+    return tiles;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The game grids. GridViewGames makes one tile per thumbnail stored in "images" and asks the backend
+// for each game's play count; a tile becomes tappable once its count is shown, and a tap records the
+// game in the two static fields below and opens "GameView" a second later. GridViewGames2 is the
+// my-games grid: it shows only the signed-in user's games (per "mygames.txt" and the account file),
+// opens "GameView" at once, and refreshes the user's list from the backend for the next visit
+// (GameListDownloads).
+//
+// A tile is a clone of the tile template, the first child of the grid's own object, appended as
+// its last child and named after its game. Its parts by child position: 0 the name (Text), 1 the thumbnail (UiImage), 2 a
+// badge whose child 1 is the play count (Text); the tile itself carries the Button.
+//
+// Thumbnails are read and decoded off the frame loop (engine::ImageLoader), a few files ahead of
+// the tile being made, within the thumbnail limits; tiles are still made one after another in the
+// folder's order, and the first file that cannot be read or decoded ends the building: the tiles
+// made before it stay and "courtunine " + the reason is logged.
+//
+// Frame-loop thread only. The HTTP client and the image loader are borrowed (main owns them) and
+// must outlive the component's tasks; without them the grid logs so and builds nothing. `loading`
+// is a weak handle set by the screen layout. The adverts (`ads`, main's) are initialised when the
+// grid starts, and a tap shows the interstitial first if one is loaded; without them a tap goes
+// straight on.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/components/game_list_downloads.h"
+#include "cloud/backend_api.h"
+#include "platform/ads.h"
+#include "platform/engine.h"
+
+class GridViewGames : public engine::Component {
+public:
+    // The delay between a tap on a tile and the opening of "GameView", in game seconds.
+    static constexpr double kOpenDelaySeconds = 1;
+
+    GridViewGames(engine::HttpClient* http, cloud::BackendApi api, engine::ImageLoader* images)
+        : http_(http), api_(std::move(api)), images_(images) {}
+    const char* typeName() const override { return "GridViewGames"; }
+
+    // The chosen game's name and the play-count text its tile showed. Written only by a tap on a
+    // tile of either grid; kept across screens, never cleared.
+    static inline std::string scenenamexs;
+    static inline std::string passednums;
+
+    std::vector<std::filesystem::path> listoffiles;  // the thumbnails found when the tiles were built
+    engine::Handle<engine::GameObject> loading;      // hidden once every tile is built
+    platform::ads::Ads* ads = nullptr;               // wiring: main's adverts; none, no advert
+    platform::ads::Placement* interstitialAd = nullptr;  // "Interstitial Ad", taken when it starts
+
+    void start() override;
+    // Builds the tiles from the stored thumbnails (a frame task of this component).
+    void loadstartnew();
+    // One tile's play count: shows it and arms the tile's click.
+    engine::Task GetRequest(std::string uri, engine::Handle<engine::GameObject> numofplays, std::string scenename);
+    // Records the choice and opens "GameView".
+    virtual void ItemClicked(const std::string& s, const std::string& numoftimes);
+    // True while tiles are being made (from start until the last tile or a failure).
+    bool buildingTiles() const { return building_; }
+
+    // How many thumbnails are read and decoded ahead of the tile being made.
+    static constexpr size_t kDecodeAhead = 8;
+    // The size at which a tile shows its picture; a larger thumbnail is kept at half size (or less)
+    // as long as it stays this large, so a folder of hundreds costs a quarter of the memory. Set by
+    // the layout; 0 keeps the thumbnails whole.
+    engine::Vec2 pictureSize{0, 0};
+
+protected:
+    GridViewGames(const GridViewGames&) = default;
+    // The number of tiles a listed thumbnail gets (the all-games grid: one each), or why the
+    // building must end.
+    virtual base::Result<int> tilesFor(const std::filesystem::path& file);
+    void initialiseAds();
+    void showInterstitialIfLoaded();
+
+    engine::HttpClient* http_;
+    cloud::BackendApi api_;
+    engine::ImageLoader* images_;
+
+private:
+    engine::Task buildTiles();
+    bool building_ = false;
+    engine::Task openGameViewLater();
+};
+
+class GridViewGames2 : public GridViewGames, public catalogue::GameListDownloads {
+public:
+    GridViewGames2(engine::HttpClient* http, cloud::BackendApi api, engine::ImageLoader* images)
+        : GridViewGames(http, api, images),
+          GameListDownloads(http, api, EntryLimit::FirstPasses, "trying to get debgames") {}
+    const char* typeName() const override { return "GridViewGames2"; }
+
+    void start() override;
+    // The user's list request to uri and its handling; what it downloads shows on the next visit.
+    engine::Task GetRequest2(std::string uri) { return handleGameList(std::move(uri)); }
+    void ItemClicked(const std::string& s, const std::string& numoftimes) override;
+    static std::string fixJson(std::string_view json) { return cloud::fixJson(json); }
+
+protected:
+    // One tile per line of "mygames.txt" that contains the account e-mail and names the file's
+    // game before its first ";"; a missing "mygames.txt" or account file ends the building.
+    base::Result<int> tilesFor(const std::filesystem::path& file) override;
+    engine::Component& owner() override { return *this; }
+};

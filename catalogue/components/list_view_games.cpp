@@ -1,0 +1,51 @@
+#include "catalogue/components/list_view_games.h"
+
+#include "catalogue/screen_names.h"
+#include "cloud/components/storage_manager.h"
+
+void ListViewGames::start() {
+    rowTemplate_ = gameObject().childCount() > 0 ? engine::Handle<engine::GameObject>(&gameObject().child(0)) : nullptr;
+    StorageManager* storage = StorageManager::_instance.get();
+    if (!storage) {
+        log().error("ListViewGames: no storage manager in this screen");
+        return;
+    }
+    storage->getListOfAllScenesNames([self = engine::Handle<ListViewGames>(this)](const std::vector<std::string>& names) {
+        if (ListViewGames* list = self.get()) list->showNames(names);
+    });
+}
+
+void ListViewGames::showNames(const std::vector<std::string>& names) {
+    ScenesList = names;
+    float h = 0;
+    for (const auto& name : names) {
+        // A row that cannot be made ends the list: the rows so far stay, the panel keeps its height.
+        engine::GameObject* tpl = rowTemplate_.get();
+        StorageManager* storage = StorageManager::_instance.get();
+        if (!tpl || !storage) {
+            log().error(!tpl ? "ListViewGames: the list has no row template" : "ListViewGames: the storage manager is gone");
+            return;
+        }
+        engine::GameObject& row = scene().instantiate(*tpl, &gameObject());
+        row.setName(name);  // a row answers to its scene's name (automation taps it by name)
+        engine::Text* label = row.childCount() > 0 ? row.child(0).getComponent<engine::Text>() : nullptr;
+        engine::Button* button = row.getComponent<engine::Button>();
+        if (!label || !button) {
+            log().error("ListViewGames: a row needs a label in its child 0 and a button");
+            return;
+        }
+        label->text = name;
+        button->onClick.addListener([self = engine::Handle<ListViewGames>(this), name] {
+            if (ListViewGames* list = self.get()) list->ItemClicked(name);
+        });
+        storage->GetJsonFromStorage(name);
+        h += kRowHeight;
+    }
+    if (engine::GameObject* content = gcontent.get())
+        if (auto* rect = content->getComponent<engine::RectTransform>()) rect->sizeDelta.y = h;
+}
+
+void ListViewGames::ItemClicked(const std::string& s) {
+    scenenamexs = s;
+    engine().loadScreen(catalogue::kPlayerWorkingScreen);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The catalogue loaders of the loading screens. When the screen starts, LoadingScene keeps the
+// screen awake, makes the "images" and "DownloadedLevels" folders, writes "availablescenes.txt",
+// asks the backend for every published game and takes the first 20 entries (GameListDownloads);
+// while thumbnails arrive it drives a progress slider and label. It leaves for "runner3" after a
+// stored thumbnail brings the file count of "images" to its entry counter, or 90 game seconds after
+// it started (callsec, every 5 seconds), whichever comes first. LoadingScene2 is the same loader
+// taking every entry of the list.
+//
+// Frame-loop thread only. The HTTP client is borrowed (main owns it) and must outlive the
+// component's tasks; without one nothing is asked and only the fallback clock runs. The slider and label are weak handles set by the screen layout; either may be
+// missing. Failures are logged; the visible sign of one is progress that stops.
+#include <string>
+#include <string_view>
+
+#include "catalogue/components/game_list_downloads.h"
+#include "cloud/backend_records.h"
+#include "platform/engine.h"
+
+class LoadingScene : public engine::Component, public catalogue::GameListDownloads {
+public:
+    // The fallback clock: callsec's period, and the total after which the screen is left.
+    static constexpr double kTickSeconds = 5;
+    static constexpr int kTickMilliseconds = 5000;
+    static constexpr int kLeaveAfterMilliseconds = 90000;
+
+    LoadingScene(engine::HttpClient* http, cloud::BackendApi api)
+        : LoadingScene(http, std::move(api), EntryLimit::FirstPasses) {}
+    const char* typeName() const override { return "LoadingScene"; }
+
+    int totaltime = 0;  // milliseconds of the fallback clock
+    engine::Handle<engine::Slider> downloadProgressSlider;
+    engine::Handle<engine::Text> downloadProgressTxt;
+
+    void start() override;
+    // Sends the list request to uri and handles the list.
+    engine::Task GetRequest(std::string uri) { return handleGameList(std::move(uri)); }
+    // Shows the progress of entry www (its imgcnt) until the screen is left; ends at once, with
+    // the slider at 0, for the entry whose count equals the list's length.
+    engine::Task ShowDownloadProgress(int www, std::string jcontentv);
+    // One tick of the fallback clock.
+    void callsec();
+    static std::string fixJson(std::string_view json) { return cloud::fixJson(json); }
+
+protected:
+    LoadingScene(engine::HttpClient* http, cloud::BackendApi api, EntryLimit limit)
+        : GameListDownloads(http, std::move(api), limit, "trying to get bgames") {}
+    engine::Component& owner() override { return *this; }
+    void thumbnailStored(int imgcnt, const std::string& name) override;
+
+private:
+    // Steps 2 to 5 of the start-up; the first failure ends them.
+    base::Result<void> startUp();
+};
+
+class LoadingScene2 : public LoadingScene {
+public:
+    LoadingScene2(engine::HttpClient* http, cloud::BackendApi api)
+        : LoadingScene(http, std::move(api), EntryLimit::EveryEntry) {}
+    const char* typeName() const override { return "LoadingScene2"; }
+};

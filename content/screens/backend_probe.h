@@ -1,0 +1,24 @@
+#pragma once
+// Asks the backend's health address once when it starts: logs "backend reachable at URL" on an
+// answer, or the error; gives up after 90 seconds of game time at the latest, logging "backend
+// check timed out". The loading screen carries it, so the log says at once whether the catalogue
+// can be fetched.
+#include "platform/engine.h"
+#include "platform/engine/http.h"
+
+namespace content {
+
+class BackendProbe : public engine::Component {
+public:
+    const char* typeName() const override { return "BackendProbe"; }
+    engine::HttpClient* http = nullptr;
+    std::string backendHost;
+    bool finished = false;
+    void start() override;
+
+private:
+    engine::Task probe();
+    engine::Task timeout();
+};
+
+}  // namespace content

@@ -1,0 +1,44 @@
+#pragma once
+// Layout pieces of the catalogue's screens.
+//
+// TemplateFirstGrid lays out the children of its object in cells, row by row from the top left,
+// passing over the first child: the grids and lists clone their tile or row template from their
+// first child, which must stay live (its clones show exactly when it does) but out of sight. The
+// template is kept outside the object's rectangle, where nothing shows it; every later child gets
+// a cell. When fitHeight is set the object's height follows its rows, for scrolling.
+//
+// EmptyNotice shows its panel once a grid has started and made all the tiles it will make, and made
+// none: an empty hub says so and offers what to do. The grid's own loading indicator is left as the grid set it; the
+// panel lies over it.
+//
+// Frame-loop thread only; both act in lateUpdate, after the frame's tasks have added tiles and
+// before the frame is drawn.
+#include "catalogue/components/grid_view_games.h"
+#include "platform/engine.h"
+
+namespace content {
+
+class TemplateFirstGrid : public engine::Component {
+public:
+    const char* typeName() const override { return "TemplateFirstGrid"; }
+    int columns = 2;
+    engine::Vec2 cellSize{264, 520};
+    engine::Vec2 spacing{16, 16};
+    engine::Vec2 padding{16, 16};  // left and top
+    bool fitHeight = true;
+
+    void lateUpdate() override;
+    // The height the cells after the template need, padding included.
+    float contentHeight() const;
+};
+
+class EmptyNotice : public engine::Component {
+public:
+    const char* typeName() const override { return "EmptyNotice"; }
+    engine::Handle<GridViewGames> grid;
+    engine::Handle<engine::GameObject> notice;
+
+    void lateUpdate() override;
+};
+
+}  // namespace content

@@ -1,0 +1,281 @@
+#include "content/screens/catalogue_screens.h"
+
+#include "account/components/share_button.h"
+#include "account/components/show_toast.h"
+#include "catalogue/components/demo.h"
+#include "catalogue/components/grid_view_games.h"
+#include "catalogue/components/list_view_games.h"
+#include "catalogue/components/progress_widgets.h"
+#include "cloud/components/storage_manager.h"
+#include "content/screen_list.h"
+#include "content/screens/catalogue_layout.h"
+#include "content/screens/editor_screen.h"
+#include "content/screens/screen_kit.h"
+#include "editor/components/object_in_scene_inventory.h"
+#include "level/components/spawn_manager.h"
+#include "platform/engine/render_components.h"
+#include "play/components/play_game_view.h"
+
+namespace content {
+
+namespace {
+
+using engine::GameObject;
+using engine::Handle;
+using engine::Vec2;
+
+// A tile: 264 wide, the thumbnail at its full 576 x 1024 shape, the name under it, the play count
+// over its top right corner.
+constexpr Vec2 kTileSize{264, 520};
+constexpr Vec2 kThumbnailSize{264, 469};
+constexpr float kScrollTop = kit::kBarHeight;
+constexpr float kScrollBottom = kit::kBarHeight;
+
+cloud::BackendApi backendOf(engine::Scene& s) { return cloud::BackendApi(s.engine().settings().backendHost); }
+
+void background(GameObject& canvas) {
+    kit::stretch(kit::panel(canvas, "Background", kit::palette().background, kit::Corners::Square).gameObject());
+}
+
+// The tile template: [Image, Button] > 0 "Name" (Text), 1 "Thumbnail" (Image), 2 "Plays" >
+// 0 "Icon", 1 "Count" (Text).
+void tileTemplate(GameObject& grid) {
+    GameObject& tile = kit::panel(grid, "Tile").gameObject();
+    tile.addComponent<engine::Button>();
+    auto& name = kit::label(tile, "Name", "", kit::kBodySize);
+    kit::place(name.gameObject(), {0.5f, 0}, {248, 44}, {0, 4});
+    auto& picture = kit::panel(tile, "Thumbnail", kit::palette().track);
+    kit::place(picture.gameObject(), {0.5f, 1}, kThumbnailSize);
+    GameObject& plays = kit::panel(tile, "Plays", kit::palette().badge).gameObject();
+    kit::place(plays, {1, 1}, {112, 40}, {-8, -8});
+    auto& icon = kit::image(plays, "Icon", kit::playSprite());
+    kit::place(icon.gameObject(), {0, 0.5f}, {24, 24}, {8, 0});
+    auto& count = kit::label(plays, "Count", "-", kit::kSmallSize, kit::palette().accentText);
+    kit::place(count.gameObject(), {1, 0.5f}, {76, 40}, {-6, 0});
+}
+
+// A scrolling area between the bars whose content is a grid of tiles (the template first).
+GameObject& tileGrid(GameObject& canvas) {
+    GameObject& view = kit::object(canvas, "GamesView");
+    kit::stretch(view, 0, kScrollBottom, 0, kScrollTop);
+    GameObject& grid = kit::object(view, "Games");
+    kit::place(grid, {0.5f, 1}, {576, 0});
+    auto& scroll = view.addComponent<engine::ScrollRect>();
+    scroll.content = grid;
+    auto& layout = grid.addComponent<TemplateFirstGrid>();
+    layout.cellSize = kTileSize;
+    tileTemplate(grid);
+    return grid;
+}
+
+// The spinner shown while tiles are made.
+GameObject& spinner(GameObject& canvas) {
+    GameObject& loading = kit::object(canvas, "Loading");
+    kit::place(loading, {0.5f, 0.5f}, {240, 200}, {0, 40});
+    auto& ring = kit::progressRing(loading, "Ring");
+    kit::place(ring.gameObject(), {0.5f, 1}, {96, 96});
+    ring.gameObject().addComponent<CircleSlider>().speed = 0.8f;
+    auto& text = kit::label(loading, "Text", "Loading games", kit::kSmallSize, kit::palette().mutedText);
+    kit::place(text.gameObject(), {0.5f, 0}, {240, 40});
+    return loading;
+}
+
+// What an empty grid shows instead: a card with a title, a line and a button to the editor.
+GameObject& emptyCard(GameObject& canvas, const std::string& title, const std::string& line) {
+    GameObject& card = kit::panel(canvas, "NoGames").gameObject();
+    kit::place(card, {0.5f, 0.5f}, {496, 300}, {0, 40});
+    kit::place(kit::label(card, "Title", title, kit::kTitleSize).gameObject(), {0.5f, 1}, {460, 56}, {0, -32});
+    kit::place(kit::label(card, "Line", line, kit::kSmallSize, kit::palette().mutedText).gameObject(), {0.5f, 1},
+               {460, 80}, {0, -96});
+    auto& create = kit::screenButton(card, "CreateGameButton", "Create a game", kEditorScreen, kit::ButtonStyle::Accent);
+    kit::place(create.gameObject(), {0.5f, 0}, {280, kit::kControlHeight}, {0, 32});
+    engine::ui::rectOf(card).overlay = true;  // it lies over the empty grid and its spinner on purpose
+    card.setActive(false);
+    return card;
+}
+
+template <class Grid>
+void gridScreen(engine::Scene& s, AppServices& services, const std::string& title, const std::string& back,
+                const std::string& emptyTitle, const std::string& emptyLine) {
+    GameObject& canvas = kit::canvas(s);
+    background(canvas);
+    GameObject& grid = tileGrid(canvas);
+    GameObject& loading = spinner(canvas);
+    GameObject& empty = emptyCard(canvas, emptyTitle, emptyLine);
+    GameObject& bar = kit::topBar(canvas, title, back);
+    if (back.empty()) {
+        auto& refresh = kit::screenButton(bar, "RefreshButton", "All games", kLoadingAllScreen);
+        kit::place(refresh.gameObject(), {1, 0.5f}, {150, kit::kControlHeight}, {-16, 0});
+    }
+    kit::bottomBar(canvas);
+
+    auto& games = grid.addComponent<Grid>(services.http, backendOf(s), services.images);
+    games.loading = loading;
+    games.pictureSize = kThumbnailSize;
+    games.ads = services.ads;
+    auto& notice = canvas.addComponent<EmptyNotice>();
+    notice.grid = Handle<GridViewGames>(&games);
+    notice.notice = empty;
+}
+
+}  // namespace
+
+void buildHubScreen(engine::Scene& s, AppServices& services) {
+    gridScreen<GridViewGames>(s, services, "Plovik", "", "No games yet",
+                              "Make the first one and publish it.");
+}
+
+void buildMyGamesScreen(engine::Scene& s, AppServices& services) {
+    gridScreen<GridViewGames2>(s, services, "My games", kHubScreen, "No games of yours yet",
+                               "Sign in, then publish from the editor.");
+}
+
+void buildGameViewScreen(engine::Scene& s, AppServices& services) {
+    GameObject& canvas = kit::canvas(s);
+    background(canvas);
+    kit::topBar(canvas, "Game", kHubScreen);
+
+    auto& picture = kit::panel(canvas, "Thumbnail", kit::palette().track);
+    kit::place(picture.gameObject(), {0.5f, 1}, {270, 480}, {0, -kit::kBarHeight - 16});
+    auto& name = kit::label(canvas, "GameName", "", kit::kTitleSize);
+    kit::place(name.gameObject(), {0.5f, 1}, {540, 48}, {0, -604});
+    auto& author = kit::label(canvas, "Author", "a Plovik player", kit::kSmallSize, kit::palette().mutedText);
+    kit::place(author.gameObject(), {0.5f, 1}, {540, 36}, {0, -652});
+
+    // Plays, likes (the button: its first label is the count) and share, side by side.
+    GameObject& stats = kit::object(canvas, "Stats");
+    kit::place(stats, {0.5f, 1}, {544, 72}, {0, -704});
+    GameObject& plays = kit::panel(stats, "PlaysPanel", kit::palette().face).gameObject();
+    kit::place(plays, {0, 0.5f}, {168, 72});
+    auto& playCount = kit::label(plays, "PlayCount", "", kit::kBodySize);
+    kit::place(playCount.gameObject(), {0.5f, 1}, {160, 40}, {0, -4});
+    kit::place(kit::label(plays, "Caption", "plays", kit::kSmallSize, kit::palette().mutedText).gameObject(),
+               {0.5f, 0}, {160, 30}, {0, 4});
+    GameObject& likes = kit::panel(stats, PlayGameView::kLikesButtonName, kit::palette().face).gameObject();
+    auto& likeButton = likes.addComponent<engine::Button>();
+    kit::place(likes, {0.5f, 0.5f}, {168, 72});
+    kit::place(kit::label(likes, "LikeCount", "-", kit::kBodySize).gameObject(), {0.5f, 1}, {160, 40}, {0, -4});
+    kit::place(kit::label(likes, "Caption", "likes", kit::kSmallSize, kit::palette().mutedText).gameObject(),
+               {0.5f, 0}, {160, 30}, {0, 4});
+    auto& shareButton = kit::button(stats, "ShareButton", "Share");
+    kit::place(shareButton.gameObject(), {1, 0.5f}, {168, 72});
+
+    auto& play = kit::button(canvas, "PlayButton", "Play", kit::ButtonStyle::Accent);
+    kit::place(play.gameObject(), {0.5f, 0}, {400, 80}, {0, 96});
+    auto& store = kit::button(canvas, "StoreButton", "Plovik in the store");
+    kit::place(store.gameObject(), {0.5f, 0}, {300, 56}, {0, 24});
+
+    GameObject& controls = s.createObject("GameView");
+    auto& view = controls.addComponent<PlayGameView>(services.http, backendOf(s), services.images);
+    view.textView = name;
+    view.usergm = author;
+    view.imageView = picture;
+    view.playtimes = playCount;
+    view.ads = services.ads;
+    auto& sharing = controls.addComponent<ShareButton>(services.share, s.engine().settings().storeLink);
+    auto& thanks = controls.addComponent<ShowToast>(services.toasts);
+    const Handle<PlayGameView> v(&view);
+    const Handle<ShareButton> sh(&sharing);
+    const Handle<ShowToast> t(&thanks);
+    likeButton.onClick.addListener([v, t] {
+        if (auto* p = v.get()) p->addlikees();
+        if (auto* toast = t.get()) toast->showToastOnUiThread("Thanks for the like!");
+    });
+    play.onClick.addListener([v] {
+        if (auto* p = v.get()) p->PlayGame();
+    });
+    shareButton.onClick.addListener([sh] {
+        if (auto* p = sh.get()) p->share();
+    });
+    store.onClick.addListener([sh] {
+        if (auto* p = sh.get()) p->openPlaystore();
+    });
+}
+
+namespace {
+
+// A list of rows between the bars; rows are 72 tall with 8 between them, 80 a row as the list
+// sizes its content.
+GameObject& rowList(GameObject& canvas, const char* name) {
+    GameObject& view = kit::object(canvas, std::string(name) + "View");
+    kit::stretch(view, 0, kScrollBottom, 0, kScrollTop + 48);
+    GameObject& list = kit::object(view, name);
+    kit::place(list, {0.5f, 1}, {576, 0});
+    view.addComponent<engine::ScrollRect>().content = list;
+    auto& layout = list.addComponent<TemplateFirstGrid>();
+    layout.columns = 1;
+    layout.cellSize = {544, ListViewGames::kRowHeight - 8};
+    layout.spacing = {0, 8};
+    layout.padding = {16, 0};
+    layout.fitHeight = false;  // the list sets its own height, 80 a row
+    return list;
+}
+
+// A row: a button, [Image, Button] > 0 "Text" (the name).
+GameObject& row(GameObject& parent, const char* name) { return kit::button(parent, name, "").gameObject(); }
+
+void storageManager(engine::Scene& s, AppServices& services) {
+    s.createObject("StorageManager").addComponent<StorageManager>().cloud = services.cloud;
+}
+
+}  // namespace
+
+void buildSavedScenesScreen(engine::Scene& s, AppServices& services) {
+    storageManager(s, services);
+    GameObject& canvas = kit::canvas(s);
+    background(canvas);
+    auto& hint = kit::label(canvas, "Hint", "Scenes saved to the cloud. Pick one to play it.", kit::kSmallSize,
+                            kit::palette().mutedText);
+    kit::place(hint.gameObject(), {0.5f, 1}, {544, 48}, {0, -kit::kBarHeight});
+    GameObject& list = rowList(canvas, "Scenes");
+    row(list, "SceneRow");
+    auto& scenes = list.addComponent<ListViewGames>();
+    scenes.gcontent = list;
+    GameObject& bar = kit::topBar(canvas, "Saved scenes", kHubScreen);
+    auto& view3d = kit::screenButton(bar, "DemoButton", "3D view", kDemoScreen);
+    kit::place(view3d.gameObject(), {1, 0.5f}, {130, kit::kControlHeight}, {-16, 0});
+    kit::bottomBar(canvas);
+}
+
+void buildDemoScreen(engine::Scene& s, AppServices& services) {
+    GameObject& camera = s.createObject("Main Camera");
+    camera.setTag("MainCamera");
+    camera.transform().setPosition({0, 10, -8});
+    camera.transform().setEulerAngles({40, 0, 0});
+    camera.addComponent<engine::Camera>().clearFlags = engine::Camera::ClearFlags::Skybox;
+    // Just under y = 0, so a level's own ground plane lies over the grid instead of flickering with it.
+    GameObject& ground = s.createObject("Ground");
+    ground.transform().setPosition({0, -0.02f, 0});
+    ground.addComponent<engine::GroundGrid>();
+    GameObject& light = s.createObject("Directional Light");
+    light.transform().setEulerAngles({50, -30, 0});
+    light.addComponent<engine::Light>();
+    storageManager(s, services);
+    s.createObject("SpawnManager").addComponent<SpawnManager>().assets = services.assets;
+    // The rebuild registers its objects with an inventory; this one lists them nowhere visible.
+    s.createObject("Inventory").addComponent<ObjectInSceneInventory>().InSceneObjectTemplate = makeInventoryRowTemplate();
+
+    GameObject& canvas = kit::canvas(s);
+    kit::topBar(canvas, "3D view", kSavedScenesScreen);
+    GameObject& shelf = kit::panel(canvas, "ScenesShelf").gameObject();
+    kit::place(shelf, {0.5f, 0}, {576, 248});
+    auto& caption = kit::label(shelf, "Caption", "Saved scenes: pick one to build it here", kit::kSmallSize,
+                               kit::palette().mutedText);
+    kit::place(caption.gameObject(), {0.5f, 1}, {544, 40}, {0, -4});
+    // The rows are laid out by a grid that lays out every child (the template lives elsewhere).
+    GameObject& rows = kit::object(shelf, "Scenes");
+    kit::stretch(rows, 0, 0, 0, 44);
+    auto& layout = rows.addComponent<engine::GridLayoutGroup>();
+    layout.cellSize = {264, 56};
+    layout.spacing = {16, 12};
+    layout.padding.left = 16;
+    layout.padding.right = 16;
+    layout.constraintCount = 2;
+    GameObject& templates = kit::object(canvas, "Templates");
+    GameObject& rowTemplate = row(templates, "SceneRow");
+    templates.setActive(false);
+    auto& demo = rows.addComponent<Demo>();
+    demo.buttonTemplate = rowTemplate;
+}
+
+}  // namespace content

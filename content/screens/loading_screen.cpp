@@ -1,0 +1,55 @@
+#include "content/screens/loading_screen.h"
+
+#include "catalogue/components/loading_scene.h"
+#include "catalogue/components/progress_widgets.h"
+#include "content/screens/backend_probe.h"
+#include "content/screens/screen_kit.h"
+
+namespace content {
+
+namespace {
+
+using engine::GameObject;
+
+template <class Loader>
+void build(engine::Scene& s, AppServices& services, const char* subtitle) {
+    GameObject& canvas = kit::canvas(s);
+    kit::stretch(kit::panel(canvas, "Background", kit::palette().background, kit::Corners::Square).gameObject());
+
+    auto& title = kit::label(canvas, "Title", "Plovik", 64, kit::palette().accent);
+    kit::place(title.gameObject(), {0.5f, 0.5f}, {480, 96}, {0, 240});
+    auto& line = kit::label(canvas, "Subtitle", subtitle, kit::kBodySize, kit::palette().mutedText);
+    kit::place(line.gameObject(), {0.5f, 0.5f}, {480, 40}, {0, 170});
+
+    auto& ring = kit::progressRing(canvas, "Spinner");
+    kit::place(ring.gameObject(), {0.5f, 0.5f}, {120, 120}, {0, 0});
+    ring.gameObject().addComponent<CircleSlider>().speed = 0.8f;
+
+    // The loader sets the bar to 0, 1 or 2 (entries 10 to 19 and 20 on).
+    auto& bar = kit::progressBar(canvas, "DownloadProgress", 0, 2);
+    kit::place(bar.gameObject(), {0.5f, 0.5f}, {360, 44}, {0, -130});
+    auto& text = kit::label(canvas, "DownloadProgressText", "Fetching the games", kit::kSmallSize,
+                            kit::palette().mutedText);
+    kit::place(text.gameObject(), {0.5f, 0.5f}, {480, 40}, {0, -176});
+
+    auto& probe = s.createObject("BackendProbe").addComponent<BackendProbe>();
+    probe.http = services.http;
+    probe.backendHost = s.engine().settings().backendHost;
+
+    auto& loader = s.createObject("CatalogueLoader")
+                       .addComponent<Loader>(services.http, cloud::BackendApi(s.engine().settings().backendHost));
+    loader.downloadProgressSlider = bar;
+    loader.downloadProgressTxt = text;
+}
+
+}  // namespace
+
+void buildLoadingScreen(engine::Scene& scene, AppServices& services) {
+    build<LoadingScene>(scene, services, "Make and share small 3D games");
+}
+
+void buildLoadingAllScreen(engine::Scene& scene, AppServices& services) {
+    build<LoadingScene2>(scene, services, "Fetching every published game");
+}
+
+}  // namespace content

@@ -1,0 +1,94 @@
+#include "play/components/play_game_view.h"
+
+#include "account/components/show_adsx.h"
+#include "catalogue/components/grid_view_games.h"
+#include "catalogue/my_games_file.h"
+#include "catalogue/screen_names.h"
+#include "cloud/backend_replies.h"
+#include "level/data_folder.h"
+
+void PlayGameView::start() {
+    const std::string game = GridViewGames::scenenamexs;
+    if (engine::Text* name = textView.get()) name->text = game;
+    if (!http_ || !images_) {
+        log().error("PlayGameView: no HTTP client or image loader is wired in");
+        return;
+    }
+    startTask(showThumbnail(game));
+    if (engine::Text* plays = playtimes.get()) plays->text = GridViewGames::passednums;
+    startTask(GetRequest(api_.checkLikesPerGame(game).url));
+    initialiseAds();
+    showAuthor(game);
+}
+
+engine::Task PlayGameView::showThumbnail(std::string game) {
+    // The grid and the loader store the picture as "images/" + name + ".png"; the name is used
+    // whole, dots and all, so "castle.v2" never shows the picture of "castle".
+    const auto path = level::DataFolder(engine().dataDir()).thumbnail(game);
+    if (!path) {
+        log().info(path.error().message);
+        co_return;
+    }
+    engine::Result<engine::Image> picture = co_await images_->loadPng(*path, engine::kThumbnailImageLimits);
+    if (!picture) {
+        log().info("no thumbnail for " + game + ": " + picture.error().message);
+        co_return;
+    }
+    if (engine::UiImage* image = imageView.get())
+        image->sprite = std::make_shared<const engine::Sprite>(
+            engine::Sprite{game, std::make_shared<const engine::Image>(std::move(picture).value())});
+}
+
+void PlayGameView::showAuthor(const std::string& game) {
+    const auto lines = catalogue::readAllLines(level::DataFolder(engine().dataDir()).myGamesFile());
+    if (!lines) return;  // the author keeps its authored text
+    if (const auto author = catalogue::authorOf(*lines, game))
+        if (engine::Text* label = usergm.get()) label->text = *author;
+}
+
+engine::Task PlayGameView::GetRequest(std::string uri) {
+    auto request = engine::HttpRequest::get(uri);
+    request.maxResponseBytes = cloud::kCountReplyCap;
+    const engine::HttpResponse response = co_await http_->start(std::move(request));
+    const auto text = cloud::readLikeCount(uri, response, log());
+    if (!text) co_return;  // the label and the advert stay as they were
+    if (engine::GameObject* likes = scene().find(kLikesButtonName))
+        if (auto* label = likes->getComponentInChildren<engine::Text>()) label->text = *text;
+    showInterstitialIfLoaded();
+}
+
+void PlayGameView::addlikees() {
+    if (http_) startTask(addlikes(GridViewGames::scenenamexs));
+}
+
+engine::Task PlayGameView::addlikes(std::string game) {
+    auto request = api_.addLikes(game);
+    request.maxResponseBytes = cloud::kPostReplyCap;
+    const engine::HttpResponse response = co_await http_->start(std::move(request));
+    if (!cloud::readFormPost(response, log())) co_return;
+    startTask(GetRequest(api_.checkLikesPerGame(game).url));
+}
+
+void PlayGameView::PlayGame() {
+    if (http_) startTask(Upload(GridViewGames::scenenamexs));
+    showInterstitialIfLoaded();
+    engine().loadScreen(catalogue::kPlayScreen);
+}
+
+engine::Task PlayGameView::Upload(std::string game) {
+    auto request = api_.addScore(game);
+    request.maxResponseBytes = cloud::kPostReplyCap;
+    // The request is on its way once started; this task may end with the screen before it answers.
+    const engine::HttpResponse response = co_await http_->start(std::move(request));
+    (void)cloud::readFormPost(response, log());
+}
+
+void PlayGameView::initialiseAds() {
+    if (!ads) return;
+    ads->initialize({});  // nothing is done when it completes
+    interstitialAd = ads->placement(ShowAdsx::kInterstitialPlacement);
+}
+
+void PlayGameView::showInterstitialIfLoaded() {
+    if (interstitialAd) interstitialAd->show();  // nothing when none is loaded
+}

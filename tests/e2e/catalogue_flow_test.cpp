@@ -1,0 +1,182 @@
+// A first run through the app's own screens, in-process: a real plovik-server seeded with the
+// build's sample games, a fresh data folder, the manual clock. The loading screen fetches the games,
+// the hub shows their tiles with counts, a tap opens "GameView" with the picture, the author and the
+// likes; Like counts on the backend and the label follows; Share sends the message; Play counts a
+// play and opens the play screen.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/components/grid_view_games.h"
+#include "cloud/count_text.h"
+#include "content/screen_list.h"
+#include "content/templates/asset_templates.h"
+#include "server/testing/http_client.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/test_server.h"
+
+namespace {
+
+using engine::GameObject;
+
+struct SampleGame {
+    std::string name;
+    int plays;
+    int likes;
+};
+
+// The sample games as the seed's manifest lists them.
+std::vector<SampleGame> sampleGames() {
+    auto text = engine::files::readFile(std::filesystem::path(PLOVIK_SEED_DIR) / "seed.json");
+    EXPECT_TRUE(text);
+    std::vector<SampleGame> out;
+    if (!text) return out;
+    const auto manifest = nlohmann::json::parse(*text);
+    for (const auto& g : manifest["games"]) out.push_back({g["name"], g.value("plays", 0), g.value("likes", 0)});
+    return out;
+}
+
+struct App : testsupport::EngineFixture {
+    std::unique_ptr<testsupport::TestServer> server;
+    std::unique_ptr<engine::HttpClient> http;
+    std::unique_ptr<engine::ImageLoader> images;
+    std::unique_ptr<platform::cloud::CloudStore> cloud;
+    std::unique_ptr<platform::assets::TemplateCatalogue> assets;
+    std::unique_ptr<platform::toast::Toasts> toasts;
+    platform::share::ProcessClipboard clipboard;
+    std::unique_ptr<platform::share::ShareSheet> share;
+    std::unique_ptr<content::AppServices> services;
+
+    App() {
+        server::ServerOptions options;
+        options.devIssuer = true;
+        options.seedDir = PLOVIK_SEED_DIR;
+        server = std::make_unique<testsupport::TestServer>(options);
+        engine::Settings settings = engine::Settings::buildDefaults();
+        settings.backendHost = server->baseUrl();
+        settings.cloudHost = server->baseUrl();
+        create(settings);
+        http = std::make_unique<engine::HttpClient>(engine->mainThread(), log);
+        images = std::make_unique<engine::ImageLoader>(engine->mainThread(), 2);
+        cloud = std::make_unique<platform::cloud::CloudStore>(platform::cloud::CloudConfig::fromSettings(settings),
+                                                              engine->mainThread(), log);
+        assets = std::make_unique<platform::assets::TemplateCatalogue>(*engine);
+        content::registerAssetTemplates(*assets);
+        toasts = std::make_unique<platform::toast::Toasts>(*engine);
+        share = std::make_unique<platform::share::ShareSheet>(log, clipboard, toasts.get(),
+                                                              [](const std::string&) { return base::Result<void>(); });
+        services = std::make_unique<content::AppServices>(level::DataFolder(dataDir));
+        services->http = http.get();
+        services->images = images.get();
+        services->cloud = cloud.get();
+        services->assets = assets.get();
+        services->templates = assets.get();
+        services->toasts = toasts.get();
+        services->share = share.get();
+        content::registerScreens(screens, *services);
+    }
+    ~App() {
+        engine.reset();  // the screens go before the services they use
+        share.reset();
+        toasts.reset();
+        assets.reset();
+        cloud.reset();
+        images.reset();
+        http.reset();
+    }
+    std::string screenName() { return scene().name(); }
+    bool runUntilScreen(const std::string& name, int maxFrames) {
+        return runUntil([&] { return screenName() == name; }, maxFrames);
+    }
+    std::string textOf(const char* object) { return scene().find(object)->getComponentInChildren<engine::Text>()->text; }
+    void press(const char* object) { scene().find(object)->getComponent<engine::Button>()->press(); }
+    std::string backend(const std::string& target) {
+        const std::string url = server->baseUrl();
+        server::testing::HttpClient client("127.0.0.1", static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))));
+        return client.request("GET", target).body;
+    }
+};
+
+TEST(CatalogueFlow, AFirstRunBrowsesLikesSharesAndPlaysASampleGame) {
+    const auto games = sampleGames();
+    ASSERT_GE(games.size(), 5u);
+    App app;
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
+
+    // Fewer than 20 games: the loader leaves by its 90-second fallback, everything stored.
+    ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 95 * 60));
+    EXPECT_NEAR(app.engine->time().time(), 90, 0.1);
+    std::string myGames;
+    for (const auto& g : games) myGames += g.name + ";samples@plovik.app\n";
+    EXPECT_EQ(*engine::files::readFile(app.dataDir / "mygames.txt"), myGames);
+
+    // The hub: one tile per game with its name, its picture and its play count.
+    app.frames(4);
+    GameObject& grid = *app.scene().find("Games");
+    ASSERT_EQ(grid.childCount(), games.size() + 1);
+    for (const auto& g : games) {
+        SCOPED_TRACE(g.name);
+        GameObject* tile = app.scene().find(g.name);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->child(0).getComponent<engine::Text>()->text, g.name);
+        const auto& sprite = tile->child(1).getComponent<engine::UiImage>()->sprite;
+        ASSERT_TRUE(sprite && sprite->texture);
+        EXPECT_EQ(sprite->texture->width, 288);  // halved: the tile shows it 264 wide
+        EXPECT_EQ(sprite->texture->height, 512);
+        EXPECT_EQ(tile->child(2).child(1).getComponent<engine::Text>()->text, cloud::compactCountText(g.plays));
+    }
+    EXPECT_EQ(app.scene().find("Loading"), nullptr);  // hidden once every tile was made
+    EXPECT_EQ(app.scene().find("NoGames"), nullptr);
+
+    // A tap opens the detail a second later.
+    const SampleGame& chosen = games.front();
+    app.press(chosen.name.c_str());
+    ASSERT_TRUE(app.runUntilScreen(content::kGameViewScreen, 70));
+    app.frames(3);
+    EXPECT_EQ(app.textOf("GameName"), chosen.name);
+    EXPECT_EQ(app.textOf("Author"), "samples@plovik.app");
+    EXPECT_EQ(app.textOf("PlaysPanel"), cloud::compactCountText(chosen.plays));
+    EXPECT_EQ(app.textOf("btnLikes"), cloud::compactCountText(chosen.likes));
+    const auto& picture = app.scene().find("Thumbnail")->getComponent<engine::UiImage>()->sprite;
+    ASSERT_TRUE(picture && picture->texture);
+    EXPECT_EQ(picture->texture->height, 1024);
+
+    // Like: one more on the backend, the label follows, a toast thanks.
+    app.press("btnLikes");
+    app.frames(4);
+    EXPECT_EQ(app.textOf("btnLikes"), cloud::compactCountText(chosen.likes + 1));
+    EXPECT_NE(app.backend("/api/checklikespergame?gamename=" + chosen.name)
+                  .find("\"likes\":\"" + std::to_string(chosen.likes + 1) + "\""),
+              std::string::npos);
+    EXPECT_EQ(app.toasts->showing(), "Thanks for the like!");
+
+    // Share: the message, exactly.
+    app.press("ShareButton");
+    app.frames(1);
+    const std::string message = "Download Plovik and play my game - " + chosen.name + " .You can download from " +
+                                app.engine->settings().storeLink;
+    EXPECT_TRUE(app.capture.contains("share intent: extra android.intent.extra.TEXT = " + message));
+    EXPECT_EQ(app.clipboard.text(), message);
+
+    // Play: one play on the backend, then the play screen.
+    app.press("PlayButton");
+    ASSERT_TRUE(app.runUntilScreen(content::kPlayScreen, 2));
+    app.frames(1);
+    EXPECT_EQ(app.backend("/api/checkscorepergame?gamename=" + chosen.name),
+              "{\"gamename\":\"" + chosen.name + "\",\"played\":\"" + std::to_string(chosen.plays + 1) + "\"}");
+}
+
+TEST(CatalogueFlow, AHubWithoutThumbnailsSaysThereAreNoGamesAndOffersTheEditor) {
+    App app;
+    std::filesystem::create_directories(app.dataDir / "images");
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kHubScreen));
+    app.frames(3);
+    EXPECT_EQ(app.scene().find("Games")->childCount(), 1u);  // the template alone
+    GameObject* notice = app.scene().find("NoGames");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(app.textOf("NoGames"), "No games yet");
+    app.press("CreateGameButton");
+    ASSERT_TRUE(app.runUntilScreen(content::kEditorScreen, 2));
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The save controller on the editor screen: the sign-in gate, the waits, the capture and the three
+// requests against a real backend, and every way a save stops without losing the level.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "content/screens/editor_publish.h"
+#include "level/level_document_reader.h"
+#include "tests/editor/publish_fixture.h"
+
+namespace publish_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// The lines of the captured log from the first one equal to `from` on, without the storage
+// manager's progress reports.
+std::vector<std::string> linesFrom(const engine::LogCapture& capture, const std::string& from) {
+    std::vector<std::string> out;
+    bool on = false;
+    for (const auto& t : capture.texts()) {
+        on = on || t == from;
+        if (on && t.rfind("Progress: ", 0) != 0) out.push_back(t);
+    }
+    return out;
+}
+
+TEST_F(PublishTest, SaveWithoutAnAccountSignsInThenPublishesTheLevelUnderTheApprovedAccount) {
+    placeTemplates({"House", "Tree"});
+    typeSceneName("my first level");
+    const double pressed = fx.engine->time().time();
+    press("SaveButton");
+    fx.frames(1);
+    EXPECT_TRUE(isActive("Canvas")) << "no account: nothing is hidden";
+    EXPECT_FALSE(provider->waitingForAnswer());
+
+    ASSERT_TRUE(fx.runUntil([&] { return provider->waitingForAnswer(); }, 400));
+    EXPECT_NEAR(fx.engine->time().time() - pressed, UIManager::kSignInDelaySeconds, 0.05);
+    EXPECT_EQ(provider->configuration().webClientId, settings.oauthWebClientId);
+    EXPECT_TRUE(provider->configuration().requestIdToken);
+    EXPECT_TRUE(provider->configuration().requestEmail);
+    EXPECT_FALSE(provider->configuration().useGameSignIn);
+    provider->approve("Ada Lovelace", "ada@example.com");
+    ASSERT_TRUE(runUntilLogged("Welcome: Ada Lovelace!"));
+    EXPECT_EQ(engine::files::readFile(fx.dataDir / "signingsuccess.txt").valueOr(""), "Ada Lovelace;ada@example.com");
+    const double welcomed = fx.engine->time().time();
+
+    ASSERT_TRUE(runUntilLogged("trying to save scene"));
+    EXPECT_NEAR(fx.engine->time().time() - welcomed, UIManager::kAfterSignInSeconds + UIManager::kSavePauseSeconds,
+                0.05);
+    EXPECT_EQ(sceneNameField(), "myfirstlevel");
+    EXPECT_FALSE(isActive("Canvas")) << "the editor panel is hidden for the capture";
+
+    ASSERT_TRUE(runUntilLogged("Form upload complete!"));
+    EXPECT_THAT(linesFrom(fx.capture, "Welcome: Ada Lovelace!"),
+                ElementsAre("Welcome: Ada Lovelace!", "trying to save scene", "Uploaded", "Image myfirstlevel stored\n",
+                            "Uploaded", "Level myfirstlevel stored\n", "Form upload complete!"));
+    ASSERT_NE(completionPanel(), nullptr);
+    EXPECT_TRUE(completionPanel()->activeSelf());
+    EXPECT_EQ(progressLine(), "1 saved screenshot...uploading...");
+    EXPECT_FALSE(isActive("Canvas")) << "the pipeline never shows the panel again";
+
+    // The thumbnail: 576 x 1024 RGBA in the data folder, and the same bytes on the backend.
+    const std::string png = engine::files::readFile(fx.dataDir / "myfirstlevel.png").valueOr("");
+    auto image = engine::decodePng(png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 576);
+    EXPECT_EQ(image->height, 1024);
+    EXPECT_EQ(png[25], 6) << "colour type 6: RGBA";
+    EXPECT_EQ(backendGet("/images/myfirstlevel.png"), png);
+    EXPECT_EQ(nlohmann::json::parse(backendGet("/api/checkgames")),
+              nlohmann::json::parse(R"([{"gamename":"myfirstlevel","username":"ada@example.com"}])"));
+    auto level = LevelData::LevelDocumentReader().read(backendGet("/levels/myfirstlevel_CustomLevel.txt"));
+    ASSERT_TRUE(level) << level.error().describe();
+    std::vector<std::string> names;
+    for (const auto& o : level->ObjectsInScene.objects) names.push_back(o.name);
+    EXPECT_THAT(names, testing::IsSupersetOf({"House", "Tree"}));
+
+    // The level still stands in the screen, and the way back shows the editor panel.
+    EXPECT_THAT(rootNames(), testing::IsSupersetOf({"House", "Tree"}));
+    press("BackToEditingButton");
+    EXPECT_TRUE(isActive("Canvas"));
+    EXPECT_FALSE(completionPanel()->activeSelf());
+    EXPECT_EQ(progressLine(), "");
+
+    // The token was sent and lives in memory only: not in the data folder, not in the log.
+    const std::string token = session.idToken();
+    ASSERT_GT(token.size(), 100u);
+    for (const auto& file : dataFolderFiles()) EXPECT_EQ(file.find(token.substr(20, 60)), std::string::npos);
+    for (const auto& line : fx.capture.texts()) EXPECT_EQ(line.find(token.substr(20, 60)), std::string::npos);
+}
+
+TEST_F(PublishTest, AnAccountOfThisRunSavesAfterTheOnePauseWithoutSigningIn) {
+    placeTemplates({"Rock"});
+    signInThroughSave("Ada", "ada@example.com");
+    ASSERT_TRUE(runUntilLogged("Form upload complete!"));
+    press("BackToEditingButton");
+    fx.capture.clear();
+
+    typeSceneName("");
+    const double pressed = fx.engine->time().time();
+    press("SaveButton");
+    ASSERT_TRUE(runUntilLogged("trying to save scene", 200));
+    EXPECT_NEAR(fx.engine->time().time() - pressed, UIManager::kSavePauseSeconds, 0.05);
+    ASSERT_TRUE(runUntilLogged("Form upload complete!"));
+    EXPECT_EQ(provider->signInsStarted(), 1);
+    EXPECT_EQ(sceneNameField(), "") << "an empty field stays empty";
+    EXPECT_TRUE(engine::files::exists(fx.dataDir / "Editor.png")) << "published under the screen's name";
+    EXPECT_THAT(backendGet("/api/checkgames"), HasSubstr(R"("gamename":"Editor")"));
+}
+
+TEST_F(PublishTest, EachPressRunsItsOwnChain) {
+    placeTemplates({"Rock"});
+    signInThroughSave("Ada", "ada@example.com");
+    ASSERT_TRUE(runUntilLogged("Form upload complete!"));
+    press("BackToEditingButton");
+    fx.capture.clear();
+    typeSceneName("twice");
+    press("SaveButton");
+    press("SaveButton");
+    ASSERT_TRUE(fx.runUntil([&] { return fx.capture.count("Form upload complete!") == 2; }, 2000));
+    EXPECT_EQ(fx.capture.count("trying to save scene"), 2u);
+    EXPECT_EQ(fx.capture.count("Uploaded"), 4u) << "both presses sent both uploads";
+}
+
+// The ways a save ends early: none of them loses the level or the name in the field.
+TEST_F(PublishTest, SignInCancelledFailedOrAskedForByTheAccountFile) {
+    placeTemplates({"House", "Tree"});
+    typeSceneName("kept");
+    const struct {
+        const char* what;
+        const char* accountFile;  // nullptr: none
+        const char* answer;       // "cancel", "fail"
+        const char* logged;       // what the controller logs at the end, nullptr: nothing
+    } cases[] = {
+        {"no account, cancelled", nullptr, "cancel", "Canceled"},
+        {"no account, failed", nullptr, "fail", nullptr},
+        {"an account file without ';'", "Ada ada@example.com", "cancel", "Canceled"},
+        {"an account file but no token of this run", "Ada;ada@example.com", "fail", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx.capture.clear();
+        std::filesystem::remove(fx.dataDir / "signingsuccess.txt");
+        if (c.accountFile) {
+            ASSERT_TRUE(engine::files::writeFileAtomic(fx.dataDir / "signingsuccess.txt", c.accountFile));
+        }
+        const int asked = provider->signInsStarted();
+        press("SaveButton");
+        ASSERT_TRUE(fx.runUntil([&] { return provider->waitingForAnswer(); }, 400));
+        EXPECT_EQ(provider->signInsStarted(), asked + 1);
+        EXPECT_TRUE(isActive("Canvas")) << "nothing is hidden before a sign-in";
+        if (std::string(c.answer) == "cancel") provider->cancelWaiting();
+        else provider->fail("no network");
+        fx.frames(900);  // longer than any wait of the chain
+        EXPECT_EQ(fx.capture.contains("Canceled"), c.logged != nullptr);
+        EXPECT_FALSE(fx.capture.contains("trying to save scene"));
+        EXPECT_FALSE(fx.capture.containsSubstring("Welcome"));
+        EXPECT_FALSE(fx.capture.containsSubstring("no network")) << "a failed sign-in is not logged";
+        EXPECT_EQ(engine::files::readFile(fx.dataDir / "signingsuccess.txt").valueOr("none"),
+                  c.accountFile ? c.accountFile : "none");
+        EXPECT_TRUE(isActive("Canvas"));
+        EXPECT_EQ(sceneNameField(), "kept");
+        EXPECT_THAT(rootNames(), testing::IsSupersetOf({"House", "Tree"}));
+    }
+}
+
+TEST_F(PublishTest, AnUnreachableBackendStopsTheChainAndTheEditorComesBackByItsButton) {
+    placeTemplates({"House", "Tree"});
+    signInThroughSave("Ada", "ada@example.com");
+    ASSERT_TRUE(runUntilLogged("Form upload complete!"));
+    press("BackToEditingButton");
+    backend->stop();
+    fx.capture.clear();
+    typeSceneName("offline");
+    press("SaveButton");
+    ASSERT_TRUE(runUntilLogged("Cannot connect to destination host"));
+    EXPECT_TRUE(fx.capture.contains(engine::LogLevel::Error, "Cannot connect to destination host"));
+    fx.frames(120);
+    EXPECT_FALSE(fx.capture.contains("Uploaded"));
+    EXPECT_EQ(fx.capture.count("Form upload complete!"), 0u);
+    EXPECT_FALSE(completionPanel()->activeSelf());
+    EXPECT_FALSE(isActive("Canvas")) << "the chain leaves the panel hidden";
+    EXPECT_TRUE(engine::files::exists(fx.dataDir / "offline.png")) << "the thumbnail was made before the upload";
+    EXPECT_THAT(rootNames(), testing::IsSupersetOf({"House", "Tree"}));
+    EXPECT_EQ(sceneNameField(), "offline");
+
+    // The screen offers its own way back once the save has clearly stopped.
+    EXPECT_FALSE(isActive("EditAgainButton"));
+    fx.frames(static_cast<int>(content::kEditAgainAfterSeconds * 60) + 2);
+    ASSERT_TRUE(isActive("EditAgainButton"));
+    press("EditAgainButton");
+    EXPECT_TRUE(isActive("Canvas"));
+    fx.frames(1);
+    EXPECT_FALSE(isActive("EditAgainButton"));
+}
+
+TEST_F(PublishTest, ANameThatCannotNameTheThumbnailEndsTheChainAfterThePanelWasHidden) {
+    placeTemplates({"House"});
+    signInThroughSave("Ada", "ada@example.com");
+    ASSERT_TRUE(runUntilLogged("Form upload complete!"));
+    // Only spaces leave the name: a tab stays in it, and like a slash it cannot name a file.
+    press("BackToEditingButton");
+    for (const std::string& typed : {std::string("a/b"), std::string(" tab\there ")}) {
+        UIManager::_instance->UI_to_Hide->setActive(true);
+        fx.capture.clear();
+        typeSceneName(typed);
+        press("SaveButton");
+        std::string name = typed;
+        std::erase(name, ' ');
+        ASSERT_TRUE(runUntilLogged("not a usable scene name: " + name));
+        fx.frames(60);
+        EXPECT_EQ(sceneNameField(), name);
+        EXPECT_FALSE(fx.capture.contains("Uploaded"));
+        EXPECT_FALSE(isActive("Canvas"));
+        EXPECT_EQ(progressLine(), "");
+    }
+}
+
+TEST_F(PublishTest, DeleteGoesToTheStorageManagerWithTheNameAsTyped) {
+    typeSceneName("old level");
+    press("DeleteButton");
+    // "old level" holds a space, which the storage manager's name check lets through; it deletes
+    // the database record and both objects, each logged once it has ended.
+    ASSERT_TRUE(fx.runUntil([&] { return fx.capture.count("File deleted successfully.") == 2; }, 300));
+    EXPECT_EQ(sceneNameField(), "old level") << "Delete removes no spaces";
+}
+
+}  // namespace
+}  // namespace publish_test

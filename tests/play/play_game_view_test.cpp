@@ -1,0 +1,201 @@
+// The detail view of a chosen game against a real plovik-server (and a recording server for the
+// replies the real one never gives): what it shows, likes and plays.
+#include <gtest/gtest.h>
+
+#include "catalogue/components/grid_view_games.h"
+#include "play/components/play_game_view.h"
+#include "server/testing/http_client.h"
+#include "tests/catalogue/catalogue_fixture.h"
+#include "tests/platform_http/loopback_server.h"
+
+namespace {
+
+using cattest::CatalogueFixture;
+using engine::GameObject;
+using test_http::LoopbackServer;
+using test_http::RecordedRequest;
+using test_http::ServerAction;
+
+void openView(CatalogueFixture& fx) {
+    fx.open([&fx](engine::Scene& s) {
+        auto text = [&s](const char* name, const char* authored) -> engine::Text& {
+            auto& t = s.createObject(name).addComponent<engine::Text>();
+            t.text = authored;
+            return t;
+        };
+        auto& name = text("Name", "");
+        auto& author = text("Author", "a player");
+        auto& plays = text("Plays", "");
+        auto& image = s.createObject("Picture").addComponent<engine::UiImage>();
+        GameObject& likes = s.createObject(PlayGameView::kLikesButtonName);
+        likes.addComponent<engine::Button>();
+        s.createObject("Icon", &likes);
+        s.createObject("Count", &likes).addComponent<engine::Text>().text = "?";
+        auto& view = s.createObject("View").addComponent<PlayGameView>(fx.http.get(), fx.api(), fx.images.get());
+        view.textView = name;
+        view.usergm = author;
+        view.playtimes = plays;
+        view.imageView = image;
+    });
+}
+
+std::string textOf(CatalogueFixture& fx, const char* name) {
+    return fx.scene().find(name)->getComponentInChildren<engine::Text>()->text;
+}
+std::string likesShown(CatalogueFixture& fx) { return textOf(fx, PlayGameView::kLikesButtonName); }
+PlayGameView& viewOf(CatalogueFixture& fx) { return *fx.scene().find("View")->getComponent<PlayGameView>(); }
+const engine::Image* picture(CatalogueFixture& fx) {
+    const auto& sprite = fx.scene().find("Picture")->getComponent<engine::UiImage>()->sprite;
+    return sprite ? sprite->texture.get() : nullptr;
+}
+
+// The server's counts of game, asked directly.
+std::string countOf(CatalogueFixture& fx, const std::string& query) {
+    const std::string url = fx.backend;
+    const auto port = static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+    server::testing::HttpClient client("127.0.0.1", port);
+    return client.request("GET", query).body;
+}
+
+void choose(const std::string& game, const std::string& shown) {
+    GridViewGames::scenenamexs = game;
+    GridViewGames::passednums = shown;
+}
+
+TEST(PlayGameView, ShowsTheChosenGameItsPictureAuthorAndLikes) {
+    CatalogueFixture fx;
+    fx.useSeededServer({{"castle", 1500, 1500}});
+    cattest::storeThumbnails(fx.dataDir, {"castle"});
+    ASSERT_TRUE(engine::files::writeFileAtomic(fx.dataDir / "mygames.txt",
+                                               "castle;first@x.com\ntower;t@x.com\ncastle;second@x.com\n"));
+    choose("castle", "1.5k");
+    openView(fx);
+    fx.frames(3);
+    EXPECT_EQ(textOf(fx, "Name"), "castle");
+    EXPECT_EQ(textOf(fx, "Plays"), "1.5k");
+    EXPECT_EQ(textOf(fx, "Author"), "second@x.com");  // the later line wins
+    EXPECT_EQ(likesShown(fx), "1.5k");
+    ASSERT_NE(picture(fx), nullptr);
+    EXPECT_EQ(picture(fx)->width, 576);
+    EXPECT_EQ(picture(fx)->height, 1024);
+}
+
+TEST(PlayGameView, EachLikeCountsOnTheBackendAndTheLabelFollowsAndPlayCountsOnePlay) {
+    CatalogueFixture fx;
+    fx.useSeededServer({{"castle", 5, 41}});
+    choose("castle", "5");
+    openView(fx);
+    fx.frames(3);
+    EXPECT_EQ(likesShown(fx), "41");
+    viewOf(fx).addlikees();
+    viewOf(fx).addlikees();  // no guard: two presses, two likes
+    fx.frames(4);
+    EXPECT_EQ(fx.capture.count("Form upload complete!"), 2u);
+    EXPECT_EQ(likesShown(fx), "43");
+    EXPECT_NE(countOf(fx, "/api/checklikespergame?gamename=castle").find("\"likes\":\"43\""), std::string::npos);
+
+    viewOf(fx).PlayGame();
+    EXPECT_EQ(fx.framesUntilScreen(catalogue::kPlayScreen, 1), 1);
+    // The play was sent before the screen changed; the server counts it whatever the view saw.
+    fx.frames(1);  // the next frame settles what is in flight
+    EXPECT_EQ(countOf(fx, "/api/checkscorepergame?gamename=castle"), R"({"gamename":"castle","played":"6"})");
+}
+
+TEST(PlayGameView, LikeRepliesThatCannotBeReadLeaveTheLabel) {
+    struct Case {
+        const char* name;
+        ServerAction reply;
+        std::string shown;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"empty count", ServerAction::reply(200, "OK", R"({"played":"","likes":""})"), "0", ""},
+        {"no count", ServerAction::reply(200, "OK", "{}"), "0", ""},
+        {"not a number", ServerAction::reply(200, "OK", R"({"played":"many"})"), "?",
+         "checklikespergame?gamename=castle: Error: count is not a whole number"},
+        {"server error", ServerAction::reply(503, "Service Unavailable", ""), "?",
+         "checklikespergame?gamename=castle: HTTP Error: HTTP/1.1 503 Service Unavailable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer backend([&](const RecordedRequest&) { return c.reply; });
+        CatalogueFixture fx;
+        fx.useBackend(backend.url(""));
+        choose("castle", "1");
+        openView(fx);
+        fx.frames(3);
+        EXPECT_EQ(likesShown(fx), c.shown);
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(fx.capture.contains(engine::LogLevel::Error, c.logged));
+        }
+        ASSERT_EQ(backend.requests().size(), 1u);
+        EXPECT_EQ(backend.requests()[0].target, "/api/checklikespergame?gamename=castle");
+    }
+}
+
+TEST(PlayGameView, TheWholeNameFindsThePictureAndMissingFilesLeaveWhatWasAuthored) {
+    CatalogueFixture fx;
+    fx.useSeededServer({});
+    // "castle.v2" is a game of its own; "castle" is another one with another picture.
+    ASSERT_TRUE(engine::files::writeFileAtomic(fx.dataDir / "images" / "castle.v2.png", cattest::pngOf(4, 8, engine::Vec4(1))));
+    ASSERT_TRUE(engine::files::writeFileAtomic(fx.dataDir / "images" / "castle.png", cattest::pngOf(2, 2, engine::Vec4(0))));
+    choose("castle.v2", "0");
+    openView(fx);
+    fx.frames(3);
+    ASSERT_NE(picture(fx), nullptr);
+    EXPECT_EQ(picture(fx)->width, 4);
+    EXPECT_EQ(textOf(fx, "Author"), "a player");  // no "mygames.txt"
+
+    choose("gone", "0");
+    ASSERT_TRUE(fx.engine->loadScreenNow(CatalogueFixture::kStartScreen));
+    fx.frames(3);
+    EXPECT_EQ(picture(fx), nullptr);
+    EXPECT_EQ(textOf(fx, "Name"), "gone");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayGameView, ALoadedInterstitialShowsOnceTheLikesAreReadAndAFailedReadLeavesIt) {
+    {
+        SCOPED_TRACE("the likes are read");
+        CatalogueFixture fx;
+        fx.useSeededServer({{"castle", 2, 9}});
+        fx.adverts = true;
+        choose("castle", "2");
+        openView(fx);
+        viewOf(fx).ads = fx.ads.get();
+        platform::ads::Placement& ad = fx.loadedInterstitial();  // the frames this takes start the view
+        fx.frames(3);
+        EXPECT_EQ(likesShown(fx), "9");
+        EXPECT_TRUE(ad.isShowing());
+        EXPECT_EQ(viewOf(fx).interstitialAd, &ad);
+    }
+    {
+        SCOPED_TRACE("the likes query fails");
+        LoopbackServer backend([](const RecordedRequest& rq) {
+            if (rq.target == "/api/checkgames")
+                return ServerAction::reply(200, "OK", R"([{"gamename":"castle","username":"a@b"}])");
+            if (rq.target == "/images/castle.png") return ServerAction::reply(200, "OK", cattest::thumbnailFor("castle"));
+            return ServerAction::reply(500, "Internal Server Error", "");
+        });
+        CatalogueFixture fx;
+        fx.useBackend(backend.url(""));
+        fx.adverts = true;
+        choose("castle", "2");
+        openView(fx);
+        viewOf(fx).ads = fx.ads.get();
+        platform::ads::Placement& ad = fx.loadedInterstitial();
+        fx.frames(3);
+        EXPECT_EQ(likesShown(fx), "?");
+        EXPECT_FALSE(ad.isShowing());
+        EXPECT_TRUE(ad.isLoaded());
+        // Play shows it, then opens the play screen (beneath it).
+        viewOf(fx).PlayGame();
+        EXPECT_TRUE(ad.isShowing());
+        EXPECT_EQ(fx.framesUntilScreen(catalogue::kPlayScreen, 1), 1);
+    }
+}
+
+}  // namespace
