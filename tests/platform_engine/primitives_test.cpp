@@ -51,8 +51,9 @@ TEST(Primitives, EveryLevelKeepsTheOutlineWithinAPixelAtTheSizesItIsDrawnAt) {
             const int around = segmentsAt(m, c.ringY);
             ASSERT_GE(around, 8);
             EXPECT_LE(strays(px, around), 1.0f) << "around, level " << level << " at " << px << " px";
-            if (c.type == PrimitiveType::Sphere)
+            if (c.type == PrimitiveType::Sphere) {
                 EXPECT_LE(strays(px, 2 * latitudeSteps(m)), 1.0f) << "from pole to pole, level " << level << " at " << px;
+            }
         }
         EXPECT_EQ(primitiveLevelFor(c.type, 1), kPrimitiveLevels - 1) << "the coarsest for the smallest";
         EXPECT_EQ(primitiveLevelFor(c.type, 600), 0) << "the full mesh for the largest";

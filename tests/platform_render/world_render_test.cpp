@@ -128,8 +128,11 @@ TEST(WorldRender, EdgesAreSmoothedAcrossPixelsUnlessTheScreenTurnsMultisamplingO
                 else if (!near(p, kSky, 4.0f / 255)) ++between;
             }
         EXPECT_GT(red, 100) << "the cube shows either way";
-        if (multisampling) EXPECT_GT(between, 20) << "pixels on a slanted edge mix the two colours";
-        else EXPECT_EQ(between, 0) << "each pixel is the cube's or the sky's";
+        if (multisampling) {
+            EXPECT_GT(between, 20) << "pixels on a slanted edge mix the two colours";
+        } else {
+            EXPECT_EQ(between, 0) << "each pixel is the cube's or the sky's";
+        }
     }
 }
 
