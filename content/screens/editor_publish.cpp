@@ -58,7 +58,7 @@ void EditAgainPrompt::update() {
 void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel, GameObject& topBar,
                         const PublishSlots& slots, UIManager& controller) {
     auto place = [](engine::Button& b, const PublishSlot& slot) {
-        ui::rectOf(b).place({0, 0.5f}, {0, 0.5f}, {slot.width, kRow}, {slot.x, 0});
+        ui::rectOf(b).place({1, 0.5f}, {1, 0.5f}, {slot.width, kRow}, {-slot.fromRight, 0});
     };
     engine::Button& save = ui::button(topBar, "SaveButton", "Save", ui::ButtonStyle::Accent);
     place(save, slots.save);

@@ -18,9 +18,9 @@ namespace content {
 // How long the editor panel stays hidden without a completed save before "Edit again" appears.
 inline constexpr double kEditAgainAfterSeconds = 20;
 
-// Where the buttons go in the top bar: each one's left edge from the bar's left, and its width.
+// Where the buttons go in the top bar: each one's right edge from the bar's right, and its width.
 struct PublishSlot {
-    float x = 0;
+    float fromRight = 0;
     float width = 0;
 };
 struct PublishSlots {

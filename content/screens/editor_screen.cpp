@@ -288,16 +288,23 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     ui::rectOf(topBar).anchorMin = {0, 1};
     ui::rectOf(topBar).anchorMax = {1, 1};
     GameObject& bar = topBar.gameObject();
+    // The buttons keep to the right edge, the field takes the rest of the width (208 at the
+    // reference size, more in a wider window).
     constexpr float kPublishWidth = 100;
-    constexpr float kFieldWidth = kWidth - 2 * kMargin - 2 * kIconButton - 2 * kPublishWidth - 4 * kGap;
-    engine::InputField& field = ui::inputField(bar, "SceneName", "Scene name");
-    ui::rectOf(field).place({0, 0.5f}, {0, 0.5f}, {kFieldWidth, kRow}, {kMargin, 0});
-    engine::Button& saveLocal = iconButton(bar, "SaveLocalButton", EditorIcon::SaveDevice);
-    ui::rectOf(saveLocal).place({0, 0.5f}, {0, 0.5f}, {kIconButton, kRow}, {kMargin + kFieldWidth + kGap, 0});
     PublishSlots slots;
-    slots.save = {kMargin + kFieldWidth + kIconButton + 2 * kGap, kPublishWidth};
-    slots.remove = {slots.save.x + kPublishWidth + kGap, kPublishWidth};
-    slots.account = {slots.remove.x + kPublishWidth + kGap, kIconButton};
+    slots.account = {kMargin, kIconButton};
+    slots.remove = {slots.account.fromRight + kIconButton + kGap, kPublishWidth};
+    slots.save = {slots.remove.fromRight + kPublishWidth + kGap, kPublishWidth};
+    const float saveLocalFromRight = slots.save.fromRight + kPublishWidth + kGap;
+    engine::Button& saveLocal = iconButton(bar, "SaveLocalButton", EditorIcon::SaveDevice);
+    ui::rectOf(saveLocal).place({1, 0.5f}, {1, 0.5f}, {kIconButton, kRow}, {-saveLocalFromRight, 0});
+    engine::InputField& field = ui::inputField(bar, "SceneName", "Scene name");
+    auto& fieldRect = ui::rectOf(field);
+    fieldRect.anchorMin = {0, 0.5f};
+    fieldRect.anchorMax = {1, 0.5f};
+    fieldRect.pivot = {0, 0.5f};
+    fieldRect.anchoredPosition = {kMargin, 0};
+    fieldRect.sizeDelta = {-(kMargin + saveLocalFromRight + kIconButton + kGap), kRow};
 
     // The editing toolbar, in groups: handle modes; undo, redo; focus, delete the selection.
     GameObject& toolbar = ui::object(canvas, "Toolbar");
@@ -444,7 +451,7 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     state.focus = Handle<engine::Button>(&focus);
     state.remove = Handle<engine::Button>(&remove);
 
-    // Save (publishing), Delete and the account in the top bar; the progress line and the
+    // Save (publishing), Delete and the account at the right of the top bar; the progress line and the
     // completion panel over the editor (editor_publish.cpp).
     addPublishControls(s, services, canvas, bar, slots, uiManager);
 }

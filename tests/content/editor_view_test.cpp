@@ -14,18 +14,41 @@
 #include "platform/asset_catalogue.h"
 #include "platform/runtime_editor.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/renderer.h"
 
 using namespace engine;
 
 namespace {
 
+// The points of the sphere where new primitives can land, spread evenly (a Fibonacci lattice).
+std::vector<Vec3> landingPoints(int count = 400) {
+    std::vector<Vec3> out;
+    const float golden = 3.14159265f * (3.0f - std::sqrt(5.0f));
+    for (int i = 0; i < count; ++i) {
+        const float y = 1 - 2 * (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
+        const float r = std::sqrt(1 - y * y);
+        out.push_back(Vec3(std::cos(golden * static_cast<float>(i)) * r, y, std::sin(golden * static_cast<float>(i)) * r) *
+                      content::kEditorDistanceOffset);
+    }
+    return out;
+}
+
 struct EditorAtReference {
     testsupport::EngineFixture fx;
     std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
     std::unique_ptr<content::AppServices> services;
-    EditorAtReference() {
-        fx.screenSize = {576, 1024};
-        fx.create();
+    explicit EditorAtReference(Vec2 screen = {576, 1024}, bool withGl = false) {
+        fx.screenSize = screen;
+        if (withGl) {
+            auto renderer = testsupport::testRenderer(true, static_cast<int>(screen.x), static_cast<int>(screen.y));
+            if (!renderer) return;
+            EngineConfig cfg;
+            cfg.dataDir = fx.dataDir;
+            fx.engine = std::make_unique<Engine>(fx.log, fx.screens, cfg, std::make_unique<ManualClock>(),
+                                                 std::move(renderer).value());
+        } else {
+            fx.create();
+        }
         catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*fx.engine);
         content::registerAssetTemplates(*catalogue);
         services = std::make_unique<content::AppServices>(level::DataFolder(fx.dataDir));
@@ -60,14 +83,10 @@ TEST(EditorView, TheStartViewShowsTheWholeSphereWhereNewPrimitivesLand) {
     testsupport::EngineFixture& fx = editor.fx;
     const Camera& camera = *Camera::main(fx.scene());
     EventSystem& events = fx.engine->eventSystem();
-    // Points spread evenly over the sphere (a Fibonacci lattice), its poles and its rim as seen.
+    // Points spread evenly over the sphere, its poles and its rim as seen.
     constexpr int kPoints = 400;
-    const float golden = 3.14159265f * (3.0f - std::sqrt(5.0f));
     int hidden = 0;
-    for (int i = 0; i < kPoints; ++i) {
-        const float y = 1 - 2 * (static_cast<float>(i) + 0.5f) / kPoints;
-        const float r = std::sqrt(1 - y * y);
-        const Vec3 p = Vec3(std::cos(golden * i) * r, y, std::sin(golden * i) * r) * content::kEditorDistanceOffset;
+    for (const Vec3& p : landingPoints(kPoints)) {
         const Vec3 s = camera.worldToScreenPoint(p);
         const bool onScreen = s.z > camera.nearClipPlane && s.x >= 0 && s.x < 576 && s.y >= 0 && s.y < 1024;
         GameObject* cover = onScreen ? events.widgetAt(Vec2(s.x, s.y)) : nullptr;
@@ -127,4 +146,35 @@ TEST(EditorView, TheTemplatePanelScrollsSidewaysToWhatDoesNotFitAndPlacesItFromT
     e.events().wheel(*e.events().tapPoint(e.find("TemplatesPanel")), {0, 10});
     EXPECT_EQ(scroll.normalizedPosition.x, 0.0f);
     EXPECT_TRUE(e.events().tapPoint(e.find("HouseTemplate")));
+}
+
+TEST(EditorView, EveryControlAndTheWholeSphereShowInPortraitAndLandscapeWindowsToo) {
+    const char* shots = std::getenv("PLOVIK_SHOT_DIR");
+    for (const Vec2 screen : {Vec2(1080, 1920), Vec2(1024, 768), Vec2(480, 800)}) {
+        SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
+        EditorAtReference e(screen, shots != nullptr);
+        if (!e.fx.engine) GTEST_SKIP() << "no headless OpenGL for the screenshots";
+        for (const char* name : {"SceneName", "SaveLocalButton", "SaveButton", "DeleteButton", "AccountButton",
+                                 "MoveButton", "RotateButton", "ScaleButton", "UndoButton", "RedoButton", "FocusButton",
+                                 "DeleteSelectionButton", "ObjectsHeader", "CubeButton", "PlaneButton", "HouseTemplate"}) {
+            auto at = e.events().tapPoint(e.find(name));
+            EXPECT_TRUE(at) << at.error().message;
+        }
+        for (const InputOverlap& o : findInputOverlaps(e.events().layout())) ADD_FAILURE() << o.describe();
+        const Camera& camera = *Camera::main(e.fx.scene());
+        int hidden = 0;
+        for (const Vec3& p : landingPoints()) {
+            const Vec3 s = camera.worldToScreenPoint(p);
+            const bool onScreen = s.z > camera.nearClipPlane && s.x >= 0 && s.x < screen.x && s.y >= 0 && s.y < screen.y;
+            hidden += !onScreen || e.events().widgetAt(Vec2(s.x, s.y));
+        }
+        EXPECT_EQ(hidden, 0);
+        if (shots) {
+            auto png = encodePng(e.fx.engine->readScreen());
+            ASSERT_TRUE(png);
+            (void)files::writeFileAtomic(std::filesystem::path(shots) / ("editor-" + std::to_string(int(screen.x)) + "x" +
+                                                                         std::to_string(int(screen.y)) + ".png"),
+                                         *png);
+        }
+    }
 }
