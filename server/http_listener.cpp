@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -620,10 +621,16 @@ void HttpListener::stop() {
     if (s.stopped) return;
     s.stopped = true;
     s.stopping = true;
-    asio::post(s.acceptor.get_executor(), [&s] {
+    // The acceptor belongs to its thread; wait until that thread has closed it. Stopping the context
+    // below does not run handlers still queued, so a close only posted could be skipped and leave
+    // the port listening, with connections the kernel accepts and nobody ever answers.
+    std::promise<void> acceptorClosed;
+    asio::post(s.acceptor.get_executor(), [&s, &acceptorClosed] {
         beast::error_code ec;
         s.acceptor.close(ec);
+        acceptorClosed.set_value();
     });
+    acceptorClosed.get_future().wait();
     std::vector<std::shared_ptr<Session>> live;
     {
         std::lock_guard lock(s.sessionsMutex);

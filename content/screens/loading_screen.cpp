@@ -2,6 +2,7 @@
 
 #include "catalogue/components/loading_scene.h"
 #include "catalogue/components/progress_widgets.h"
+#include "catalogue/screen_names.h"
 #include "content/screens/backend_probe.h"
 #include "content/screens/screen_kit.h"
 
@@ -31,6 +32,11 @@ void build(engine::Scene& s, AppServices& services, const char* subtitle) {
     auto& text = kit::label(canvas, "DownloadProgressText", "Fetching the games", kit::kSmallSize,
                             kit::palette().mutedText);
     kit::place(text.gameObject(), {0.5f, 0.5f}, {480, 40}, {0, -176});
+
+    // The loader leaves on its own once the folder count matches, or at its 90-second fallback; a
+    // player who does not want to wait for the rest of the thumbnails goes on to the hub here.
+    auto& skip = kit::screenButton(canvas, "SkipButton", "Skip", catalogue::kHubScreen);
+    kit::place(skip.gameObject(), {0.5f, 0}, {200, kit::kControlHeight}, {0, 80});
 
     auto& probe = s.createObject("BackendProbe").addComponent<BackendProbe>();
     probe.http = services.http;

@@ -1,6 +1,9 @@
 // Starting and stopping: the library server's graceful stop and the real plovik-server binary.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +62,32 @@ TEST_F(LifecycleTest, StopFinishesRequestsInFlightAndRefusesNewOnes) {
     EXPECT_NE(idle.request("GET", "/healthz").error, "");
     HttpClient late("127.0.0.1", port);
     EXPECT_NE(late.request("GET", "/healthz").error, "");
+}
+
+// Whether a TCP connection to the loopback port is refused at once (nothing listens there).
+bool connectionRefused(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
+// When stop() returns the port no longer listens, even when the acceptor's thread had not yet run
+// the close it was asked for (a connection there would be taken by the kernel and never answered).
+TEST_F(LifecycleTest, AfterStopThePortRefusesConnections) {
+    for (int round = 0; round < 20; ++round) {
+        auto created = Server::create(options_);
+        ASSERT_TRUE(created) << created.error().message;
+        auto server = std::move(created).value();
+        ASSERT_TRUE(server->listen());
+        const auto port = server->port();
+        server->stop();
+        EXPECT_TRUE(connectionRefused(port)) << "round " << round;
+    }
 }
 
 TEST_F(LifecycleTest, BadDataFolderIsReported) {
