@@ -11,6 +11,13 @@
 //   ReadBackOnly        that read-back alone, of a frame already drawn, to tell the two apart
 //   PreviewsAtStart     the preview snapshots of every template of the panel, as a fresh editor
 //                       makes them when it starts
+//
+// Measured here (release, llvmpipe on a shared machine, medians of 7): EditorFrame/1000/0 4.4 ms
+// (1,000 templates, 447 of them in view, about 16,000 triangles; 4.05 ms on a quiet run),
+// EditorFrame/1000/1 6.6 ms, EditorFrame/1/0 1.9 ms; without the widgets 3.9 ms, the sky 4.3, the
+// grid 4.2, the templates 2.3; PreviewsAtStart 4.3 ms for 8 templates. Before the editor drew its
+// frames plain and round shapes took coarser levels by their curved part, the 1,000-template frame
+// was 9.6 ms multisampled and 6.3 ms plain.
 #include <benchmark/benchmark.h>
 
 #include <memory>
