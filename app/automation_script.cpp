@@ -303,8 +303,13 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
         }
         dropdown->setValue(index);
     } else if (step.verb == "key") {
-        const std::vector<engine::Key> keys = *scriptKeys(a[0]);
-        if (a.size() == 2) {
+        std::vector<engine::Key> keys = *scriptKeys(a[0]);
+        // As from a keyboard: a key that the focused text field takes never reaches Input.
+        if (a.size() == 1 || a[1] == "down")
+            std::erase_if(keys, [&](engine::Key k) { return engine.eventSystem().keyDown(k); });
+        if (keys.empty()) {
+            // The field took the key.
+        } else if (a.size() == 2) {
             for (engine::Key k : keys) engine.input().setKey(k, a[1] == "down");
         } else if (keys.size() == 1) {
             engine.input().setKey(keys[0], true);

@@ -1,15 +1,28 @@
-// The editor at work, headless at 576 x 1024 on the GL renderer (llvmpipe without a GPU):
-//   EditorFrame/N/S     one frame of the editor screen with N placed templates (1 and 1,000) and
-//                       the move handles on one of them, S samples per pixel (4: multisampled, 1:
-//                       not): the frame's update, its drawing and the read-back that makes the
-//                       headless renderer draw (Engine::readScreen)
+// The editor at work, headless at 576 x 1024 on the GL renderer (llvmpipe without a GPU), the
+// renderer made with 4 samples per pixel as the app makes it:
+//   EditorFrame/N/M     one frame of the editor screen with N placed templates (1 and 1,000) and
+//                       the move handles on one of them: the frame's update, its drawing and the
+//                       read-back that makes the headless renderer draw (Engine::readScreen). M 0
+//                       is the screen as authored (editing frames are not multisampled), M 1 the
+//                       same frame multisampled (as the thumbnail's frame is drawn)
+//   EditorFrameWithout/P  the 1,000-template frame without one part, to see what each costs:
+//                       P 0 nothing left out, 1 the widgets, 2 the sky, 3 the ground grid, 4 the
+//                       templates (hidden; the handles stay on the first one)
 //   ReadBackOnly        that read-back alone, of a frame already drawn, to tell the two apart
 //   PreviewsAtStart     the preview snapshots of every template of the panel, as a fresh editor
 //                       makes them when it starts
+//
+// Measured here (release, llvmpipe on a shared machine, medians of 7): EditorFrame/1000/0 4.4 ms
+// (1,000 templates, 447 of them in view, about 16,000 triangles; 4.05 ms on a quiet run),
+// EditorFrame/1000/1 6.6 ms, EditorFrame/1/0 1.9 ms; without the widgets 3.9 ms, the sky 4.3, the
+// grid 4.2, the templates 2.3; PreviewsAtStart 4.3 ms for 8 templates. Before the editor drew its
+// frames plain and round shapes took coarser levels by their curved part, the 1,000-template frame
+// was 9.6 ms multisampled and 6.3 ms plain.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/app_services.h"
 #include "content/screens/editor_screen.h"
@@ -29,9 +42,9 @@ struct Editor {
     std::unique_ptr<content::AppServices> services;
 
     // False (with the reason in error) when GL cannot start.
-    bool start(std::string& error, int samples = 4) {
+    bool start(std::string& error) {
         platform::render_gl::RenderOptions options;
-        options.samples = samples;
+        options.samples = 4;
         auto renderer = platform::render_gl::createHeadlessRenderer(576, 1024, options);
         if (!renderer) {
             error = renderer.error().message;
@@ -54,24 +67,30 @@ struct Editor {
     engine::Scene& scene() { return *engine->activeScene(); }
 };
 
-void EditorFrame(benchmark::State& state) {
-    Editor e;
-    std::string error;
-    if (!e.start(error, static_cast<int>(state.range(1)))) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+// Places `count` templates on a 32 x 32 grid two units apart around the origin, from the cell at
+// the origin on, and selects the first.
+std::vector<engine::GameObject*> placeTemplates(Editor& e, int count) {
     const auto& keys = content::placeableTemplateKeys();
-    const int count = static_cast<int>(state.range(0));
-    engine::GameObject* first = nullptr;
+    std::vector<engine::GameObject*> placed;
     for (int i = 0; i < count; ++i) {
-        // A 32 x 32 grid two units apart around the origin, from the cell at the origin on.
         const int cell = (i + 16 * 32 + 16) % (32 * 32);
         engine::GameObject& g = e.scene().instantiate(*e.catalogue->prototype(keys[static_cast<size_t>(i) % keys.size()]));
         g.transform().setPosition({static_cast<float>(cell % 32 - 16) * 2.0f, 0, static_cast<float>(cell / 32 - 16) * 2.0f});
-        if (!first) first = &g;
+        placed.push_back(&g);
     }
-    platform::runtime_editor::EditorService::resolve(e.scene())->setActiveObject(first);
+    if (!placed.empty()) platform::runtime_editor::EditorService::resolve(e.scene())->setActiveObject(placed.front());
+    return placed;
+}
+
+void EditorFrame(benchmark::State& state) {
+    Editor e;
+    std::string error;
+    if (!e.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const bool multisampled = state.range(1) != 0;
+    placeTemplates(e, static_cast<int>(state.range(0)));
     e.engine->step();
     (void)e.engine->readScreen();
     if (e.engine->overlay().items().empty()) {
@@ -80,10 +99,39 @@ void EditorFrame(benchmark::State& state) {
     }
     for (auto _ : state) {
         e.engine->step();
+        // After the step: the screen sets its own look in every frame's lateUpdate.
+        if (multisampled) e.scene().renderSettings().multisampling = true;
         benchmark::DoNotOptimize(e.engine->readScreen());
     }
 }
-BENCHMARK(EditorFrame)->ArgsProduct({{1, 1000}, {4, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(EditorFrame)->ArgsProduct({{1, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void EditorFrameWithout(benchmark::State& state) {
+    Editor e;
+    std::string error;
+    if (!e.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto placed = placeTemplates(e, 1000);
+    e.engine->step();
+    (void)e.engine->readScreen();  // the handles are drawn on the first template
+    switch (state.range(0)) {
+        case 1: e.scene().find("Canvas")->getComponent<engine::Canvas>()->setEnabled(false); break;
+        case 2: engine::Camera::main(e.scene())->clearFlags = engine::Camera::ClearFlags::SolidColor; break;
+        case 3: e.scene().find("Ground")->getComponent<engine::GroundGrid>()->setEnabled(false); break;
+        case 4:
+            for (engine::GameObject* g : placed)
+                for (auto* r : g->getComponentsInChildren<engine::MeshRenderer>()) r->setEnabled(false);
+            break;
+        default: break;
+    }
+    for (auto _ : state) {
+        e.engine->step();
+        benchmark::DoNotOptimize(e.engine->readScreen());
+    }
+}
+BENCHMARK(EditorFrameWithout)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void ReadBackOnly(benchmark::State& state) {
     Editor e;

@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL 3.3 core renderer: the 3D view under the main camera (sky or solid background,
 // meshes lit by the screen's ambient light and first directional light, ground grids, fog), the
-// engine's overlay over it (multisampled with it where the driver offers it), then the widgets of
+// engine's overlay over it (multisampled with it where the driver offers it and the screen's
+// RenderSettings::multisampling is on), then the widgets of
 // every canvas as the engine's layout places them (rounded, bordered, tinted, filled images and
 // sprites; DejaVu Sans labels aligned, wrapped and cut inside their rectangles; fields with their
 // caret), then the onGui labels (white, 14 px, from their top left). Snapshots of one hierarchy

@@ -2,7 +2,8 @@
 // The runtime editor kit: what an in-app level editor is built on, for mouse and touch alike.
 //
 //   EditorService     the screen's one selection (shared with touch tap-select), undo and redo,
-//                     preview snapshots of templates; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo
+//                     deleting the selection, preview snapshots of templates; Ctrl+Z undoes,
+//                     Ctrl+Y and Ctrl+Shift+Z redo, Delete and Backspace delete the selection
 //   SceneView         the editor's camera around a pivot on the ground: orbit (right button, or
 //                     one finger dragged from empty space), pan (middle button, two fingers), zoom
 //                     (wheel, pinch), focus on the selection (F); the current pointer and its ray
@@ -63,12 +64,16 @@ struct TransformState {
 };
 
 // Undo and redo of the editor's edits, record by record. A record groups what happens between
-// beginRecord and endRecord: created objects, transform changes, and selection changes made
-// through the service while it is open. Undoing a creation removes the object from the screen
-// (keeping a detached copy); redoing it puts the copy back, with the same name, transform and
-// components, and every record that names the object acts on the copy from then on. A record
-// whose objects have been destroyed meanwhile (by anything else) is undone and redone as far as
-// its objects still exist. A new record drops everything that could be redone.
+// beginRecord and endRecord: created objects, removed objects, transform changes, and selection
+// changes made through the service while it is open. Undoing a creation removes the object from
+// the screen (keeping a detached copy); redoing it puts the copy back, with the same name,
+// transform and components, and every record that names the object acts on the copy from then
+// on. A removal is the same the other way round. A record whose objects have been destroyed
+// meanwhile (by anything else) is undone and redone as far as its objects still exist. A new
+// record drops everything that could be redone.
+//
+// Whenever an edit takes an object out of the screen or puts its copy back, the service tells
+// (EditorService::objectRemoved, objectRestored), so whoever lists objects can follow.
 class UndoStack {
 public:
     static constexpr size_t kMaxRecords = 256;  // older records are dropped
@@ -81,6 +86,10 @@ public:
     // Records nest: only the outermost endRecord closes the record. An empty record is dropped.
     void beginRecord();
     void registerCreatedObjects(const std::vector<ExposeToEditor*>& created);
+    // Takes the object (a root or a child, with its descendants) out of the screen now, keeping
+    // a detached copy, as one step of the open record (a record of its own when none is open).
+    // It is destroyed at the end of the frame, as every destroy is.
+    void removeObject(engine::GameObject& object);
     // object's transform changed from `before` to what it is now.
     void recordTransform(engine::GameObject& object, const TransformState& before);
     void endRecord();
@@ -103,6 +112,8 @@ private:
     struct Record;
     std::shared_ptr<Tracked> track(engine::GameObject* object);
     void run(Record& record, bool forward);
+    void park(Tracked& t);
+    void unpark(Tracked& t);
 
     EditorService& editor_;
     std::vector<std::unique_ptr<Record>> undo_;
@@ -148,6 +159,9 @@ public:
 
     void awake() override;
     void update() override;
+    // Lifts the selection's tint while the editing look is hidden (after the frame's taps, before
+    // it is drawn).
+    void lateUpdate() override;
 
     SceneView* sceneView() const { return sceneViewComponent.get(); }
 
@@ -163,6 +177,24 @@ public:
 
     UndoStack& undo() { return *undo_; }
 
+    // Removes the active selection from the screen as one undoable step (deselecting it first),
+    // as the Delete and Backspace keys do. False when nothing is selected.
+    bool deleteSelection();
+    // An undo, a redo or a deletion took the object out of the screen (it goes at the end of the
+    // frame); called while it is still there.
+    engine::Event<engine::GameObject&> objectRemoved;
+    // An undo or a redo put a copy of a removed object back; `removed` names the object that
+    // went (empty by now), so a list that held it can hold the copy instead.
+    engine::Event<engine::GameObject&, const engine::Handle<engine::GameObject>&> objectRestored;
+
+    // The editor's look over the scene (handles, the selection's tint) shows only while this
+    // object is shown (while it is unset or gone, always). A screenshot taken while it is hidden
+    // (the save pipeline hides the editor's panel for its thumbnail) shows the level as a player
+    // sees it: no handles, which take no press then either, and the selection's own colours
+    // (it stays the selection, and is tinted again once the object shows).
+    engine::Handle<engine::GameObject> shownWith;
+    bool editingShown() const;
+
     // A picture of the template (see PreviewSnapshots), or nullptr.
     std::shared_ptr<const engine::Image> previewSnapshot(const engine::GameObject& templateRoot);
     PreviewSnapshots& previews() { return *previews_; }
@@ -173,6 +205,7 @@ public:
 private:
     platform::touch::SelectByFinger* selector() const { return tapSelect.get(); }
     std::unique_ptr<UndoStack> undo_;
+    bool liftedTint_ = false;  // the selection's Selectable was deselected while editing was hidden
     std::unique_ptr<PreviewSnapshots> previews_;
 };
 
@@ -265,7 +298,8 @@ public:
     HandleMode mode() const { return mode_; }
     void setMode(HandleMode mode);
 
-    // The editor's active object while it is active in this screen, else nullptr.
+    // The editor's active object while it is active in this screen and the editing look shows
+    // (EditorService::shownWith), else nullptr.
     engine::GameObject* target() const;
     HandlePart hovered() const { return hovered_; }
     HandlePart dragged() const { return dragged_; }

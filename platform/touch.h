@@ -127,8 +127,8 @@ private:
 };
 
 // The screen's one selection. A tapped finger selects what it hits (the nearest collider hit
-// through the main camera, looking up from the collider's object through its parents for a
-// Selectable) and deselects what was selected before; a tap that hits nothing selectable only
+// through the main camera, or what shows through a see-through ground, as the pointer router
+// picks; looking up from the collider's object through its parents for a Selectable) and deselects what was selected before; a tap that hits nothing selectable only
 // deselects. Other tools (an editor kit) read and set the same selection through select().
 // Whenever the selection changes, the old object's Selectable (if any) is deselected, the new
 // one's selected, and then onSelectionChanged tells the new selection.

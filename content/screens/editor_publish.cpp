@@ -1,6 +1,7 @@
 #include "content/screens/editor_publish.h"
 
 #include "account/components/sign_in.h"
+#include "content/screens/editor_icons.h"
 #include "level/data_folder.h"
 #include "platform/engine/ui_kit.h"
 
@@ -11,15 +12,13 @@ using engine::GameObject;
 using engine::Handle;
 using engine::Scene;
 using engine::Vec2;
+using engine::Vec4;
 namespace ui = engine::ui;
 
-// The editor screen's grid: rows 56 tall, 8 apart, 12 from the edges; the publishing row is the
-// third under the top (beside the inventory's header, which is 184 wide at the left).
 constexpr float kGap = 8;
 constexpr float kMargin = 12;
 constexpr float kRow = 56;
-constexpr float kPublishRowTop = -(kMargin + 2 * (kRow + kGap));
-constexpr float kPublishButtonWidth = 112;
+const Vec4 kDanger{0.78f, 0.16f, 0.13f, 1};
 
 // Shows the editor panel again and puts the publishing canvas back as it was before the save.
 void backToEditing(const Handle<GameObject>& panel, const Handle<GameObject>& completion,
@@ -42,11 +41,6 @@ void PublishedNotice::onEnable() {
                  ".";
 }
 
-void OverlayFollowsPanel::lateUpdate() {
-    const GameObject* panel = editorPanel.get();
-    if (panel && !panel->activeSelf()) engine().overlay().clear();
-}
-
 void EditAgainPrompt::update() {
     GameObject* panel = editorPanel.get();
     GameObject* prompt = button.get();
@@ -61,24 +55,29 @@ void EditAgainPrompt::update() {
     if (!prompt->activeSelf() && time().time() - hiddenSince_ >= kEditAgainAfterSeconds) prompt->setActive(true);
 }
 
-void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel, UIManager& controller) {
-    // On the editor panel, a row at the right under the toolbar: Publish, Delete, Account.
-    auto publishRow = [&](const char* name, const char* caption, int fromRight, ui::ButtonStyle style) -> engine::Button& {
-        engine::Button& b = ui::button(editorPanel, name, caption, style);
-        const float x = -kMargin - static_cast<float>(fromRight) * (kPublishButtonWidth + kGap);
-        ui::rectOf(b).place({1, 1}, {1, 1}, {kPublishButtonWidth, kRow}, {x, kPublishRowTop});
-        return b;
+void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel, GameObject& topBar,
+                        const PublishSlots& slots, UIManager& controller) {
+    auto place = [](engine::Button& b, const PublishSlot& slot) {
+        ui::rectOf(b).place({1, 0.5f}, {1, 0.5f}, {slot.width, kRow}, {-slot.fromRight, 0});
     };
-    // "Publish" tells it from the top bar's local "Save".
-    auto& save = publishRow("SaveButton", "Publish", 2, ui::ButtonStyle::Accent);
+    engine::Button& save = ui::button(topBar, "SaveButton", "Save", ui::ButtonStyle::Accent);
+    place(save, slots.save);
     save.onClick.addListener([h = Handle<UIManager>(&controller)] {
         if (UIManager* m = h.get()) m->saveCurrentScene();
     });
-    auto& del = publishRow("DeleteButton", "Delete", 1, ui::ButtonStyle::Plain);
+    engine::Button& del = ui::button(topBar, "DeleteButton", "Delete");
+    place(del, slots.remove);
+    del.gameObject().getComponentInChildren<engine::Text>()->color = kDanger;
     del.onClick.addListener([h = Handle<UIManager>(&controller)] {
         if (UIManager* m = h.get()) m->deleteCurrentScene();
     });
-    auto& account = publishRow("AccountButton", "Account", 0, ui::ButtonStyle::Plain);
+    // The account: a head and shoulders, as apps show it.
+    engine::Button& account = ui::button(topBar, "AccountButton", "");
+    place(account, slots.account);
+    account.gameObject().findChild("Text")->setActive(false);
+    engine::UiImage& person = ui::image(account.gameObject(), "Icon", editorIcon(EditorIcon::Account), ui::theme().text);
+    person.raycastTarget = false;
+    ui::rectOf(person).place({0.5f, 0.5f}, {30, 30});
     auto& signIn = account.gameObject().addComponent<SignIn>();
     signIn.provider = services.signInProvider;
     signIn.cloudAuth = services.cloudAuth;
@@ -116,8 +115,6 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     const Handle<engine::Text> progressHandle(&progress);
     back.onClick.addListener([=] { backToEditing(panelHandle, completionHandle, progressHandle); });
     again.onClick.addListener([=] { backToEditing(panelHandle, completionHandle, progressHandle); });
-    // Created after the editor kit, so its lateUpdate comes after the handles have drawn.
-    canvas.addComponent<OverlayFollowsPanel>().editorPanel = panelHandle;
     auto& prompt = canvas.addComponent<EditAgainPrompt>();
     prompt.editorPanel = panelHandle;
     prompt.completion = completionHandle;

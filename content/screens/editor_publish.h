@@ -1,10 +1,14 @@
 #pragma once
-// The editor's publishing controls, authored on the editor screen: Save (labelled "Publish", beside
-// the toolbar's local save), Delete and Account on the editor panel; beside it, on a canvas of its own that stays when the panel is hidden, the
-// progress line and the completion panel, which says where the published game can be found and
-// leads back to editing. When a save stops without completing (no connection, a refused upload),
-// a smaller "Edit again" button appears after a while, so the player is never left without the
-// editor panel.
+// The editor's publishing controls, authored on the editor screen: Save (publishing), Delete and
+// the account in the top bar (at the places the screen's layout gives them); over the editor, on
+// a canvas of its own that stays when the editor's canvas is hidden, the progress line and the
+// completion panel, which says where the published game can be found and leads back to editing.
+// When a save stops without completing (no connection, a refused upload), a smaller "Edit again"
+// button appears after a while, so the player is never left without the editor.
+//
+// What the thumbnail shows: the save controller hides the editor's canvas (UI_to_Hide) for the
+// capture; the runtime editor kit draws its handles and the selection's tint only while that
+// canvas shows (EditorService::shownWith), so the picture holds the level alone.
 #include "content/app_services.h"
 #include "editor/components/ui_manager.h"
 #include "platform/engine.h"
@@ -14,10 +18,20 @@ namespace content {
 // How long the editor panel stays hidden without a completed save before "Edit again" appears.
 inline constexpr double kEditAgainAfterSeconds = 20;
 
-// Adds the controls to the editor screen and wires the save controller: UI_to_Hide = editorPanel,
-// UI_to_Show = the completion panel, txtprogress = the progress line.
+// Where the buttons go in the top bar: each one's right edge from the bar's right, and its width.
+struct PublishSlot {
+    float fromRight = 0;
+    float width = 0;
+};
+struct PublishSlots {
+    PublishSlot save, remove, account;
+};
+
+// Adds the controls to the editor screen (the buttons into `topBar`, a row of the controls' height
+// within editorPanel) and wires the save controller: UI_to_Hide = editorPanel, UI_to_Show = the
+// completion panel, txtprogress = the progress line.
 void addPublishControls(engine::Scene& scene, AppServices& services, engine::GameObject& editorPanel,
-                        UIManager& controller);
+                        engine::GameObject& topBar, const PublishSlots& slots, UIManager& controller);
 
 // The completion panel's message: when it shows, it names the published game (the scene-name
 // field's text, or the screen's name when that is empty) and the account it is listed under.
@@ -27,16 +41,6 @@ public:
     engine::Handle<engine::Text> message;
     engine::Handle<UIManager> saveController;
     void onEnable() override;
-};
-
-// While `editorPanel` is hidden, nothing is drawn over the scene: the editor's transform handles
-// go with its panel, so the thumbnail shows the level alone. It clears the frame's overlay in
-// lateUpdate, after the handles have drawn into it and before the frame is rendered.
-class OverlayFollowsPanel : public engine::Component {
-public:
-    const char* typeName() const override { return "OverlayFollowsPanel"; }
-    engine::Handle<engine::GameObject> editorPanel;
-    void lateUpdate() override;
 };
 
 // Shows `button` once `editorPanel` has been hidden for kEditAgainAfterSeconds while `completion`

@@ -1,11 +1,16 @@
 #include "content/screens/editor_screen.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "cloud/components/storage_manager.h"
+#include "content/screens/editor_icons.h"
 #include "content/screens/editor_publish.h"
 #include "content/screens/editor_runner_play.h"
 #include "content/templates/asset_templates.h"
 #include "editor/button_extension.h"
 #include "editor/components/in_scene_object_button.h"
+#include "editor/components/inventory_follows_editor.h"
 #include "editor/components/local_level_save.h"
 #include "editor/components/object_in_scene_inventory.h"
 #include "editor/components/template_panel_loader.h"
@@ -30,52 +35,99 @@ using engine::Vec4;
 namespace rte = platform::runtime_editor;
 namespace ui = engine::ui;
 
-// Rows of the bars and panels: controls a finger can hit, 8 apart, 12 from the screen's edges.
+// The screen's grid at the 576 x 1024 reference: controls 56 tall, 8 apart, 12 from the edges.
+//
+//     0 .. 80    the top bar: scene-name field, save on this device, Save, Delete, account
+//    88 .. 144   the toolbar: Move Rotate Scale | Undo Redo | Focus Delete; its right end is free
+//                (kToolbarEnd on) for the test-play controls
+//   152 .. 776   the 3D view; the inventory's header at its top left, the list unfolding under it
+//   784 .. 840   the primitive buttons
+//   848 .. 1024  the template panel: a caption and a row of entries that scrolls sideways
 constexpr float kGap = 8;
 constexpr float kMargin = 12;
 constexpr float kRow = 56;
 constexpr float kWidth = 576;
-// The template panel: two rows of four entries, a picture over a name.
-constexpr float kEntryHeight = 88;
-constexpr float kPicture = 56;
-constexpr float kPanelHeight = 2 * kEntryHeight + kGap + 2 * kMargin;
-// The inventory down the left, under the toolbar: a header that unfolds it, four rows shown.
-constexpr float kInventoryWidth = 184;
-constexpr float kInventoryHeight = 4 * 48 + 3 * 6 + 12;
+constexpr float kTopBarHeight = kRow + 2 * kMargin;
+constexpr float kToolbarTop = kTopBarHeight + kGap;
+constexpr float kIconButton = 56;
+constexpr float kToolGap = 6;     // between the tools of a group
+constexpr float kGroupGap = 18;   // between groups
+constexpr float kToolbarEnd = kMargin + 7 * kIconButton + 4 * kToolGap + 2 * kGroupGap;
+constexpr float kViewTop = kToolbarTop + kRow + kGap;
+// The inventory: its header, and under it the list of rows (seven shown, then it scrolls).
+constexpr float kHeaderWidth = 184;
+constexpr float kHeaderHeight = 48;
+constexpr float kListWidth = 216;
+constexpr float kInventoryRow = 48;
+constexpr float kListHeight = 7 * kInventoryRow + 6 * 6 + 12;  // at most; it fits its rows
+// The template panel: a caption over one row of entries, a picture over a name.
+constexpr float kDrawerHeight = 176;
+constexpr float kCaptionHeight = 28;
+constexpr float kEntryWidth = 112;
+constexpr float kPicture = 80;
+constexpr float kPrimitivesBottom = kDrawerHeight + kGap;
 
-// The camera looks at the origin from the front left and above, far enough that the whole sphere
-// on which new primitives appear lies in the view between the toolbar and the primitive row.
+// The camera looks down at the origin from the front left, near enough that what stands there
+// reads well, far enough that the whole sphere on which new primitives appear shows between the
+// inventory's header and the primitive row (at 270 .. 754 of 1024 at the reference size).
 const Vec3 kCameraEuler{30, 30, 0};
-constexpr float kCameraDistance = 20.0f;
+constexpr float kCameraDistance = 19.0f;
 const Vec4 kNoPicture{0.82f, 0.84f, 0.88f, 1};
-const Vec4 kModeOn{0.78f, 0.86f, 1.0f, 1};
+const Vec4 kDanger{0.78f, 0.16f, 0.13f, 1};
+const Vec4 kClear{1, 1, 1, 0};
 
-// Shows which handle mode is on: its toolbar button is tinted.
-class HandleModeButtons : public engine::Component {
+// Shows which handle mode is on (its button is filled with the accent colour), and which tools
+// can act now: Undo and Redo when there is something to undo or redo, Focus and Delete when
+// something is selected.
+class EditorToolbarState : public engine::Component {
 public:
-    const char* typeName() const override { return "HandleModeButtons"; }
+    const char* typeName() const override { return "EditorToolbarState"; }
     Handle<rte::TransformHandles> handles;
-    Handle<engine::UiImage> move, rotate, scale;
-    void update() override {
-        const rte::TransformHandles* h = handles.get();
-        if (!h) return;
-        auto tint = [&](const Handle<engine::UiImage>& image, rte::HandleMode mode) {
-            if (auto* i = image.get()) i->color = h->mode() == mode ? kModeOn : ui::theme().face;
-        };
-        tint(move, rte::HandleMode::Move);
-        tint(rotate, rte::HandleMode::Rotate);
-        tint(scale, rte::HandleMode::Scale);
+    Handle<rte::EditorService> editor;
+    struct Mode {
+        rte::HandleMode mode;
+        Handle<engine::UiImage> face, icon;
+    };
+    std::vector<Mode> modes;
+    Handle<engine::Button> undo, redo, focus, remove;
+
+    void awake() override { refresh(); }
+    void lateUpdate() override { refresh(); }
+    void refresh() {
+        const ui::Theme& th = ui::theme();
+        if (const rte::TransformHandles* h = handles.get())
+            for (const Mode& m : modes) {
+                const bool on = h->mode() == m.mode;
+                if (auto* f = m.face.get()) f->color = on ? th.accent : th.face;
+                if (auto* i = m.icon.get()) i->color = on ? th.accentText : th.text;
+            }
+        rte::EditorService* e = editor.get();
+        const bool selected = e && e->activeObject();
+        set(undo, e && e->undo().canUndo());
+        set(redo, e && e->undo().canRedo());
+        set(focus, selected);
+        set(remove, selected);
+    }
+
+private:
+    static void set(const Handle<engine::Button>& b, bool on) {
+        if (auto* button = b.get()) button->interactable = on;
     }
 };
 
-// The inventory's header: a click shows or hides the list under it. The list is folded away
-// only once everything has woken (start), so what it holds is alive while hidden.
+// The inventory's header: a click folds the list under it away or unfolds it, and its chevron
+// shows which way it is. The list is as tall as its rows (at most maxRows, then it scrolls); with
+// none it shows a hint of what it lists instead. The list is folded only once everything has
+// woken (start), so what it holds is alive while hidden.
 class CollapsePanel : public engine::Component {
 public:
     const char* typeName() const override { return "CollapsePanel"; }
     Handle<GameObject> body;
-    Handle<engine::Text> caption;
-    std::string title;
+    Handle<GameObject> rows;  // the list's content: the rows
+    Handle<GameObject> emptyHint;
+    Handle<engine::UiImage> chevron;
+    float rowHeight = 48, spacing = 6, padding = 12;
+    int maxRows = 7;
     bool startCollapsed = false;
     void awake() override {
         if (auto* b = gameObject().getComponent<engine::Button>())
@@ -88,6 +140,7 @@ public:
         if (GameObject* g = body.get(); g && startCollapsed) g->setActive(false);
         show();
     }
+    void lateUpdate() override { show(); }
     void toggle() {
         if (GameObject* g = body.get()) g->setActive(!g->activeSelf());
         show();
@@ -95,16 +148,53 @@ public:
 
 private:
     void show() {
-        const GameObject* g = body.get();
-        if (auto* t = caption.get()) t->text = title + (g && g->activeSelf() ? "  -" : "  +");
+        GameObject* g = body.get();
+        const bool open = g && g->activeSelf();
+        if (auto* c = chevron.get()) c->sprite = editorIcon(open ? EditorIcon::ChevronDown : EditorIcon::ChevronRight);
+        int count = 0;
+        if (const GameObject* r = rows.get())
+            for (const GameObject* row : r->children()) count += row->activeSelf() ? 1 : 0;
+        if (GameObject* hint = emptyHint.get(); hint && hint->activeSelf() != (count == 0)) hint->setActive(count == 0);
+        const float shown = static_cast<float>(std::clamp(count, 2, maxRows));  // the hint takes two rows
+        if (g) ui::rectOf(*g).sizeDelta.y = padding + shown * rowHeight + (shown - 1) * spacing;
     }
 };
 
-engine::Button& smallButton(GameObject& parent, const std::string& name, const std::string& caption) {
-    engine::Button& b = ui::button(parent, name, caption);
-    b.gameObject().getComponentInChildren<engine::Text>()->fontSize = ui::theme().smallSize;
+// While the editing look is away (the save pipeline hides the editor's panel for its thumbnail),
+// the 3D view is drawn multisampled, so the picture has smooth edges; while editing it is not
+// (on a software rasteriser that halves the time of a frame).
+class CaptureLook : public engine::Component {
+public:
+    const char* typeName() const override { return "CaptureLook"; }
+    Handle<rte::EditorService> editor;
+    void awake() override { lateUpdate(); }
+    void lateUpdate() override {
+        const rte::EditorService* e = editor.get();
+        scene().renderSettings().multisampling = e && !e->editingShown();
+    }
+};
+
+engine::Text& captionOf(engine::Button& b) { return *b.gameObject().getComponentInChildren<engine::Text>(); }
+
+engine::Button& textButton(GameObject& parent, const std::string& name, const std::string& caption,
+                           ui::ButtonStyle style = ui::ButtonStyle::Plain) {
+    engine::Button& b = ui::button(parent, name, caption, style);
+    if (style == ui::ButtonStyle::Plain) captionOf(b).fontSize = ui::theme().smallSize;
     return b;
 }
+
+// A square button showing an icon (no caption); the icon lets the pointer through to it.
+engine::Button& iconButton(GameObject& parent, const std::string& name, EditorIcon icon, Vec4 tint = ui::theme().text) {
+    engine::Button& b = ui::button(parent, name, "");
+    b.gameObject().findChild("Text")->setActive(false);
+    engine::UiImage& picture = ui::image(b.gameObject(), "Icon", editorIcon(icon), tint);
+    picture.raycastTarget = false;
+    ui::rectOf(picture).place({0.5f, 0.5f}, {30, 30});
+    ui::rectOf(b).sizeDelta = {kIconButton, kRow};
+    return b;
+}
+
+engine::UiImage& iconOf(engine::Button& b) { return *b.gameObject().findChild("Icon")->getComponent<engine::UiImage>(); }
 
 // A panel entry: a face, the template's picture above, its name below; the spawn point on its
 // root makes it a drag source.
@@ -114,15 +204,18 @@ TemplateSpawnPoint& templateEntry(GameObject& parent, const std::string& key,
     engine::UiImage& face = ui::panel(parent, key + "Template", th.face);
     face.borderWidth = th.borderWidth;
     face.borderColor = th.border;
+    ui::rectOf(face).sizeDelta = {kEntryWidth, 0};
+    face.gameObject().addComponent<engine::LayoutElement>().preferredWidth = kEntryWidth;
     GameObject& entry = face.gameObject();
     engine::UiImage& picture = ui::image(entry, "Preview", nullptr, kNoPicture);
     picture.raycastTarget = false;  // the entry takes the press
     ui::rectOf(picture).place({0.5f, 1}, {0.5f, 1}, {kPicture, kPicture}, {0, -4});
     engine::Text& name = ui::label(entry, "Name", "", th.smallSize, engine::TextAnchor::MiddleCenter);
     name.horizontalOverflow = engine::Text::HorizontalOverflow::Ellipsis;
-    ui::rectOf(name).place({0.5f, 0}, {0.5f, 0}, {0, 26}, {0, 2});
+    ui::rectOf(name).place({0.5f, 0}, {0.5f, 0}, {0, 28}, {0, 4});
     ui::rectOf(name).anchorMin = {0, 0};
     ui::rectOf(name).anchorMax = {1, 0};
+    ui::rectOf(name).sizeDelta = {-8, 28};
     auto& spawn = entry.addComponent<TemplateSpawnPoint>();
     if (templates) spawn.m_template = Handle<GameObject>(templates->prototype(key));
     spawn.m_preview = Handle<engine::UiImage>(&picture);
@@ -135,24 +228,38 @@ TemplateSpawnPoint& templateEntry(GameObject& parent, const std::string& key,
 std::shared_ptr<const GameObject> makeInventoryRowTemplate() {
     const ui::Theme& th = ui::theme();
     auto row = GameObject::create("InSceneObjectRow");
-    row->addComponent<engine::RectTransform>().sizeDelta = {0, 48};
+    row->addComponent<engine::RectTransform>().sizeDelta = {0, kInventoryRow};
     auto& face = row->addComponent<engine::UiImage>();
     face.color = th.face;
     face.cornerRadius = th.cornerRadius;
     row->addComponent<engine::Button>();
     row->addComponent<InSceneObjectButton>();
+    // The name first (the inventory labels the first text it finds), then the bin that says what
+    // a press does.
     auto label = GameObject::create("Text");
-    label->addComponent<engine::RectTransform>().stretch(th.textInset, 0, th.textInset, 0);
+    label->addComponent<engine::RectTransform>().stretch(th.textInset, 0, th.textInset + 36, 0);
     auto& text = label->addComponent<engine::Text>();
     text.fontSize = th.smallSize;
     text.color = th.text;
     text.alignment = engine::TextAnchor::MiddleLeft;
     text.horizontalOverflow = engine::Text::HorizontalOverflow::Ellipsis;
     row->addChild(std::move(label));
+    auto bin = GameObject::create("Bin");
+    bin->addComponent<engine::RectTransform>().place({1, 0.5f}, {1, 0.5f}, {24, 24}, {-12, 0});
+    auto& picture = bin->addComponent<engine::UiImage>();
+    picture.sprite = editorIcon(EditorIcon::Trash);
+    picture.color = kDanger;
+    picture.preserveAspect = true;
+    picture.raycastTarget = false;
+    row->addChild(std::move(bin));
     return row;
 }
 
 void buildEditorScreen(Scene& s, AppServices& services) {
+    const ui::Theme& th = ui::theme();
+    // The editing frame is drawn without multisampling (CaptureLook turns it on for captures).
+    s.renderSettings().multisampling = false;
+
     GameObject& cameraObject = s.createObject("Main Camera");
     cameraObject.setTag("MainCamera");
     const engine::Quat view = engine::quatFromEuler(kCameraEuler);
@@ -166,7 +273,7 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     light.addComponent<engine::Light>();
 
     // The ground: a collider with its top at y = 0, so templates dragged onto it stand on it, and
-    // a see-through grid there, so primitives placed below it stay in view.
+    // a see-through grid there, so primitives placed below it stay in view (and can be tapped).
     GameObject& groundObject = s.createObject("Ground");
     auto& ground = groundObject.addComponent<engine::BoxCollider>();
     ground.center = {0, -0.5f, 0};
@@ -174,53 +281,97 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     groundObject.addComponent<engine::GroundGrid>();
 
     GameObject& canvas = ui::canvas(s);
-    const float top = -kMargin;                  // the top bar's offset from the top edge
-    const float toolbarTop = top - kRow - kGap;  // the toolbar's
 
-    // The top bar: the scene-name field and the local save.
-    engine::InputField& field = ui::inputField(canvas, "SceneName", "Scene name");
-    ui::rectOf(field).place({0, 1}, {0, 1}, {kWidth - 2 * kMargin - kGap - 120, kRow}, {kMargin, top});
-    engine::Button& saveButton = ui::button(canvas, "SaveLocalButton", "Save", ui::ButtonStyle::Accent);
-    ui::rectOf(saveButton).place({1, 1}, {1, 1}, {120, kRow}, {-kMargin, top});
+    // The top bar: the scene-name field, then what is done with the level it names.
+    engine::UiImage& topBar = ui::panel(canvas, "TopBar");
+    topBar.cornerRadius = 0;
+    ui::rectOf(topBar).place({0.5f, 1}, {0.5f, 1}, {0, kTopBarHeight}, {0, 0});
+    ui::rectOf(topBar).anchorMin = {0, 1};
+    ui::rectOf(topBar).anchorMax = {1, 1};
+    GameObject& bar = topBar.gameObject();
+    // The buttons keep to the right edge, the field takes the rest of the width (208 at the
+    // reference size, more in a wider window).
+    constexpr float kPublishWidth = 100;
+    PublishSlots slots;
+    slots.account = {kMargin, kIconButton};
+    slots.remove = {slots.account.fromRight + kIconButton + kGap, kPublishWidth};
+    slots.save = {slots.remove.fromRight + kPublishWidth + kGap, kPublishWidth};
+    const float saveLocalFromRight = slots.save.fromRight + kPublishWidth + kGap;
+    engine::Button& saveLocal = iconButton(bar, "SaveLocalButton", EditorIcon::SaveDevice);
+    ui::rectOf(saveLocal).place({1, 0.5f}, {1, 0.5f}, {kIconButton, kRow}, {-saveLocalFromRight, 0});
+    engine::InputField& field = ui::inputField(bar, "SceneName", "Scene name");
+    auto& fieldRect = ui::rectOf(field);
+    fieldRect.anchorMin = {0, 0.5f};
+    fieldRect.anchorMax = {1, 0.5f};
+    fieldRect.pivot = {0, 0.5f};
+    fieldRect.anchoredPosition = {kMargin, 0};
+    fieldRect.sizeDelta = {-(kMargin + saveLocalFromRight + kIconButton + kGap), kRow};
 
-    // The editing toolbar: handle modes, undo, redo, focus.
+    // The editing toolbar, in groups: handle modes; undo, redo; focus, delete the selection.
     GameObject& toolbar = ui::object(canvas, "Toolbar");
-    ui::rectOf(toolbar).place({0.5f, 1}, {0.5f, 1}, {kWidth - 2 * kMargin, kRow}, {0, toolbarTop});
-    auto& tools = toolbar.addComponent<engine::HorizontalLayoutGroup>();
-    tools.spacing = kGap;
-    tools.childForceExpandWidth = true;
+    ui::rectOf(toolbar).place({0, 1}, {0, 1}, {kToolbarEnd - kMargin, kRow}, {kMargin, -kToolbarTop});
+    float x = 0;
+    auto tool = [&](const char* name, EditorIcon icon, Vec4 tint = ui::theme().text) -> engine::Button& {
+        engine::Button& b = iconButton(toolbar, name, icon, tint);
+        ui::rectOf(b).place({0, 0.5f}, {0, 0.5f}, {kIconButton, kRow}, {x, 0});
+        x += kIconButton + kToolGap;
+        return b;
+    };
+    auto group = [&] { x += kGroupGap - kToolGap; };
 
-    // The inventory: a header that collapses it, and a scrolling list whose content holds the rows.
-    const float inventoryTop = toolbarTop - kRow - kGap;
-    engine::Button& header = smallButton(canvas, "ObjectsHeader", "Objects");
-    ui::rectOf(header).place({0, 1}, {0, 1}, {kInventoryWidth, kRow}, {kMargin, inventoryTop});
+    // The inventory: a header that folds it, and a scrolling list whose content holds the rows.
+    engine::Button& header = ui::button(canvas, "ObjectsHeader", "Objects");
+    ui::rectOf(header).place({0, 1}, {0, 1}, {kHeaderWidth, kHeaderHeight}, {kMargin, -kViewTop});
+    header.gameObject().getComponent<engine::UiImage>()->cornerRadius = th.cornerRadius;
+    engine::Text& headerCaption = captionOf(header);
+    headerCaption.fontSize = th.smallSize;
+    headerCaption.alignment = engine::TextAnchor::MiddleLeft;
+    ui::rectOf(headerCaption).stretch(48, 0, 40, 0);
+    engine::UiImage& listIcon = ui::image(header.gameObject(), "Icon", editorIcon(EditorIcon::List), th.text);
+    listIcon.raycastTarget = false;
+    ui::rectOf(listIcon).place({0, 0.5f}, {0, 0.5f}, {24, 24}, {14, 0});
+    engine::UiImage& chevron = ui::image(header.gameObject(), "Chevron", editorIcon(EditorIcon::ChevronRight), th.mutedText);
+    chevron.raycastTarget = false;
+    ui::rectOf(chevron).place({1, 0.5f}, {1, 0.5f}, {20, 20}, {-14, 0});
     engine::ScrollRect& list = ui::scrollView(canvas, "ObjectsList", ui::ScrollAxis::Vertical, 6);
-    ui::rectOf(list).place({0, 1}, {0, 1}, {kInventoryWidth, kInventoryHeight}, {kMargin, inventoryTop - kRow - 4});
+    ui::rectOf(list).place({0, 1}, {0, 1}, {kListWidth, kListHeight}, {kMargin, -(kViewTop + kHeaderHeight + 6)});
     GameObject& rows = *list.content;
     rows.addComponent<ObjectInSceneInventory>().InSceneObjectTemplate = makeInventoryRowTemplate();
+    // Beside the rows (not among them: the inventory owns its content's children).
+    engine::Text& emptyHint = ui::label(*list.viewport, "ObjectsEmptyHint",
+                                        "Shapes you add are listed here",
+                                        th.smallSize, engine::TextAnchor::MiddleCenter);
+    emptyHint.color = th.mutedText;
+    emptyHint.horizontalOverflow = engine::Text::HorizontalOverflow::Wrap;
+    ui::rectOf(emptyHint).stretch(8, 0, 8, 0);
     auto& collapse = header.gameObject().addComponent<CollapsePanel>();
     collapse.body = Handle<GameObject>(&list.gameObject());
-    collapse.caption = Handle<engine::Text>(header.gameObject().getComponentInChildren<engine::Text>());
-    collapse.title = "Objects";
+    collapse.rows = Handle<GameObject>(&rows);
+    collapse.emptyHint = Handle<GameObject>(&emptyHint.gameObject());
+    collapse.chevron = Handle<engine::UiImage>(&chevron);
+    collapse.rowHeight = kInventoryRow;
     // Folded at the start, so the whole view is free (the spawner's sphere lies partly behind it).
     collapse.startCollapsed = true;
 
-    // The template panel along the bottom, filled by its loader from the entries authored beside it.
-    auto& panelFace = ui::panel(canvas, "TemplatesPanel");
-    GameObject& panel = panelFace.gameObject();
-    panelFace.cornerRadius = 0;
-    auto& panelRect = ui::rectOf(panel);
-    panelRect.place({0.5f, 0}, {0.5f, 0}, {0, kPanelHeight}, {0, 0});
-    panelRect.anchorMin = {0, 0};  // the whole width
-    panelRect.anchorMax = {1, 0};
-    auto& grid = panel.addComponent<engine::GridLayoutGroup>();
-    grid.cellSize = {(kWidth - 2 * kMargin - 3 * kGap) / 4, kEntryHeight};
-    grid.spacing = {kGap, kGap};
-    grid.padding = engine::RectOffset{kMargin, kMargin, kMargin, kMargin};
-    grid.constraintCount = 4;
-    grid.childAlignment = engine::TextAnchor::UpperCenter;
+    // The template panel along the bottom: a caption, and the entries in a row that scrolls
+    // sideways (a sideways drag or the wheel scrolls it, a drag up out of it places a template),
+    // filled by its loader from the entries authored beside it.
+    engine::UiImage& drawer = ui::panel(canvas, "TemplatesDrawer");
+    drawer.cornerRadius = 0;
+    ui::rectOf(drawer).place({0.5f, 0}, {0.5f, 0}, {0, kDrawerHeight}, {0, 0});
+    ui::rectOf(drawer).anchorMin = {0, 0};
+    ui::rectOf(drawer).anchorMax = {1, 0};
+    engine::Text& hint = ui::label(drawer.gameObject(), "TemplatesCaption", "Drag a template up into the scene",
+                                   th.smallSize, engine::TextAnchor::MiddleLeft);
+    hint.color = th.mutedText;
+    ui::rectOf(hint).place({0, 1}, {0, 1}, {kWidth - 2 * kMargin, kCaptionHeight}, {kMargin, -4});
+    engine::ScrollRect& scroller = ui::scrollView(drawer.gameObject(), "TemplatesScroll", ui::ScrollAxis::Horizontal, kGap);
+    scroller.gameObject().getComponent<engine::UiImage>()->color = kClear;  // the drawer is its face
+    ui::rectOf(scroller).stretch(kMargin - 6, kMargin - 6, kMargin - 6, kCaptionHeight + 4);
+    GameObject& panel = *scroller.content;
+    panel.setName("TemplatesPanel");
     GameObject& entries = ui::object(canvas, "TemplateEntries");
-    auto& loader = panel.addComponent<templatePanelLoader>();
+    auto& loader = drawer.gameObject().addComponent<templatePanelLoader>();
     loader.templatesPanel = Handle<GameObject>(&panel);
     for (const auto& key : placeableTemplateKeys())
         loader.templatesSpawnPoint.emplace_back(&templateEntry(entries, key, services.templates).gameObject());
@@ -232,24 +383,28 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     tapToSelect.addComponent<platform::touch::SelectByFinger>();
 
     // The runtime editor kit: its service finds the scene view, the handles and the tap-select.
+    // Its editing look goes with the editor's canvas (hidden for a thumbnail).
     GameObject& kit = s.createObject("RuntimeEditor");
     kit.addComponent<rte::SceneView>().camera = Handle<engine::Camera>(&camera);
     auto& editor = kit.addComponent<rte::EditorService>();
+    editor.shownWith = Handle<GameObject>(&canvas);
     auto& handles = kit.addComponent<rte::TransformHandles>();
     handles.editor = Handle<rte::EditorService>(&editor);
+    kit.addComponent<CaptureLook>().editor = Handle<rte::EditorService>(&editor);
 
     auto& spawner = s.createObject("SpawnManager").addComponent<SpawnManager>();
     spawner.distanceOffset = kEditorDistanceOffset;
     spawner.assets = services.assets;
+    kit.addComponent<InventoryFollowsEditor>().editor = Handle<rte::EditorService>(&editor);
 
     // The primitive buttons in a row above the panel, each bound to the spawner with its kind's name.
-    GameObject& bar = ui::object(canvas, "PrimitivesBar");
-    ui::rectOf(bar).place({0.5f, 0}, {0.5f, 0}, {kWidth - 2 * kMargin, kRow}, {0, kPanelHeight + kGap});
-    auto& row = bar.addComponent<engine::HorizontalLayoutGroup>();
+    GameObject& primitives = ui::object(canvas, "PrimitivesBar");
+    ui::rectOf(primitives).place({0.5f, 0}, {0.5f, 0}, {kWidth - 2 * kMargin, kRow}, {0, kPrimitivesBottom});
+    auto& row = primitives.addComponent<engine::HorizontalLayoutGroup>();
     row.spacing = kGap;
     row.childForceExpandWidth = true;
     for (const char* kind : {"Cube", "Sphere", "Capsule", "Cylinder", "Plane"}) {
-        auto& b = smallButton(bar, std::string(kind) + "Button", kind);
+        auto& b = textButton(primitives, std::string(kind) + "Button", kind);
         ui::rectOf(b).sizeDelta = {0, kRow};
         ButtonExtension::AddEventListener(b, std::make_pair(Handle<SpawnManager>(&spawner), std::string(kind)),
                                           [](const std::pair<Handle<SpawnManager>, std::string>& arg) {
@@ -264,31 +419,43 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     uiManager.SceneNameInputFiled = Handle<engine::InputField>(&field);
     auto& localSave = saveController.addComponent<LocalLevelSave>();
     const Handle<LocalLevelSave> save(&localSave);
-    saveButton.onClick.addListener([save] { if (auto* l = save.get()) l->save(); });
+    saveLocal.onClick.addListener([save] { if (auto* l = save.get()) l->save(); });
 
     const Handle<rte::TransformHandles> h(&handles);
     const Handle<rte::EditorService> e(&editor);
-    auto tool = [&](const char* name, const char* label, auto action) {
-        engine::Button& b = smallButton(toolbar, name, label);
-        ui::rectOf(b).sizeDelta = {0, kRow};
-        b.onClick.addListener(std::move(action));
-        return Handle<engine::UiImage>(b.gameObject().getComponent<engine::UiImage>());
-    };
-    auto& modes = toolbar.addComponent<HandleModeButtons>();
-    modes.handles = h;
-    modes.move = tool("MoveButton", "Move", [h] { if (auto* t = h.get()) t->setMode(rte::HandleMode::Move); });
-    modes.rotate = tool("RotateButton", "Rotate", [h] { if (auto* t = h.get()) t->setMode(rte::HandleMode::Rotate); });
-    modes.scale = tool("ScaleButton", "Scale", [h] { if (auto* t = h.get()) t->setMode(rte::HandleMode::Scale); });
-    tool("UndoButton", "Undo", [e] { if (auto* x = e.get()) (void)x->undo().undo(); });
-    tool("RedoButton", "Redo", [e] { if (auto* x = e.get()) (void)x->undo().redo(); });
-    tool("FocusButton", "Focus", [e] {
-        auto* x = e.get();
-        rte::SceneView* v = x ? x->sceneView() : nullptr;
-        if (engine::GameObject* g = x ? x->activeObject() : nullptr; g && v) v->focus(*g);
+    auto& state = toolbar.addComponent<EditorToolbarState>();
+    state.handles = h;
+    state.editor = e;
+    for (const auto& [name, mode, icon] : {std::tuple{"MoveButton", rte::HandleMode::Move, EditorIcon::Move},
+                                           std::tuple{"RotateButton", rte::HandleMode::Rotate, EditorIcon::Rotate},
+                                           std::tuple{"ScaleButton", rte::HandleMode::Scale, EditorIcon::Scale}}) {
+        engine::Button& b = tool(name, icon);
+        b.onClick.addListener([h, m = mode] { if (auto* t = h.get()) t->setMode(m); });
+        state.modes.push_back({mode, Handle<engine::UiImage>(b.gameObject().getComponent<engine::UiImage>()),
+                               Handle<engine::UiImage>(&iconOf(b))});
+    }
+    group();
+    engine::Button& undo = tool("UndoButton", EditorIcon::Undo);
+    undo.onClick.addListener([e] { if (auto* k = e.get()) (void)k->undo().undo(); });
+    engine::Button& redo = tool("RedoButton", EditorIcon::Redo);
+    redo.onClick.addListener([e] { if (auto* k = e.get()) (void)k->undo().redo(); });
+    group();
+    engine::Button& focus = tool("FocusButton", EditorIcon::Focus);
+    focus.onClick.addListener([e] {
+        auto* k = e.get();
+        rte::SceneView* v = k ? k->sceneView() : nullptr;
+        if (engine::GameObject* g = k ? k->activeObject() : nullptr; g && v) v->focus(*g);
     });
+    engine::Button& remove = tool("DeleteSelectionButton", EditorIcon::Trash, kDanger);
+    remove.onClick.addListener([e] { if (auto* k = e.get()) (void)k->deleteSelection(); });
+    state.undo = Handle<engine::Button>(&undo);
+    state.redo = Handle<engine::Button>(&redo);
+    state.focus = Handle<engine::Button>(&focus);
+    state.remove = Handle<engine::Button>(&remove);
 
-    // Publish, Delete and Account; the progress line and the completion panel (editor_publish.cpp).
-    addPublishControls(s, services, canvas, uiManager);
+    // Save (publishing), Delete and the account at the right of the top bar; the progress line and the
+    // completion panel over the editor (editor_publish.cpp).
+    addPublishControls(s, services, canvas, bar, slots, uiManager);
 
     // The lane runner's test play: Play, the play camera with its HUD, the switch on "GameStart"
     // (editor_runner_play.h). The editor's canvas is the panel that test play hides.

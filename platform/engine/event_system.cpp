@@ -1,5 +1,6 @@
 #include "platform/engine/event_system.h"
 
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -21,6 +22,27 @@ bool isAncestor(const GameObject& ancestor, const GameObject& g) {
 bool inside(const GameObject& root, const GameObject& g) { return &root == &g || isAncestor(root, g); }
 
 // The nearest object from g up that has an enabled component handling this pointer hook.
+GameObject* handlerFor(GameObject* g, uint32_t hook);
+
+// The nearest scroll view above a drag source that can scroll now (its content is larger than
+// its viewport along an axis it scrolls), or nullptr.
+ScrollRect* scrollingContainerOf(GameObject& source) {
+    for (GameObject* g = source.parent(); g; g = g->parent())
+        if (auto* scroll = g->getComponent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
+            const Vec2 range = scroll->scrollRange();
+            if ((scroll->horizontal && range.x > 0) || (scroll->vertical && range.y > 0)) return scroll;
+            return nullptr;
+        }
+    return nullptr;
+}
+
+// Whether a movement runs mostly along the axes the scroll view scrolls.
+bool alongScrollAxis(const ScrollRect& scroll, Vec2 moved) {
+    const float along = (scroll.horizontal ? std::abs(moved.x) : 0.0f) + (scroll.vertical ? std::abs(moved.y) : 0.0f);
+    const float across = (scroll.horizontal ? 0.0f : std::abs(moved.x)) + (scroll.vertical ? 0.0f : std::abs(moved.y));
+    return along > across;
+}
+
 GameObject* handlerFor(GameObject* g, uint32_t hook) {
     for (; g; g = g->parent())
         for (size_t i = 0; i < g->componentCount(); ++i) {
@@ -120,6 +142,7 @@ void EventSystem::endPress() {
     downTarget_.reset();
     clickTarget_.reset();
     dragTarget_.reset();
+    sourceInScroll_.reset();
     dragging_ = false;
     eligibleForClick_ = false;
 }
@@ -164,6 +187,9 @@ void EventSystem::pointerDown(Vec2 p, int button) {
     // A drag source (a template panel entry) takes the drag as a scroll view does, usually
     // before the scroll view it sits in.
     dragTarget_ = Handle<GameObject>(handlerFor(hitObject, kHookPointerDrag | kHookDrag));
+    sourceInScroll_.reset();
+    if (GameObject* source = dragTarget_.get(); source && !source->getComponent<ScrollRect>())
+        sourceInScroll_ = Handle<ScrollRect>(scrollingContainerOf(*source));
     eligibleForClick_ = clickTarget_.alive();
     dragging_ = false;
     UiControl* control = controlFor(hitObject);
@@ -188,7 +214,19 @@ void EventSystem::pointerMove(Vec2 p) {
     last_ = p;
     if (pressButton_ != 0 || !dragTarget_.alive()) return;
     if (!dragging_) {
-        const bool sameAsDown = dragTarget_ == downTarget_;
+        bool sameAsDown = dragTarget_ == downTarget_;
+        if (sourceInScroll_) {
+            // A drag source in a scroll view: the first kDragThreshold pixels decide. Mostly
+            // along the view's axis scrolls it (the press ends without a drag of the source);
+            // any other way drags the source, which then sees the drag from the press on.
+            if (glm::length(p - pressAt_) < kDragThreshold) return;
+            ScrollRect* scroll = sourceInScroll_.get();
+            if (scroll && alongScrollAxis(*scroll, p - pressAt_)) {
+                dragTarget_ = Handle<GameObject>(&scroll->gameObject());
+                sameAsDown = false;
+            }
+            sourceInScroll_.reset();
+        }
         if (!sameAsDown && glm::length(p - pressAt_) < kDragThreshold) return;
         dragging_ = true;
         if (!sameAsDown) {

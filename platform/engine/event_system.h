@@ -11,7 +11,11 @@
 //   - moves go to the nearest drag handler (onPointerDrag, or a drag source's onBeginDrag /
 //     onEndDrag): at once when that is the object that took the down (a Slider, a template panel
 //     entry), else once the pointer has moved kDragThreshold pixels (a ScrollRect holding the
-//     button that was pressed): the press then ends without a click. The drag handler gets
+//     button that was pressed): the press then ends without a click. A drag source inside a
+//     scroll view that can scroll (its content does not fit) waits for kDragThreshold pixels
+//     too: a movement mostly along the view's axis scrolls the view, any other drags the source
+//     (a sideways template panel scrolls sideways and lets templates be pulled up). The drag
+//     handler gets
 //     BeginDrag before its first Drag and EndDrag at the release (before Up), wherever the
 //     pointer has gone meanwhile (over the 3D view, say);
 //   - the wheel scrolls the nearest ScrollRect under the pointer; off widgets it is Input's.
@@ -110,6 +114,8 @@ private:
     Handle<GameObject> downTarget_;
     Handle<GameObject> clickTarget_;
     Handle<GameObject> dragTarget_;
+    // Until the press has moved far enough to decide: the scroll view around the drag source.
+    Handle<ScrollRect> sourceInScroll_;
     bool dragging_ = false;
     bool eligibleForClick_ = false;
     Vec2 pressAt_{0, 0};

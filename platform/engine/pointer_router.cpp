@@ -1,5 +1,7 @@
 #include "platform/engine/pointer_router.h"
 
+#include <vector>
+
 #include "platform/engine/physics.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
@@ -11,8 +13,18 @@ GameObject* PointerRouter::pick(Vec2 screen) const {
     if (!scene) return nullptr;
     Camera* cam = Camera::main(*scene);
     if (!cam) return nullptr;
-    auto hit = Physics::raycast(*scene, cam->screenPointToRay(screen), cam->farClipPlane);
-    return hit ? &hit->gameObject() : nullptr;
+    return pickThroughGround(*scene, cam->screenPointToRay(screen), cam->farClipPlane);
+}
+
+GameObject* PointerRouter::pickThroughGround(const Scene& scene, const Ray& ray, float maxDistance) {
+    const std::vector<RaycastHit> hits = Physics::raycastAll(scene, ray, maxDistance);
+    for (size_t i = 0; i < hits.size(); ++i) {
+        GameObject& g = hits[i].gameObject();
+        const GroundGrid* grid = g.getComponent<GroundGrid>();
+        if (grid && grid->enabled() && i + 1 < hits.size()) continue;  // what shows through it
+        return &g;
+    }
+    return nullptr;
 }
 
 GameObject* PointerRouter::press(Vec2 screen, int button) {

@@ -20,6 +20,7 @@
 #include "platform/engine/frame_loop.h"
 #include "platform/engine/input.h"
 #include "platform/engine/object.h"
+#include "platform/engine/physics.h"
 
 namespace engine {
 
@@ -27,9 +28,14 @@ class PointerRouter {
 public:
     explicit PointerRouter(Engine& engine) : engine_(engine) {}
 
-    // The object under the screen point (its nearest collider hit through the main camera), or
-    // nullptr when nothing is hit or the screen has no camera.
+    // The object under the screen point (its nearest collider hit through the main camera, see
+    // pickThroughGround), or nullptr when nothing is hit or the screen has no camera.
     GameObject* pick(Vec2 screen) const;
+    // The object of the nearest collider hit by the ray, except that a ground drawn see-through
+    // (an object with an enabled GroundGrid) lets the pointer through to a collider behind it:
+    // what shows through the grid is what a press there means. The ground itself when nothing
+    // lies behind it.
+    static GameObject* pickThroughGround(const Scene& scene, const Ray& ray, float maxDistance);
 
     // Returns the object that received Down, or nullptr.
     GameObject* press(Vec2 screen, int button = 0);

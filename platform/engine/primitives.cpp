@@ -103,7 +103,9 @@ struct Detail {
     int rings;
     int segments;
 };
-constexpr Detail kDetail[kPrimitiveLevels] = {{16, 24}, {8, 12}, {6, 8}};
+// Each level's outline stays within about a pixel of the true curve up to the size at which
+// primitiveLevelFor picks the next finer one.
+constexpr Detail kDetail[kPrimitiveLevels] = {{16, 24}, {8, 16}, {6, 12}, {4, 8}};
 
 Mesh sphereMesh(Detail d = kDetail[0]) {
     MeshBuilder b;
@@ -210,11 +212,27 @@ std::optional<PrimitiveType> primitiveOf(const Mesh* mesh) {
     return std::nullopt;
 }
 
+float primitiveRoundDiameter(PrimitiveType type, Vec3 scale) {
+    const Vec3 s = glm::abs(scale);
+    switch (type) {
+        case PrimitiveType::Sphere:
+        case PrimitiveType::Capsule: return std::max({s.x, s.y, s.z});  // rings and segments
+        case PrimitiveType::Cylinder: return std::max(s.x, s.z);        // segments around y
+        case PrimitiveType::Cube:
+        case PrimitiveType::Plane: return 0;
+    }
+    return 0;
+}
+
 int primitiveLevelFor(PrimitiveType type, float pixels) {
     // A plane is flat: one quad looks exactly like ten by ten.
     if (type == PrimitiveType::Plane) return kPrimitiveLevels - 1;
-    if (pixels < 20) return 2;
-    if (pixels < 64) return 1;
+    if (type == PrimitiveType::Cube) return 0;
+    // A circle of d pixels drawn as an n-gon strays d / 2 * (1 - cos(pi / n)) from it: under a
+    // pixel for 8 segments up to 26 px, 12 up to 58, 16 up to 104, 24 up to 233.
+    if (pixels < 26) return 3;
+    if (pixels < 58) return 2;
+    if (pixels < 104) return 1;
     return 0;
 }
 

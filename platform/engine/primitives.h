@@ -31,12 +31,16 @@ std::shared_ptr<const Mesh> primitiveMesh(PrimitiveType type);
 // Coarser versions of the shapes for drawing them small on the screen: level 0 is the mesh
 // above, higher levels have fewer triangles over the same size and shape (the cube has only one
 // level; a plane's coarser levels are one quad, which looks the same). Shared and immutable.
-inline constexpr int kPrimitiveLevels = 3;
+inline constexpr int kPrimitiveLevels = 4;
 std::shared_ptr<const Mesh> primitiveMesh(PrimitiveType type, int level);
 // The type whose level-0 mesh this is, or nothing for other meshes.
 std::optional<PrimitiveType> primitiveOf(const Mesh* mesh);
-// The level to draw a shape at when it measures about this many pixels across on the screen:
-// coarse enough to save triangles, fine enough that its outline looks the same.
+// The diameter of the shape's curved part, in world units, at this (world) scale: what sets how
+// many segments it needs (a thin cylinder needs few, however tall); 0 for the flat shapes.
+float primitiveRoundDiameter(PrimitiveType type, Vec3 scale);
+// The level to draw a shape at when its curved part measures about this many pixels across on
+// the screen: coarse enough to save triangles, fine enough that its outline stays within about a
+// pixel of the full mesh's.
 int primitiveLevelFor(PrimitiveType type, float pixels);
 
 // A detached primitive (for asset templates), named after its type.

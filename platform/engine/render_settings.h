@@ -29,6 +29,11 @@ struct RenderSettings {
     Vec4 skyTopColor{0.22f, 0.46f, 0.82f, 1};
     Vec4 skyHorizonColor{0.78f, 0.87f, 0.96f, 1};
     Vec4 skyGroundColor{0.46f, 0.48f, 0.50f, 1};
+
+    // Whether the 3D view is drawn multisampled, when the renderer was made with more than one
+    // sample per pixel. Off, edges are stepped, and a software rasteriser (llvmpipe) draws a
+    // frame in well under half the time. Snapshots (previews) are multisampled either way.
+    bool multisampling = true;
 };
 
 }  // namespace engine

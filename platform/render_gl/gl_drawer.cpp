@@ -72,10 +72,11 @@ void GlDrawer::draw(engine::Scene& scene, const engine::Gui& gui) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
-    if (s.multisampled) s.multisampled.bind();
+    const bool multisample = s.multisampled && scene.renderSettings().multisampling;
+    if (multisample) s.multisampled.bind();
     else s.bindFrame();
     s.world->draw(scene, scene.engine().overlay(), s.width, s.height);
-    if (s.multisampled) s.multisampled.blitColourTo(s.frame.id());
+    if (multisample) s.multisampled.blitColourTo(s.frame.id());
     s.bindFrame();
     s.ui->draw(scene, gui, s.width, s.height);
 }

@@ -3,7 +3,8 @@
 // back. Shared by the headless and the windowed renderer so both give the same pixels.
 //
 // A frame: the 3D view (world_pass: sky, meshes, ground grids, then the engine's overlay),
-// multisampled when the driver offers it and resolved into the frame; then the widgets and labels
+// multisampled when the driver offers it and the screen wants it (RenderSettings::multisampling)
+// and resolved into the frame, else drawn into the frame directly; then the widgets and labels
 // (ui_pass) drawn straight into the resolved frame, where their own edges are anti-aliased.
 // Snapshots of one hierarchy are drawn by the world pass into its own target, with as many
 // samples as the frame.

@@ -369,24 +369,39 @@ struct UiPass::State {
         if ((text.empty() && !caret) || px < 1) return;
         AtlasEntry* entry = atlasFor(fontStyle, px);
         if (!entry) return;
-        // A label never draws outside its rectangle (or its clip).
-        const Scissor scissor = scissorFor(clip.intersect(rect));
-        if (scissor.w <= 0 || scissor.h <= 0) return;
+        // A label never draws outside its rectangle (or its clip): its glyphs are cut to the
+        // rectangle here, where the scissor (the widget's clip, shared by its neighbours, so
+        // they batch) would keep them whole. The cut lands on whole pixels, as a scissor's would.
+        const Scissor scissor = scissorFor(clip);
+        const Scissor own = scissorFor(clip.intersect(rect));
+        if (own.w <= 0 || own.h <= 0) return;
+        const UiRect cut{Vec2(static_cast<float>(own.x), static_cast<float>(own.y)),
+                         Vec2(static_cast<float>(own.x + own.w), static_cast<float>(own.y + own.h))};
         const TextLayout layout = layoutText(*entry->atlas, text, rect, style);
         use(scissor, entry->texture, 0);
         Shape s;
         s.colour = colour;
         s.mode = Mode::Glyph;
         for (const PlacedGlyph& g : layout.glyphs) {
-            s.box = UiRect{g.min, g.max};
-            quad(s.box, g.uvMin, g.uvMax, s);
+            const UiRect box{g.min, g.max};
+            const UiRect kept = box.intersect(cut);
+            if (kept.empty()) continue;
+            // Texture coordinates follow the cut: u runs with x, v from the glyph's top down.
+            const Vec2 size = box.size();
+            auto uvAt = [&](Vec2 p) {
+                const Vec2 t((p.x - box.min.x) / size.x, (box.max.y - p.y) / size.y);
+                return g.uvMin + (g.uvMax - g.uvMin) * t;
+            };
+            s.box = kept;
+            quad(kept, uvAt(Vec2(kept.min.x, kept.max.y)), uvAt(Vec2(kept.max.x, kept.min.y)), s);
         }
         if (caret) {
             Shape bar;
             const float w = std::max(2.0f, std::round(pixelSize / 12));
-            bar.box = UiRect{Vec2(layout.caret.x, layout.caret.y), Vec2(layout.caret.x + w, layout.caret.y + layout.caretHeight)};
+            bar.box = UiRect{Vec2(layout.caret.x, layout.caret.y), Vec2(layout.caret.x + w, layout.caret.y + layout.caretHeight)}
+                          .intersect(cut);
             bar.colour = colour;
-            quad(bar.box, Vec2(0), Vec2(1), bar);
+            if (!bar.box.empty()) quad(bar.box, Vec2(0), Vec2(1), bar);
         }
     }
 

@@ -3,8 +3,9 @@
 // labels. Images are rounded rectangles (optionally bordered) in their colour, or their sprite
 // tinted by it, cut by their fill (horizontal, vertical or radial), tinted by their control's
 // state; labels are laid out by text_layout at their size on the screen; focused fields show a
-// blinking caret. Everything is clipped to the widget's clip rectangle (and a label to its own
-// rectangle) with the scissor test, and drawn in as few batches as textures and clips allow.
+// blinking caret. Everything is clipped to the widget's clip rectangle with the scissor test (a
+// label's glyphs are cut to its own rectangle as they are laid out), and drawn in as few batches
+// as textures and clips allow.
 //
 // Threads: the drawer's GL context must be current on the calling thread. Ownership: owns its
 // GL objects and glyph atlases; sprite textures are cached by weak pointer and freed once their

@@ -334,7 +334,8 @@ struct WorldPass::State {
         }
         const float depth = glm::dot(centre - view.eye, view.forward);
         if (auto type = engine::primitiveOf(filter->sharedMesh.get())) {
-            const float across = 2 * m->radius * scale * view.pixelsPerUnit /
+            const Vec3 axes(glm::length(linear[0]), glm::length(linear[1]), glm::length(linear[2]));
+            const float across = engine::primitiveRoundDiameter(*type, axes) * view.pixelsPerUnit /
                                  (view.orthographic ? 1.0f : std::max(depth, view.nearPlane));
             const int level = engine::primitiveLevelFor(*type, across);
             if (level > 0)

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "platform/engine/frame_loop.h"
+#include "platform/engine/pointer_router.h"
 #include "platform/engine/scene.h"
 #include "platform/runtime_editor.h"
 
@@ -67,12 +68,47 @@ GameObject* EditorService::objectAt(engine::Vec2 screen) const {
     const SceneView* view = sceneView();
     engine::Camera* cam = view ? view->sceneCamera() : engine::Camera::main(scene());
     if (!cam) return nullptr;
-    auto hit = engine::Physics::raycast(scene(), cam->screenPointToRay(screen), cam->farClipPlane);
-    return hit ? editableOwner(hit->gameObject()) : nullptr;
+    GameObject* hit = engine::PointerRouter::pickThroughGround(scene(), cam->screenPointToRay(screen), cam->farClipPlane);
+    return hit ? editableOwner(*hit) : nullptr;
+}
+
+bool EditorService::deleteSelection() {
+    GameObject* g = activeObject();
+    if (!g || g->scene() != &scene()) return false;
+    undo_->beginRecord();
+    setActiveObject(nullptr);
+    undo_->removeObject(*g);
+    undo_->endRecord();
+    return true;
+}
+
+bool EditorService::editingShown() const {
+    const GameObject* g = shownWith.get();
+    return !g || g->activeInHierarchy();
+}
+
+void EditorService::lateUpdate() {
+    if (editingShown()) {
+        // Tinted again once the editing look is back (select() re-selects a deselected one).
+        if (platform::touch::SelectByFinger* s = selector(); s && liftedTint_) s->select(s->selectedObject());
+        liftedTint_ = false;
+        return;
+    }
+    if (platform::touch::SelectByFinger* s = selector())
+        if (platform::touch::Selectable* selected = s->selected(); selected && selected->isSelected()) {
+            selected->deselect();
+            liftedTint_ = true;
+        }
 }
 
 void EditorService::update() {
+    if (!editingShown()) return;  // no edits while the editor's panel is away
     const engine::Input& in = input();
+    // Letter and editing keys never reach Input while a text field has the focus.
+    if (!controlHeld(in) && (in.getKeyDown(engine::Key::Delete) || in.getKeyDown(engine::Key::Backspace))) {
+        (void)deleteSelection();
+        return;
+    }
     if (!controlHeld(in)) return;
     if (in.getKeyDown(engine::Key::Z)) {
         if (shiftHeld(in)) (void)undo_->redo();

@@ -93,7 +93,7 @@ void TransformHandles::setMode(HandleMode mode) {
 
 GameObject* TransformHandles::target() const {
     EditorService* e = editor.get();
-    GameObject* g = e ? e->activeObject() : nullptr;
+    GameObject* g = e && e->editingShown() ? e->activeObject() : nullptr;
     if (!g || g->scene() != &scene() || !g->activeInHierarchy()) return nullptr;
     return g;
 }

@@ -25,12 +25,13 @@ struct UndoStack::Tracked {
     Handle<GameObject> live;
     std::unique_ptr<GameObject> parked;
     Handle<GameObject> parent;  // where the parked copy goes back (the screen's roots when gone)
+    Handle<GameObject> removed;  // the object the parked copy was made from
 };
 
 struct UndoStack::Action {
-    enum class Kind { Create, Transform, Select };
+    enum class Kind { Create, Remove, Transform, Select };
     Kind kind = Kind::Create;
-    std::shared_ptr<Tracked> object;  // Create, Transform
+    std::shared_ptr<Tracked> object;  // Create, Remove, Transform
     TransformState before, after;     // Transform
     std::shared_ptr<Tracked> selectedBefore, selectedAfter;  // Select; null for no selection
 };
@@ -67,6 +68,45 @@ void UndoStack::registerCreatedObjects(const std::vector<ExposeToEditor*>& creat
         a.object = track(&e->gameObject());
         open_->actions.push_back(std::move(a));
     }
+}
+
+void UndoStack::removeObject(GameObject& object) {
+    Action a;
+    a.kind = Action::Kind::Remove;
+    a.object = track(&object);
+    park(*a.object);
+    if (open_) {
+        open_->actions.push_back(std::move(a));
+        return;
+    }
+    beginRecord();
+    open_->actions.push_back(std::move(a));
+    endRecord();
+}
+
+// Takes the tracked object out of the screen, keeping a detached copy.
+void UndoStack::park(Tracked& t) {
+    GameObject* g = t.live.get();
+    if (!g || !g->scene()) return;
+    // Deselect first, so the copy keeps the object's own colours, not a tint.
+    if (editor_.activeObject() == g)
+        if (auto* s = editor_.tapSelect.get()) s->select(nullptr);
+    t.parked = g->cloneTree();
+    t.parent = Handle<GameObject>(g->parent());
+    t.removed = t.live;
+    editor_.objectRemoved.invoke(*g);
+    g->scene()->destroy(*g);
+    t.live.reset();
+}
+
+// Puts the parked copy back where its object was (among the roots when that parent is gone).
+void UndoStack::unpark(Tracked& t) {
+    if (!t.parked) return;
+    engine::Scene& scene = editor_.scene();
+    GameObject* parent = t.parent.get();
+    GameObject& back = scene.adopt(std::move(t.parked), parent && parent->scene() == &scene ? parent : nullptr);
+    t.live = Handle<GameObject>(&back);
+    editor_.objectRestored.invoke(back, t.removed);
 }
 
 void UndoStack::recordTransform(GameObject& object, const TransformState& before) {
@@ -123,28 +163,14 @@ bool UndoStack::redo() {
 }
 
 void UndoStack::run(Record& record, bool forward) {
-    engine::Scene& scene = editor_.scene();
     auto step = [&](Action& a) {
         switch (a.kind) {
-            case Action::Kind::Create: {
-                Tracked& t = *a.object;
-                if (!forward) {
-                    GameObject* g = t.live.get();
-                    if (!g) return;
-                    // Deselect first, so the copy keeps the object's own colours, not a tint.
-                    if (editor_.activeObject() == g)
-                        if (auto* s = editor_.tapSelect.get()) s->select(nullptr);
-                    t.parked = g->cloneTree();
-                    t.parent = Handle<GameObject>(g->parent());
-                    scene.destroy(*g);
-                    t.live.reset();
-                } else if (t.parked) {
-                    GameObject* parent = t.parent.get();
-                    GameObject& back = scene.adopt(std::move(t.parked), parent && parent->scene() == &scene ? parent : nullptr);
-                    t.live = Handle<GameObject>(&back);
-                }
+            case Action::Kind::Create:
+            case Action::Kind::Remove:
+                // Undoing a creation and redoing a removal take the object away.
+                if (forward == (a.kind == Action::Kind::Remove)) park(*a.object);
+                else unpark(*a.object);
                 return;
-            }
             case Action::Kind::Transform:
                 if (GameObject* g = a.object->live.get()) (forward ? a.after : a.before).applyTo(*g);
                 return;

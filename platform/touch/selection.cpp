@@ -1,4 +1,5 @@
 #include "platform/engine/physics.h"
+#include "platform/engine/pointer_router.h"
 #include "platform/engine/scene.h"
 #include "platform/touch.h"
 
@@ -66,8 +67,9 @@ void SelectByFinger::update() {
         if (!f.tap) continue;
         engine::Camera* cam = engine::Camera::main(scene());
         if (!cam) continue;
-        auto hit = engine::Physics::raycast(scene(), cam->screenPointToRay(f.screenPosition), cam->farClipPlane);
-        engine::GameObject* target = hit ? targetOf(hit->gameObject()) : nullptr;
+        engine::GameObject* hit = engine::PointerRouter::pickThroughGround(scene(), cam->screenPointToRay(f.screenPosition),
+                                                                            cam->farClipPlane);
+        engine::GameObject* target = hit ? targetOf(*hit) : nullptr;
         if (!target && !deselectWithNothing) continue;
         select(target);
     }

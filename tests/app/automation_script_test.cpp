@@ -115,6 +115,28 @@ TEST(AutomationScript, DrivesWidgetsKeysAndWaitsForLogLines) {
     EXPECT_GE(e.time().frameCount(), 60u) << "wait 1 lets a simulated second pass";
 }
 
+TEST(AutomationScript, AKeyGoesToTheFocusedTextFieldAsFromAKeyboard) {
+    testsupport::EngineFixture fx;
+    fx.screens.add("ui", [](Scene& s) {
+        auto& canvas = s.createObject("Canvas");
+        canvas.addComponent<Canvas>();
+        placed(s.createObject("Name", &canvas), {20, 10}, {0, 0}).addComponent<InputField>();
+        s.createObject("Watcher").addComponent<SpaceWatcher>();
+    });
+    Engine& e = fx.start("ui");
+    auto script = app::AutomationScript::parse(
+        "type Name town\ntap Name\nkey Backspace\nkey Space\nkey Return\nkey Space\nexpect-log space\n");
+    ASSERT_TRUE(script);
+    script->attach(fx.log);
+    e.setAfterFrame([&](Engine& en) { script->afterFrame(en); });
+    ASSERT_TRUE(fx.runUntil([&] { return script->finished(); }, 200));
+    EXPECT_FALSE(script->failed());
+    auto* field = fx.scene().find("Name")->getComponent<InputField>();
+    EXPECT_EQ(field->text(), "tow") << "Backspace edited the field";
+    EXPECT_FALSE(field->isFocused()) << "Return ended the edit";
+    EXPECT_EQ(fx.capture.count("space"), 1u) << "only the Space after the edit reached Input";
+}
+
 TEST(AutomationScript, AScreenStepEndsOnceTheScreenRunsAndQuitEndsTheScript) {
     testsupport::EngineFixture fx;
     fx.screens.add("first", [](Scene& s) {

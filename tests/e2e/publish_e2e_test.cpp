@@ -182,10 +182,11 @@ TEST_F(PublishE2E, AFirstLevelIsPublishedUnderTheApprovedAccountAndNoOtherAccoun
     // without the editor: the house and the tree on the ground, no widgets, no handles.
     EXPECT_LT(meanDifference(thumb, after, 0, 330, 576, 960), 1.0);
     EXPECT_GT(distance(px(thumb, 290, 480), px(thumb, 60, 700)), 60) << "the house stands out from the ground";
-    // Where the editor's widgets stood (the scene-name field, the toolbar, Account, the primitives,
-    // the template panel) the thumbnail shows the scene instead.
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{20, 40}, {20, 104}, {555, 167}, {64, 780}, {78, 860},
-                                                              {500, 960}}) {
+    // Where the editor's widgets stood (the scene-name field, the toolbar, the account button at
+    // the top right, the inventory's header, the primitives, the template panel) the thumbnail
+    // shows the scene instead.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{20, 40}, {20, 104}, {540, 18}, {150, 160}, {64, 792},
+                                                              {78, 860}, {500, 960}}) {
         SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
         EXPECT_GT(distance(px(before, x, y), px(thumb, x, y)), 60) << "a widget there in the editor";
     }

@@ -1,18 +1,26 @@
-// The editor session of tests/app/editor_session.txt once more, in the SDL window with the mouse
-// and the keyboard: every drag, tap, key and typed text of the script becomes SDL events (on SDL's
-// offscreen driver), and the scene must come out as it does under the script runner.
+// The editor in the SDL window with the mouse and the keyboard (SDL events on SDL's offscreen
+// driver): the session of tests/app/editor_session.txt, every drag, tap, key and typed text of the
+// script as SDL events, must come out as it does under the script runner; and a person's own
+// session, the way one builds: scroll the template panel, place, select, move, rotate and scale
+// with the handles, undo, type a name, delete the selection and from the inventory, fold the
+// inventory, look around. With PLOVIK_SHOT_DIR set, the person's session leaves a screenshot of
+// each step there.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/automation_script.h"
+#include "editor/components/object_in_scene_inventory.h"
 #include "platform/engine.h"
 #include "platform/render_gl.h"
+#include "platform/runtime_editor.h"
 #include "tests/app/editor_session_checks.h"
 #include "tests/support/editor_app.h"
 #include "tests/support/temp_dir.h"
@@ -37,6 +45,7 @@ SDL_Scancode scancodeOf(Key k) {
         case Key::LeftShift: return SDL_SCANCODE_LSHIFT;
         case Key::LeftAlt: return SDL_SCANCODE_LALT;
         case Key::Return: return SDL_SCANCODE_RETURN;
+        case Key::Backspace: return SDL_SCANCODE_BACKSPACE;
         default: return SDL_SCANCODE_UNKNOWN;
     }
 }
@@ -88,6 +97,13 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
     static void key(Key k, bool down) {
+        if (k == Key::Delete) {
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.scancode = SDL_SCANCODE_DELETE;
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+            return;
+        }
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.keysym.scancode = scancodeOf(k);
@@ -169,6 +185,83 @@ protected:
         }
     }
 
+    // Mouse actions of a person, in screenshot pixels (from the top left), a frame each step.
+    void click(Vec2 at) {
+        mouse(SDL_MOUSEMOTION, at);
+        frame();
+        mouse(SDL_MOUSEBUTTONDOWN, at);
+        frame();
+        mouse(SDL_MOUSEBUTTONUP, at);
+        frame();
+        frame();
+    }
+    void handDrag(Vec2 from, Vec2 to, Uint8 button = SDL_BUTTON_LEFT, int steps = 20) {
+        mouse(SDL_MOUSEMOTION, from);
+        frame();
+        mouse(SDL_MOUSEBUTTONDOWN, from, button);
+        frame();
+        for (int i = 1; i <= steps; ++i) {
+            mouse(SDL_MOUSEMOTION, from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+            frame();
+        }
+        mouse(SDL_MOUSEBUTTONUP, to, button);
+        frame();
+        frame();
+    }
+    void wheel(Vec2 at, int notches) {
+        mouse(SDL_MOUSEMOTION, at);
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = notches;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        frame();
+    }
+    void tapKey(Key k, std::initializer_list<Key> held = {}) {
+        for (Key h : held) key(h, true);
+        key(k, true);
+        frame();
+        key(k, false);
+        for (Key h : held) key(h, false);
+        frame();
+    }
+    void typeText(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::copy(text, text + std::strlen(text) + 1, e.text.text);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        frame();
+    }
+    // Where a widget or object shows (as a script names it), in engine pixels.
+    Vec2 at(const std::string& spec) { return point(spec); }
+    void shot(const std::string& name) {
+        const char* dir = std::getenv("PLOVIK_SHOT_DIR");
+        if (!dir) return;
+        auto png = encodePng(engine->readScreen());
+        ASSERT_TRUE(png);
+        ASSERT_TRUE(files::writeFileAtomic(std::filesystem::path(dir) / (name + ".png"), *png));
+    }
+    Scene& scene() { return *engine->activeScene(); }
+    GameObject* root(const std::string& name) {
+        for (GameObject* g : scene().rootObjects())
+            if (g->name() == name) return g;
+        return nullptr;
+    }
+    platform::runtime_editor::EditorService& kit() { return *platform::runtime_editor::EditorService::resolve(scene()); }
+    platform::runtime_editor::TransformHandles& handles() {
+        return *scene().findObjectOfType<platform::runtime_editor::TransformHandles>();
+    }
+    // A drag of a handle part by an amount, with the mouse from where the part shows.
+    void dragHandle(platform::runtime_editor::HandlePart part, float amount, bool snap) {
+        frame();
+        const auto from = handles().grabPoint(part), to = handles().dragPointFor(part, amount);
+        ASSERT_TRUE(from && to) << platform::runtime_editor::handlePartName(part);
+        if (snap) key(Key::LeftControl, true);
+        handDrag(*from, *to);
+        if (snap) key(Key::LeftControl, false);
+        frame();
+    }
+
     Log log{false};
     LogCapture capture{log};
     ScreenRegistry screens;
@@ -196,3 +289,93 @@ TEST_F(EditorWindowSession, TheSessionWorksWithTheMouseAndKeysInTheWindow) {
 }
 
 }  // namespace
+
+TEST_F(EditorWindowSession, APersonBuildsWithTheMouseAndKeys) {
+    using platform::runtime_editor::HandleMode;
+    using platform::runtime_editor::HandlePart;
+    ASSERT_TRUE(engine->loadScreen("Editor"));
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_EQ(scene().name(), "Editor");
+    shot("01-start");
+
+    // The template panel: a sideways drag over the pictures scrolls it, the wheel brings it back.
+    auto& panel = *scene().find("TemplatesScroll")->getComponent<ScrollRect>();
+    handDrag(point("480,950"), point("80,955"));
+    EXPECT_GT(panel.normalizedPosition.x, 0.9f) << "scrolled to its end";
+    EXPECT_EQ(root("House"), nullptr) << "a sideways drag places nothing";
+    shot("02-panel-scrolled");
+    wheel(point("300,950"), 10);
+    EXPECT_EQ(panel.normalizedPosition.x, 0.0f);
+
+    // Place a house in the middle, a fence in front of it; add a cube.
+    handDrag(at("HouseTemplate"), point("288,512"));
+    ASSERT_NE(root("House"), nullptr);
+    handDrag(at("FenceTemplate"), point("230,640"));
+    ASSERT_NE(root("Fence"), nullptr);
+    click(at("CubeButton"));
+    ASSERT_NE(root("Cube"), nullptr);
+    GameObject& house = *root("House");
+    EXPECT_EQ(house.transform().position().y, 0.0f) << "on the ground";
+
+    // Select the house by clicking it: the move handles show on it.
+    click(at("House") + Vec2(0, -30));
+    ASSERT_EQ(kit().activeObject(), &house);
+    EXPECT_EQ(handles().mode(), HandleMode::Move);
+    shot("03-move");
+    const Vec3 placed = house.transform().position();
+    dragHandle(HandlePart::MoveX, 2, true);
+    EXPECT_EQ(house.transform().position(), placed + Vec3(2, 0, 0));
+
+    // Rotate from the toolbar, scale with the R key.
+    click(at("RotateButton"));
+    EXPECT_EQ(handles().mode(), HandleMode::Rotate);
+    shot("04-rotate");
+    dragHandle(HandlePart::RotateY, 45, true);
+    EXPECT_NEAR(house.transform().eulerAngles().y, 45, 1e-3f);
+    tapKey(Key::R);
+    EXPECT_EQ(handles().mode(), HandleMode::Scale);
+    shot("05-scale");
+    dragHandle(HandlePart::ScaleUniform, 1.5f, true);
+    EXPECT_EQ(house.transform().localScale(), Vec3(1.5f));
+    // Undo takes the scale back, from the toolbar.
+    click(at("UndoButton"));
+    EXPECT_EQ(house.transform().localScale(), Vec3(1));
+    EXPECT_NEAR(house.transform().eulerAngles().y, 45, 1e-3f) << "one step at a time";
+
+    // Typing a name: the letters are the field's, not shortcuts, and Backspace edits the name.
+    click(at("SceneName"));
+    typeText("we");
+    tapKey(Key::Backspace);
+    typeText("rer");
+    EXPECT_EQ(handles().mode(), HandleMode::Scale) << "W, E and R typed, no mode changed";
+    EXPECT_EQ(root("House"), &house) << "Backspace in the field deleted no object";
+    tapKey(Key::Return);
+    EXPECT_EQ(scene().find("SceneName")->getComponent<InputField>()->text(), "wrer");
+    shot("06-named");
+
+    // Delete the selection with the key, and bring it back.
+    tapKey(Key::Delete);
+    EXPECT_EQ(root("House"), nullptr);
+    tapKey(Key::Z, {Key::LeftControl});
+    ASSERT_NE(root("House"), nullptr);
+    EXPECT_NEAR(root("House")->transform().eulerAngles().y, 45, 1e-3f);
+
+    // The inventory: unfold it, delete the cube from its row, fold it again.
+    click(at("ObjectsHeader"));
+    ASSERT_TRUE(scene().find("ObjectsList"));
+    shot("07-inventory");
+    ASSERT_NE(scene().find("InSceneObjectRow"), nullptr);
+    click(at("InSceneObjectRow"));
+    EXPECT_EQ(root("Cube"), nullptr);
+    EXPECT_EQ(scene().find("InSceneObjectRow"), nullptr);
+    click(at("ObjectsHeader"));
+    EXPECT_EQ(scene().find("ObjectsList"), nullptr) << "folded away";
+
+    // Look around: orbit with the right button, zoom with the wheel over the view.
+    const float yaw = kit().sceneView()->yaw(), distance = kit().sceneView()->distance();
+    handDrag(point("400,400"), point("250,380"), SDL_BUTTON_RIGHT);
+    wheel(point("288,450"), 3);
+    EXPECT_NE(kit().sceneView()->yaw(), yaw);
+    EXPECT_LT(kit().sceneView()->distance(), distance);
+    shot("08-orbit");
+}

@@ -77,12 +77,20 @@ TEST_F(EditorScreenTest, TheToolbarDrivesTheKitAndSavesTheLevelLocally) {
 
     spawner().spawnerEvent("Cube");
     GameObject& cube = *roots("Cube")[0];
+    fx.frames(1);
+    auto button = [&](const char* name) { return fx.scene().find(name)->getComponent<Button>(); };
+    for (const char* name : {"UndoButton", "RedoButton", "FocusButton", "DeleteSelectionButton"})
+        EXPECT_FALSE(button(name)->interactable) << name << " greyed: nothing to act on yet";
     kit->setActiveObject(&cube);
     const auto before = platform::runtime_editor::TransformState::of(cube);
     cube.transform().setPosition({7, 1, 7});
     kit->undo().recordTransform(cube, before);
+    fx.frames(1);  // the toolbar shows what can act now
+    EXPECT_TRUE(button("UndoButton")->interactable);
+    EXPECT_FALSE(button("RedoButton")->interactable);
     press("UndoButton");
     EXPECT_EQ(platform::runtime_editor::TransformState::of(cube), before);
+    fx.frames(1);
     press("RedoButton");
     EXPECT_EQ(cube.transform().position(), Vec3(7, 1, 7));
     press("FocusButton");
@@ -128,17 +136,52 @@ TEST_F(EditorScreenTest, TheWheelScrollsOverThePanelsAndZoomsTheViewElsewhere) {
 TEST_F(EditorScreenTest, TheInventoryHeaderFoldsTheListAndRowsAddedMeanwhileShowWhenItOpens) {
     GameObject& header = *fx.scene().find("ObjectsHeader");
     GameObject& list = *fx.scene().find("ObjectsList");
-    auto caption = [&] { return header.getComponentInChildren<Text>()->text; };
+    auto chevron = [&] { return header.findChild("Chevron")->getComponent<UiImage>()->sprite->name; };
     ASSERT_TRUE(list.activeSelf()) << "the fixture opened it";
-    EXPECT_EQ(caption(), "Objects  -");
+    EXPECT_EQ(chevron(), "ChevronDown");
+    EXPECT_TRUE(fx.scene().find("ObjectsEmptyHint")) << "an empty list says what it lists";
     header.getComponent<Button>()->press();
     EXPECT_FALSE(list.activeSelf());
-    EXPECT_EQ(caption(), "Objects  +");
+    EXPECT_EQ(chevron(), "ChevronRight");
     spawner().spawnerEvent("Cube");
     fx.frames(1);
     header.getComponent<Button>()->press();
+    fx.frames(1);
     EXPECT_TRUE(list.activeSelf());
     EXPECT_EQ(rowLabels(), std::vector<std::string>{"Cube"});
+    EXPECT_EQ(fx.scene().find("ObjectsEmptyHint"), nullptr) << "the hint goes once a row is there";
+}
+
+TEST_F(EditorScreenTest, TheToolbarsDeleteTakesTheSelectionAwayWithItsRowAndUndoBringsBothBack) {
+    auto* kit = platform::runtime_editor::EditorService::resolve(fx.scene());
+    auto press = [&](const char* name) { fx.scene().find(name)->getComponent<Button>()->press(); };
+    auto shownRows = [&] {
+        std::vector<std::string> out;
+        for (GameObject* r : inventory().gameObject().children())
+            if (r->activeSelf()) out.push_back(r->getComponentInChildren<Text>()->text);
+        return out;
+    };
+    spawner().spawnerEvent("Cube");
+    spawner().spawnerEvent("Sphere");
+    GameObject& cube = *roots("Cube")[0];
+    kit->setActiveObject(&cube);
+    fx.frames(1);
+    press("DeleteSelectionButton");
+    fx.frames(1);
+    EXPECT_TRUE(roots("Cube").empty());
+    EXPECT_EQ(shownRows(), std::vector<std::string>{"Sphere"}) << "no row shown that deletes nothing";
+    fx.frames(1);
+    press("UndoButton");
+    fx.frames(1);
+    ASSERT_EQ(roots("Cube").size(), 1u);
+    GameObject& back = *roots("Cube")[0];
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"Cube", "Sphere"}));
+    EXPECT_EQ(spawner().objsInScene.front().get(), &back) << "loading another level clears it too";
+    // The row deletes the object brought back.
+    RebuildTest::press(row(0));
+    fx.frames(1);
+    EXPECT_TRUE(roots("Cube").empty());
+    EXPECT_EQ(shownRows(), std::vector<std::string>{"Sphere"});
 }
 
 TEST_F(EditorScreenTest, ThePrimitiveButtonsCallTheSpawnerWithTheirKind) {
@@ -159,6 +202,36 @@ TEST_F(EditorScreenTest, EveryPrimitiveHasATemplateSoASavedOneComesBack) {
     ASSERT_EQ(roots("Capsule").size(), 1u);
     EXPECT_EQ(roots("Capsule")[0]->transform().position(), at);
     EXPECT_NE(roots("Capsule")[0]->getComponent<CapsuleCollider>(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorScreenTest, WhileTheSavePipelineHidesTheEditorTheViewIsDrawnAsAPlayerSeesIt) {
+    auto* kit = platform::runtime_editor::EditorService::resolve(fx.scene());
+    spawner().spawnerEvent("Cube");
+    GameObject& cube = *roots("Cube")[0];
+    const Vec4 own = cube.getComponent<MeshRenderer>()->color();
+    kit->setActiveObject(&cube);
+    fx.frames(1);
+    ASSERT_NE(cube.getComponent<MeshRenderer>()->color(), own) << "tinted while selected";
+    ASSERT_FALSE(fx.engine->overlay().items().empty()) << "with its handles";
+    EXPECT_FALSE(fx.scene().renderSettings().multisampling) << "editing frames are drawn plain";
+
+    GameObject& canvas = *fx.scene().find("Canvas");
+    ASSERT_EQ(UIManager::_instance->UI_to_Hide.get(), &canvas) << "what the save controller hides";
+    canvas.setActive(false);
+    fx.frames(1);
+    EXPECT_EQ(cube.getComponent<MeshRenderer>()->color(), own);
+    EXPECT_TRUE(fx.engine->overlay().items().empty());
+    EXPECT_TRUE(fx.scene().renderSettings().multisampling) << "the capture has smooth edges";
+
+    canvas.setActive(true);
+    fx.frames(1);
+    EXPECT_NE(cube.getComponent<MeshRenderer>()->color(), own);
+    EXPECT_FALSE(fx.engine->overlay().items().empty());
+    EXPECT_FALSE(fx.scene().renderSettings().multisampling);
 }
 
 }  // namespace

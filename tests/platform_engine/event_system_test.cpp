@@ -268,3 +268,114 @@ TEST(EventSystem, ATapAimsWhereAnObjectShowsOrSaysWhyItCannot) {
     EXPECT_EQ(e.tapPoint(empty).error().message,
               "'Empty' is neither a widget on a shown canvas nor an object with a mesh or collider");
 }
+
+namespace {
+
+// A drag source as a template panel entry is one: it takes the press, and logs its drag.
+class DragSourceLog : public Component {
+public:
+    std::vector<std::string> seen;
+    void onPointerDown(const PointerEvent&) override { seen.push_back("down"); }
+    void onBeginDrag(const PointerEvent&) override { seen.push_back("begin"); }
+    void onPointerDrag(const PointerEvent&) override {
+        if (seen.empty() || seen.back() != "drag") seen.push_back("drag");
+    }
+    void onEndDrag(const PointerEvent&) override { seen.push_back("end"); }
+};
+
+// A sideways list 300 wide (x 138..438, y 400..520) of `entries` drag sources 100 wide.
+struct PanelFixture {
+    EngineFixture fx;
+    explicit PanelFixture(int entries) {
+        fx.screenSize = {576, 1024};
+        fx.screens.add("s", [entries](Scene& s) {
+            testsupport::addMainCamera(s);
+            GameObject& c = s.createObject("Canvas");
+            c.addComponent<Canvas>();
+            ScrollRect& panel = ui::scrollView(c, "Panel", ui::ScrollAxis::Horizontal, 0);
+            ui::rectOf(panel).place({0.5f, 0}, {312, 132}, {0, 394});
+            for (int i = 0; i < entries; ++i) {
+                UiImage& entry = ui::panel(*panel.content, "Entry" + std::to_string(i));
+                ui::rectOf(entry).sizeDelta = {100, 0};
+                entry.gameObject().addComponent<LayoutElement>().preferredWidth = 100;
+                entry.gameObject().addComponent<DragSourceLog>();
+            }
+        });
+        fx.start("s");
+        fx.frames(1);
+        (void)fx.engine->eventSystem().layout();
+    }
+    std::vector<std::string>& log(int i) {
+        return fx.scene().find("Entry" + std::to_string(i))->getComponent<DragSourceLog>()->seen;
+    }
+    ScrollRect& panel() { return *fx.scene().find("Panel")->getComponent<ScrollRect>(); }
+    void drag(Vec2 from, Vec2 by) {
+        EventSystem& e = fx.engine->eventSystem();
+        e.pointerDown(from);
+        for (int i = 1; i <= 8; ++i) e.pointerMove(from + by * (static_cast<float>(i) / 8));
+        e.pointerUp(from + by);
+    }
+};
+
+}  // namespace
+
+TEST(EventSystem, ADragSourceInAListThatScrollsSidewaysScrollsItSidewaysAndIsPulledOutAnyOtherWay) {
+    struct Case {
+        const char* what;
+        int entries;
+        Vec2 by;
+        bool scrolls;
+        std::vector<std::string> source;
+    };
+    // The first move past the threshold decides; a source that takes the press sees begin first.
+    const std::vector<std::string> pulledWithBegin{"down", "begin", "drag", "end"};
+    const Case cases[] = {
+        {"sideways, mostly", 6, {-120, 30}, true, {"down"}},
+        {"upwards, out of the list", 6, {30, 200}, false, pulledWithBegin},
+        {"diagonally up, more up than across", 6, {-60, 80}, false, pulledWithBegin},
+        {"a wobble under the threshold", 6, {-6, 3}, false, {"down"}},
+        {"sideways when everything fits: nothing to scroll", 3, {-120, 0}, false, pulledWithBegin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PanelFixture p(c.entries);
+        const Vec2 at = ui::rectOf(*p.fx.scene().find("Entry1")).screenRect().center();
+        const float before = p.panel().normalizedPosition.x;
+        p.drag(at, c.by);
+        EXPECT_EQ(p.log(1), c.source);
+        if (c.scrolls) {
+            EXPECT_NEAR(p.panel().normalizedPosition.x, before + 120.0f / p.panel().scrollRange().x, 1e-3f)
+                << "the list follows the pointer sideways from the press on";
+        } else {
+            EXPECT_EQ(p.panel().normalizedPosition.x, before);
+        }
+    }
+}
+
+TEST(EventSystem, ASeeThroughGroundLetsAPressThroughToWhatShowsBelowIt) {
+    EngineFixture fx;
+    fx.screenSize = {576, 1024};
+    fx.screens.add("s", [](Scene& s) {
+        testsupport::addMainCamera(s, Vec3(0, 6, -6)).transform().setEulerAngles({45, 0, 0});
+        GameObject& ground = s.createObject("Ground");
+        auto& box = ground.addComponent<BoxCollider>();
+        box.center = {0, -0.5f, 0};
+        box.size = {100, 1, 100};
+        ground.addComponent<GroundGrid>();
+        createPrimitive(s, PrimitiveType::Cube).transform().setPosition({0, -2, 0});
+    });
+    fx.start("s");
+    fx.frames(1);
+    EventSystem& e = fx.engine->eventSystem();
+    GameObject& cube = *fx.scene().find("Cube");
+    GameObject& ground = *fx.scene().find("Ground");
+    const Vec3 below = Camera::main(fx.scene())->worldToScreenPoint({0, -2, 0});
+    const Vec3 beside = Camera::main(fx.scene())->worldToScreenPoint({4, 0, 2});
+    EXPECT_EQ(e.world().pick({below.x, below.y}), &cube) << "the cube shows through the grid";
+    EXPECT_EQ(e.world().pick({beside.x, beside.y}), &ground) << "nothing behind: the ground itself";
+    ASSERT_TRUE(e.tapPoint(cube)) << e.tapPoint(cube).error().message;
+    // A ground that draws no grid hides what is below it.
+    ground.getComponent<GroundGrid>()->setEnabled(false);
+    EXPECT_EQ(e.world().pick({below.x, below.y}), &ground);
+    EXPECT_EQ(e.tapPoint(cube).error().message, "'Cube' is covered by 'Ground'");
+}

@@ -110,20 +110,93 @@ TEST(WorldRender, TranslucentObjectsBlendOverWhatIsBehind) {
     EXPECT_NEAR(p.g, 0.5f, 0.05f);
 }
 
-TEST(WorldRender, EdgesAreSmoothedAcrossPixels) {
-    RenderFixture fx;
-    START_OR_SKIP(fx, [](Scene& s) {
-        addCamera(s);
-        addCube(s, Vec3(0), Vec4(1, 0, 0, 1)).transform().setEulerAngles({0, 0, 30});
-    });
-    const Image img = fx.shot();
-    int between = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const Vec4 p = img.pixel(x, y);
-            if (!near(p, kSky, 4.0f / 255) && !near(p, Vec4(1, 0, 0, 1), 4.0f / 255)) ++between;
+TEST(WorldRender, EdgesAreSmoothedAcrossPixelsUnlessTheScreenTurnsMultisamplingOff) {
+    for (const bool multisampling : {true, false}) {
+        SCOPED_TRACE(multisampling ? "multisampled" : "multisampling off");
+        RenderFixture fx;
+        START_OR_SKIP(fx, [multisampling](Scene& s) {
+            s.renderSettings().multisampling = multisampling;
+            addCamera(s);
+            addCube(s, Vec3(0), Vec4(1, 0, 0, 1)).transform().setEulerAngles({0, 0, 30});
+        });
+        const Image img = fx.shot();
+        int between = 0, red = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const Vec4 p = img.pixel(x, y);
+                if (near(p, Vec4(1, 0, 0, 1), 4.0f / 255)) ++red;
+                else if (!near(p, kSky, 4.0f / 255)) ++between;
+            }
+        EXPECT_GT(red, 100) << "the cube shows either way";
+        if (multisampling) {
+            EXPECT_GT(between, 20) << "pixels on a slanted edge mix the two colours";
+        } else {
+            EXPECT_EQ(between, 0) << "each pixel is the cube's or the sky's";
         }
-    EXPECT_GT(between, 20) << "pixels on a slanted edge mix the two colours";
+    }
+}
+
+TEST(WorldRender, RoundShapesDrawnSmallWithFewerTrianglesKeepTheirOutlineWithinAPixel) {
+    // The same row of spheres, capsules and cylinders twice: with the built-in meshes (drawn at
+    // the level their size on the screen picks) and with copies of the full meshes (which the
+    // renderer does not know, so never coarsens). Sizes from 20 to 120 pixels cross every level;
+    // an orthographic camera shows 4 pixels a unit.
+    const PrimitiveType types[] = {PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder};
+    const float diameters[] = {5, 8, 12, 18, 30};
+    auto shoot = [&](bool full) {
+        RenderFixture fx;
+        fx.width = 1024;
+        fx.height = 160;
+        Image img;
+        const bool started = fx.start([&](Scene& s) {
+            s.renderSettings().multisampling = false;
+            Camera& cam = addCamera(s, true);
+            cam.orthographicSize = 20;
+            // Looking down 30 degrees at the row, so the round ends show as ellipses.
+            cam.transform().setEulerAngles({30, 0, 0});
+            cam.transform().setPosition(-cam.transform().forward() * 50.0f);
+            addLight(s);
+            float x = -124;
+            for (float d : diameters)
+                for (PrimitiveType t : types) {
+                    GameObject& g = createPrimitive(s, t);
+                    if (full) g.getComponent<MeshFilter>()->sharedMesh = std::make_shared<const Mesh>(*primitiveMesh(t));
+                    g.transform().setLocalScale(Vec3(d, t == PrimitiveType::Sphere ? d : d * 0.5f, d));
+                    g.transform().setPosition({x + d * 0.5f, 0, 0});
+                    x += d + 1.5f;
+                }
+        });
+        if (started) img = fx.shot();
+        return img;
+    };
+    const Image coarse = shoot(false);
+    if (coarse.width == 0) GTEST_SKIP() << "no headless OpenGL";
+    const Image full = shoot(true);
+    if (const char* dir = std::getenv("PLOVIK_SHOT_DIR")) {
+        (void)files::writeFileAtomic(std::filesystem::path(dir) / "round-shapes-coarse.png", *encodePng(coarse));
+        (void)files::writeFileAtomic(std::filesystem::path(dir) / "round-shapes-full.png", *encodePng(full));
+    }
+    auto covered = [](const Image& img, int x, int y) {
+        return x >= 0 && y >= 0 && x < img.width && y < img.height && !near(img.pixel(x, y), kSky, 4.0f / 255);
+    };
+    // Every pixel that one drawing covers and the other does not touches a pixel the other covers:
+    // the outlines are nowhere more than about a pixel apart (how far each level strays at most is
+    // checked on the meshes themselves, tests/platform_engine/primitives_test.cpp).
+    int differ = 0, far = 0, shown = 0;
+    for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width; ++x) {
+            const bool a = covered(full, x, y), b = covered(coarse, x, y);
+            shown += a;
+            if (a == b) continue;
+            ++differ;
+            const Image& other = a ? coarse : full;
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) near = near || covered(other, x + dx, y + dy);
+            if (!near) ++far;
+        }
+    EXPECT_GT(shown, 20000) << "the shapes show";
+    EXPECT_EQ(far, 0) << "of " << differ << " pixels that differ";
 }
 
 TEST(WorldRender, ManyObjectsOfSeveralMeshesEachShowWhereTheyStand) {

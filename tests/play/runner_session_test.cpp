@@ -132,9 +132,11 @@ protected:
     }
     // The placing part of the session: the runner a little right of the middle (it snaps onto the
     // middle lane when the run starts), a coin in the right lane ahead of it, one in the left lane,
-    // and an obstacle in the right lane further on.
+    // and an obstacle in the right lane further on. The runner, the coin and the obstacle are the
+    // panel's last entries: the panel is scrolled to its end first.
     std::string placing() {
-        return "drag RunnerPlayerTemplate " + at({0.3f, 0, 0}) + " 1\n" +  //
+        return "scroll TemplatesScroll -20\n"
+               "drag RunnerPlayerTemplate " + at({0.3f, 0, 0}) + " 1\n" +  //
                "drag CoinTemplate " + at({1, 0, 5}) + " 1\n" +              //
                "drag CoinTemplate " + at({-1, 0, 7}) + " 1\n" +             //
                "drag ObstacleTemplate " + at({1, 0, 11}) + " 1\n";

@@ -194,6 +194,114 @@ TEST_F(RuntimeEditorTest, UndoOfACreationRemovesItAndRedoBringsItBackAsItWasForL
     EXPECT_FALSE(undo.canRedo()) << "a new record drops what could be redone";
 }
 
+TEST_F(RuntimeEditorTest, DeletingTheSelectionIsOneStepThatUndoBringsBackAndListsCanFollow) {
+    start();
+    GameObject& g = box({1, 0.5f, 2});
+    g.addComponent<Label>().text = "kept";
+    g.addComponent<platform::touch::Selectable>();
+    g.addComponent<platform::touch::RendererSelectedColor>();
+    const Vec4 own = g.getComponent<MeshRenderer>()->color();
+    // A list of objects that follows the kit, as the editor's inventory does.
+    Handle<GameObject> listed(&g);
+    std::vector<std::string> told;
+    editor().objectRemoved.addListener([&](GameObject& gone) {
+        told.push_back("removed " + gone.name());
+        EXPECT_EQ(Handle<GameObject>(&gone), listed) << "told while it is still there";
+    });
+    editor().objectRestored.addListener([&](GameObject& back, const Handle<GameObject>& removed) {
+        told.push_back("restored " + back.name());
+        if (removed == listed) listed = Handle<GameObject>(&back);
+    });
+    EXPECT_FALSE(editor().deleteSelection()) << "nothing selected";
+    editor().setActiveObject(&g);
+    frames(1);
+    ASSERT_TRUE(editor().deleteSelection());
+    frames(1);
+    EXPECT_EQ(scene().find("Box"), nullptr);
+    EXPECT_EQ(editor().activeObject(), nullptr);
+    EXPECT_EQ(editor().undo().undoCount(), 1u);
+
+    ASSERT_TRUE(editor().undo().undo());
+    frames(1);
+    GameObject* back = scene().find("Box");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(listed.get(), back) << "the list holds the object brought back";
+    EXPECT_EQ(back->transform().position(), Vec3(1, 0.5f, 2));
+    EXPECT_EQ(back->getComponent<Label>()->text, "kept");
+    EXPECT_EQ(editor().activeObject(), back) << "the selection comes back with it";
+    frames(1);
+    editor().setActiveObject(nullptr);
+    EXPECT_EQ(back->getComponent<MeshRenderer>()->color(), own) << "its own colours, not the tint, were kept";
+    ASSERT_TRUE(editor().undo().redo());
+    frames(1);
+    EXPECT_EQ(scene().find("Box"), nullptr);
+    EXPECT_EQ(told, (std::vector<std::string>{"removed Box", "restored Box", "removed Box"}));
+}
+
+TEST_F(RuntimeEditorTest, DeleteAndBackspaceDeleteTheSelectionButNotWhileATextFieldHasTheFocus) {
+    start();
+    GameObject& canvas = scene().createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    InputField& field = ui::inputField(canvas, "Name", "Name");
+    ui::rectOf(field).place({0.5f, 1}, {300, 56}, {0, -10});
+    struct Case {
+        Key key;
+        const char* fieldAfter;  // what the key did in the field
+    };
+    for (const Case c : {Case{Key::Delete, "ab"}, Case{Key::Backspace, "a"}}) {
+        const Key k = c.key;
+        SCOPED_TRACE(static_cast<int>(k));
+        GameObject& g = box({0, 0.5f, 0});
+        editor().setActiveObject(&g);
+        // Keys from a keyboard go through the event system, as the window feeds them.
+        engine->eventSystem().setFocus(&field);
+        field.appendText("ab");
+        if (!engine->eventSystem().keyDown(k)) engine->input().setKey(k, true);
+        frames(1);
+        engine->input().setKey(k, false);
+        frames(1);
+        EXPECT_EQ(field.text(), c.fieldAfter) << "the field took the key";
+        EXPECT_EQ(editor().activeObject(), &g) << "and the selection stays";
+        engine->eventSystem().setFocus(nullptr);
+        field.setText("");
+        press(k);
+        frames(1);
+        EXPECT_EQ(scene().find("Box"), nullptr);
+    }
+    EXPECT_EQ(editor().undo().undoCount(), 2u);
+}
+
+TEST_F(RuntimeEditorTest, WhileTheEditorsPanelIsHiddenNeitherHandlesNorTheTintShow) {
+    start();
+    GameObject& panel = scene().createObject("Panel");
+    editor().shownWith = Handle<GameObject>(&panel);
+    GameObject& g = box({0, 0.5f, 0});
+    g.addComponent<platform::touch::Selectable>();
+    g.addComponent<platform::touch::RendererSelectedColor>();
+    const Vec4 own = g.getComponent<MeshRenderer>()->color();
+    editor().setActiveObject(&g);
+    frames(1);
+    ASSERT_FALSE(engine->overlay().items().empty());
+    ASSERT_NE(g.getComponent<MeshRenderer>()->color(), own);
+    const auto grab = handles().grabPoint(HandlePart::MoveX);
+    ASSERT_TRUE(grab);
+
+    // The save pipeline hides the panel, and the frame is drawn: the level alone.
+    panel.setActive(false);
+    frames(1);
+    EXPECT_TRUE(engine->overlay().items().empty());
+    EXPECT_EQ(g.getComponent<MeshRenderer>()->color(), own);
+    EXPECT_EQ(editor().activeObject(), &g) << "it is still the selection";
+    EXPECT_FALSE(engine->overlay().takesPress(*grab)) << "no handle takes a press either";
+    press(Key::Delete);
+    EXPECT_EQ(scene().find("Box"), &g) << "nor do the editing keys act";
+
+    panel.setActive(true);
+    frames(1);
+    EXPECT_FALSE(engine->overlay().items().empty());
+    EXPECT_EQ(g.getComponent<MeshRenderer>()->color(), Vec4(0, 1, 0, 1)) << "tinted again";
+}
+
 TEST_F(RuntimeEditorTest, ControlZUndoesAndControlYOrControlShiftZRedo) {
     start();
     GameObject& g = box({0, 0.5f, 0});

@@ -1,0 +1,29 @@
+#pragma once
+// The editor's toolbar and list icons: white line pictures on a transparent background, tinted
+// by the image that shows them. Drawn here (distance fields, anti-aliased over a pixel) at a size
+// that stays sharp on a window twice the reference size; each is made once and shared.
+// Threads: frame-loop thread (the first call of each kind draws it).
+#include <memory>
+
+#include "platform/engine/ui.h"
+
+namespace content {
+
+enum class EditorIcon {
+    Move,        // four arrows
+    Rotate,      // a circling arrow
+    Scale,       // a box with an arrow out of its corner
+    Undo,        // an arrow turning back to the left
+    Redo,        // the same to the right
+    Focus,       // a crosshair
+    Trash,       // a bin: delete
+    SaveDevice,  // an arrow down into a tray: save on this device
+    Account,     // a head and shoulders
+    List,        // three lines with bullets
+    ChevronRight,
+    ChevronDown,
+};
+
+std::shared_ptr<const engine::Sprite> editorIcon(EditorIcon icon);
+
+}  // namespace content
