@@ -46,10 +46,10 @@ void addRunnerTestPlay(engine::Scene& s, AppServices& services, const EditorRunn
         save.onClick.addListener([local] { if (auto* l = local.get()) l->save(); });
     }
 
-    // Play sits at the right edge of the row under the publishing buttons (the fourth row from the
-    // top), clear of the inventory down the left.
+    // Play takes the free right end of the editing toolbar (the row under the top bar: 88 to 144 at
+    // the reference size, its tools ending at 464).
     engine::Button& play = ui::button(editor.pnlTop, "btnPlay", "Play", ui::ButtonStyle::Accent);
-    ui::rectOf(play).place({1, 1}, {1, 1}, {120, 56}, {-12, -(12 + 3 * (56 + 8))});
+    ui::rectOf(play).place({1, 1}, {1, 1}, {92, 56}, {-12, -88});
 
     GameObject& gameStart = s.createObject("GameStart");
     auto& runner = gameStart.addComponent<HideObjects_Runner>();
