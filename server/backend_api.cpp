@@ -159,8 +159,9 @@ public:
         const std::string fileName = *formName + ".txt";
         if (auto ok = checkField("name", game); !ok) return answer(ok.error());
         if (auto ok = checkField("name", fileName); !ok) return answer(ok.error());
-        if (auto ok = ownedBy(deps_.store->claimGame(game, who.email)); !ok) return answer(ok.error());
-        if (auto stored = store(kLevelsFolder, fileName, *data); !stored) return answer(stored.error());
+        if (auto stored = store(kLevelsFolder, fileName, *data, [&] { return deps_.store->claimGame(game, who.email); });
+            !stored)
+            return answer(stored.error());
         return Response::text(200, "Level " + game + " stored\n");
     }
 
@@ -178,8 +179,10 @@ public:
             return bad(400, "file name must be G.png");
         const std::string game = fileName.substr(0, fileName.size() - 4);
         if (auto ok = checkField("file name", game); !ok) return answer(ok.error());
-        if (auto ok = ownedBy(deps_.store->claimGame(game, who.email)); !ok) return answer(ok.error());
-        if (auto stored = store(kImagesFolder, fileName, file->data); !stored) return answer(stored.error());
+        if (auto stored =
+                store(kImagesFolder, fileName, file->data, [&] { return deps_.store->claimGame(game, who.email); });
+            !stored)
+            return answer(stored.error());
         return Response::text(200, "Image " + game + " stored\n");
     }
 
@@ -202,8 +205,10 @@ public:
             bytes = request.body;
         }
         if (auto ok = checkField("file name", fileName); !ok) return answer(ok.error());
-        if (auto ok = ownedBy(deps_.store->claimUpload(fileName, who->email)); !ok) return answer(ok.error());
-        if (auto stored = store(kUploadsFolder, fileName, bytes); !stored) return answer(stored.error());
+        if (auto stored =
+                store(kUploadsFolder, fileName, bytes, [&] { return deps_.store->claimUpload(fileName, who->email); });
+            !stored)
+            return answer(stored.error());
         return Response::text(200, "stored /Levels/" + net::percentEncode(fileName) + "\n");
     }
 
@@ -266,11 +271,16 @@ private:
         return who;
     }
 
-    // Replaces folder / fileName with bytes, within the bound on stored bytes (507 beyond it, and
-    // nothing is written).
-    base::Result<void> store(const char* folder, const std::string& fileName, std::string_view bytes) const {
+    // Replaces folder / fileName with bytes once claim() has given the name to the sender (403 when
+    // it is another account's), within the bound on stored bytes (507 beyond it). The room comes
+    // first: an upload refused for want of it writes nothing, not even the claim, which would
+    // otherwise keep the name from everyone else.
+    template <class ClaimName>
+    base::Result<void> store(const char* folder, const std::string& fileName, std::string_view bytes,
+                             ClaimName claim) const {
         auto room = deps_.storedBytes->reserve(bytes.size());
         if (!room) return room.error();
+        if (auto ok = ownedBy(claim()); !ok) return ok.error();
         auto replaced = storage::writeFileAtomically(deps_.dataDir / folder / fileName, bytes);
         if (!replaced) return storageFailure(replaced.error());
         room->keep();

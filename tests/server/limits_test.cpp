@@ -285,6 +285,27 @@ TEST_F(StoredBytesTest, UploadsPastTheBoundAre507AndNothingIsKept) {
     EXPECT_EQ(objectFiles(), 4u);
 }
 
+// A refused upload leaves no trace in the database either: the name it would have stored stays free
+// for whoever stores it first once there is room.
+TEST_F(StoredBytesTest, AnUploadRefusedForWantOfRoomClaimsNoName) {
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(putObject("o" + std::to_string(i), 2u << 20), 200) << i;
+    auto uploads = [this](const std::string& token) {
+        HeaderList image = bearer(token);
+        image.emplace_back("Content-Type", "multipart/form-data; boundary=B");
+        HeaderList form = bearer(token);
+        form.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+        return std::vector<int>{
+            client()
+                .request("POST", "/uploadimage.php", multipartBody("B", {}, {{"file", "G.png", "image/png", "png"}}), image)
+                .status,
+            client().request("POST", "/upload.php", "name=G_CustomLevel&data=doc", form).status,
+            client().request("POST", "/uploadfile.php?name=f.xml", "<level></level>", bearer(token)).status};
+    };
+    EXPECT_EQ(uploads(token_), (std::vector<int>{507, 507, 507}));
+    ASSERT_EQ(client().request("DELETE", "/v0/b/b/o/o0").status, 204);
+    EXPECT_EQ(uploads(tokenFor("bob@example.org")), (std::vector<int>{200, 200, 200}));
+}
+
 TEST_F(StoredBytesTest, TheBoundCountsWhatIsAlreadyStoredAtStart) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(putObject("o" + std::to_string(i), 2u << 20), 200);
     server_->stop();
