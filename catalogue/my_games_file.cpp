@@ -8,6 +8,11 @@ std::string myGamesLine(const cloud::GameList& entry) { return entry.gamename + 
 
 bool holdsPathSeparator(std::string_view name) { return name.find_first_of("/\\") != std::string_view::npos; }
 
+bool fitsOnOneLine(const cloud::GameList& entry) {
+    return entry.gamename.find_first_of("\r\n") == std::string::npos &&
+           entry.username.find_first_of("\r\n") == std::string::npos;
+}
+
 base::Result<std::vector<std::string>> readAllLines(const std::filesystem::path& file) {
     auto text = engine::files::readFile(file);
     if (!text) return text.error();

@@ -20,6 +20,10 @@ std::string myGamesLine(const cloud::GameList& entry);
 // passed over by the list readers.
 bool holdsPathSeparator(std::string_view name);
 
+// An entry whose name or user name holds a line break ("\n" or "\r") cannot be written as one
+// line: its second half would read as another game's line. The list readers do not take it.
+bool fitsOnOneLine(const cloud::GameList& entry);
+
 // The lines of a text file as a reader of whole lines sees them: split at "\n", "\r\n" or "\r",
 // with no empty last line for a final line end. A missing file is a failure.
 base::Result<std::vector<std::string>> readAllLines(const std::filesystem::path& file);

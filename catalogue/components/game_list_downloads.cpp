@@ -44,6 +44,10 @@ engine::Task GameListDownloads::handleGameList(std::string uri) {
 void GameListDownloads::takeEntry(const cloud::GameList& entry, int total) {
     engine::Component& self = owner();
     const level::DataFolder folder(self.engine().dataDir());
+    if (!fitsOnOneLine(entry)) {
+        self.log().error("a game list entry holding a line break is not taken");
+        return;
+    }
     if (auto appended = files::appendFile(folder.myGamesFile(), myGamesLine(entry)); !appended) {
         self.log().error(appended.error().message);
         return;

@@ -247,6 +247,27 @@ TEST(LoadingScene, NamesWithSlashesArePassedOverButCountInTheirPasses) {
     EXPECT_FALSE(fx.dataExists("DownloadedLevels/ok_CustomLevel.json"));
 }
 
+// A line break in a name or a user name would split the entry's "mygames.txt" line in two, and the
+// second half would read as a line of its own: here it would make "Town" look published by
+// victim@y. Such an entry cannot be recorded, so its pass ends with nothing taken.
+TEST(LoadingScene, AnEntryHoldingALineBreakIsNotRecordedNorFetched) {
+    ShapedBackend backend;
+    backend.list = R"([{"gamename":"x\nTown;victim@y","username":"u@x"},)"
+                   R"({"gamename":"ok","username":"u@x\nTown;victim@y"},)"
+                   R"({"gamename":"cr","username":"u@x\r"},)"
+                   R"({"gamename":"good","username":"u@x"}])";
+    CatalogueFixture fx;
+    fx.useBackend(backend.server.url(""));
+    openLoader<LoadingScene>(fx);
+    fx.frames(7 * kFramesPerSecond);
+    EXPECT_EQ(fx.readData("mygames.txt"), "good;u@x\n");
+    EXPECT_EQ(loaderOf(fx).countscenes, 20);
+    auto targets = backend.targets();
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets,
+              (std::vector<std::string>{"/api/checkgames", "/images/good.png", "/levels/good_CustomLevel.txt"}));
+}
+
 TEST(LoadingScene, AStartUpFailureIsRecordedAndAFailedWriteWarns) {
     {
         SCOPED_TRACE("images is a file");
