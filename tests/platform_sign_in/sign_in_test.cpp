@@ -58,8 +58,11 @@ server::testing::HttpReply get(const std::string& url) {
 class TestBrowser : public Browser {
 public:
     std::function<void(const std::string& url)> act;
-    ~TestBrowser() override {
-        for (auto& t : threads_) t.join();
+    ~TestBrowser() override { finishActs(); }
+    // Waits until every act has finished: what an act wrote may be read only after this.
+    void finishActs() {
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
     }
     base::Result<void> open(const std::string& url) override {
         {
@@ -154,6 +157,7 @@ TEST_F(SignInTest, TheBrowserFlowSignsInWithAVerifiedTokenKeptInMemoryOnly) {
     ASSERT_FALSE(r.account.idToken.empty());
     EXPECT_EQ(session.idToken(), r.account.idToken);
     EXPECT_EQ(tokens, std::vector<std::string>{r.account.idToken});
+    browser.finishActs();  // the page may still be arriving when the sign-in completes
     EXPECT_THAT(landing, HasSubstr("Signed in."));
 
     // What the browser was sent to: the issuer's endpoint with PKCE S256, state, nonce and a
