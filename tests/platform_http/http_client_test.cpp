@@ -166,6 +166,24 @@ TEST_F(HttpFixture, RedirectsAreFollowedOnlyToTheSameSchemeAndHost) {
     }
 }
 
+// The ID token travels as "Authorization: Bearer" to the backend and nowhere else: a redirect to
+// another port of the same host is followed, but without it.
+TEST_F(HttpFixture, ARedirectToAnotherPortLeavesTheAuthorizationBehind) {
+    LoopbackServer otherPort([](const RecordedRequest&) { return ServerAction::reply(200, "OK", "other port"); });
+    const std::string elsewhere = "http://127.0.0.1:" + std::to_string(otherPort.port()) + "/ok";
+    LoopbackServer server([&](const RecordedRequest&) {
+        return ServerAction::reply(302, "Found", "", {{"Location", elsewhere}});
+    });
+    auto request = HttpRequest::get(server.url("/away"));
+    request.header("Authorization", "Bearer t0k3n");
+    const auto r = run(std::move(request));
+    EXPECT_EQ(r.text(), "other port");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("authorization"), "Bearer t0k3n");
+    ASSERT_EQ(otherPort.requests().size(), 1u);
+    EXPECT_EQ(otherPort.requests()[0].header("authorization"), std::nullopt);
+}
+
 TEST_F(HttpFixture, SizeCapStopsTheReplyAsDataProcessingFailure) {
     constexpr std::uint64_t kCap = 256 * 1024;
     LoopbackServer server([&](const RecordedRequest& rq) {
