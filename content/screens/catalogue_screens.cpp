@@ -163,6 +163,13 @@ void buildGameViewScreen(engine::Scene& s, AppServices& services) {
                {0.5f, 0}, {160, 30}, {0, 4});
     auto& shareButton = kit::button(stats, "ShareButton", "Share");
     kit::place(shareButton.gameObject(), {1, 0.5f}, {168, 72});
+    // The like count is pressed to like: it wears the look of a button, as Share beside it does.
+    if (const auto* face = shareButton.gameObject().getComponent<engine::UiImage>())
+        if (auto* tile = likes.getComponent<engine::UiImage>()) {
+            tile->color = face->color;
+            tile->borderWidth = face->borderWidth;
+            tile->borderColor = face->borderColor;
+        }
 
     auto& play = kit::button(canvas, "PlayButton", "Play", kit::ButtonStyle::Accent);
     kit::place(play.gameObject(), {0.5f, 0}, {400, 80}, {0, 96});

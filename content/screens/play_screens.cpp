@@ -158,6 +158,7 @@ void buildTestPlayerScreen(Scene& s, AppServices& services) {
 
     RunnerStageOptions options;
     options.exitScreen = kGameViewScreen;
+    options.restartThen = RestartThen::ReloadScreen;
     const RunnerStage stage = addRunnerStage(s, services, options);
     RunnerPlayerWiring& w = wiring(s, stage, cam);
     ui::rectOf(backButton(*stage.hudTopLeft, "btnLeave", "Exit", kGameViewScreen)).sizeDelta = {kHudButtonWidth, 64};
@@ -184,7 +185,7 @@ void buildPlayerWorkingScreen(Scene& s, AppServices& services) {
     auto& spawner = s.createObject("SpawnManager").addComponent<SpawnManager>();
     spawner.assets = services.assets;
 
-    const RunnerStage stage = addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Shown, kSavedScenesScreen});
+    const RunnerStage stage = addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Shown, kSavedScenesScreen, RestartThen::ReloadScreen});
     RunnerPlayerWiring& w = wiring(s, stage, cam);
     engine::Button& stop = hudButton(*stage.hudTopLeft, "btnStop", "Stop");
 
@@ -222,7 +223,7 @@ void buildRunnerScreen(Scene& s, AppServices& services) {
     pad.transform().setLocalScale({0.12f, 1, 0.12f});
 
     const RunnerStage stage =
-        addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Hidden, kModesScreen});
+        addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Hidden, kModesScreen, RestartThen::ReloadScreen});
     ui::rectOf(backButton(*stage.hudTopLeft, "btnLeave", "Exit", kModesScreen)).sizeDelta = {kHudButtonWidth, 64};
 
     auto& loader = s.createObject("LoadScNew").addComponent<LoadScNew>();

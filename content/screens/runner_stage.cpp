@@ -139,8 +139,11 @@ RunnerStage addRunnerStage(engine::Scene& s, AppServices& services, const Runner
     st.controller = &controller.addComponent<GameController>();
     st.controller->CanvastoHide = Handle<GameObject>(&panel);
     const Handle<GameController> restartHandler(st.controller);
-    restart.onClick.addListener([restartHandler] {
+    const bool reload = options.restartThen == RestartThen::ReloadScreen;
+    const Handle<engine::Button> restartButton(&restart);
+    restart.onClick.addListener([restartHandler, reload, restartButton] {
         if (auto* c = restartHandler.get()) c->Restart();
+        if (engine::Button* b = restartButton.get(); b && reload) b->engine().loadScreen(b->scene().name());
     });
     const bool exit = !options.exitScreen.empty();
     ui::rectOf(restart).place({0.5f, 0}, {0.5f, 0}, {exit ? 190.0f : 396.0f, 64}, {exit ? -103.0f : 0.0f, 24});

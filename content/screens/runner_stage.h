@@ -36,10 +36,18 @@ enum class StartGroundPlace {
     Hidden,          // a root of its own, off until something switches it on (LoadScNew)
 };
 
+// What the restart panel's Restart does after GameController.Restart (time scale back to 1, the
+// building layout where the screen has one).
+enum class RestartThen {
+    Continue,      // nothing more: the editor goes back to building and the track stays
+    ReloadScreen,  // the play screens start the level afresh, as a player pressing Restart expects
+};
+
 struct RunnerStageOptions {
     StartGroundPlace startGround = StartGroundPlace::Shown;
     // The restart panel's Exit opens this screen; empty: no Exit.
     std::string exitScreen;
+    RestartThen restartThen = RestartThen::Continue;
 };
 
 struct RunnerStage {

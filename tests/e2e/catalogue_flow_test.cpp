@@ -199,9 +199,18 @@ TEST(CatalogueFlow, ASampleGameWithARunnerChosenInTheHubIsPlayedInThePlayScreen)
     EXPECT_EQ(text("Coins1"), "1");
     EXPECT_EQ(text("Score1"), text("Score"));
     EXPECT_NE(app.scene().find("RestartPanel"), nullptr);
+    const engine::Handle<GameObject> runnerBefore(runner);
     app.press("btnRestart");
     EXPECT_EQ(app.engine->time().timeScale(), 1.0f);
-    app.press("btnLeave");
+    // A play screen starts the level afresh: built again, waiting for Play, no game-over panel.
+    app.frames(8);
+    EXPECT_EQ(runnerBefore.get(), nullptr) << "the screen was built again";
+    ASSERT_NE(app.scene().find("RunnerPlayer"), nullptr);
+    GameObject* play = app.scene().find("btnPlay");
+    ASSERT_NE(play, nullptr);
+    EXPECT_TRUE(play->activeInHierarchy());
+    EXPECT_EQ(app.scene().find("RestartPanel"), nullptr) << "find sees active objects only";
+    app.press("BackButton");
     ASSERT_TRUE(app.runUntilScreen(content::kGameViewScreen, 2));
 }
 
