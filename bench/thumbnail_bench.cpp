@@ -35,6 +35,7 @@
 #include "platform/asset_catalogue.h"
 #include "platform/engine.h"
 #include "platform/render_gl.h"
+#include "tests/support/reference_scale.h"
 
 namespace {
 
@@ -96,31 +97,6 @@ engine::Image& capture(int which) {
     return captures[which];
 }
 
-engine::Image reference(const engine::Image& src, int tw, int th) {
-    engine::Image out;
-    out.width = tw;
-    out.height = th;
-    out.rgba.resize(static_cast<size_t>(tw) * th * 4);
-    auto at = [&](int x, int y, int c) {
-        x = std::clamp(x, 0, src.width - 1);
-        y = std::clamp(y, 0, src.height - 1);
-        return static_cast<double>(src.rgba[(static_cast<size_t>(y) * src.width + x) * 4 + c]);
-    };
-    for (int i = 0; i < tw * th; ++i) {
-        const int x = i % tw, y = i / tw;
-        const double fx = static_cast<double>(x) / tw * src.width - 0.5;
-        const double fy = static_cast<double>(y) / th * src.height - 0.5;
-        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-        const double tx = fx - x0, ty = fy - y0;
-        for (int c = 0; c < 4; ++c) {
-            const double top = at(x0, y0, c) * (1 - tx) + at(x0 + 1, y0, c) * tx;
-            const double bottom = at(x0, y0 + 1, c) * (1 - tx) + at(x0 + 1, y0 + 1, c) * tx;
-            out.rgba[static_cast<size_t>(i) * 4 + c] = static_cast<uint8_t>(std::floor(top * (1 - ty) + bottom * ty + 0.5));
-        }
-    }
-    return out;
-}
-
 constexpr int kW = UIManager::kThumbnailWidth;
 constexpr int kH = UIManager::kThumbnailHeight;
 
@@ -129,7 +105,7 @@ void BM_Resize(benchmark::State& state, int how) {
     for (auto _ : state) {
         engine::Image out = how == 0   ? src.resized(kW, kH)
                             : how == 1 ? UIManager::ScaleTexture(src, kW, kH)
-                                       : reference(src, kW, kH);
+                                       : testsupport::referenceBilinear(src, kW, kH);
         benchmark::DoNotOptimize(out.rgba.data());
     }
 }
@@ -169,7 +145,7 @@ BENCHMARK(BM_Thumbnail)->Arg(576)->Arg(1080)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     for (int which = 0; which < 2; ++which)
-        if (UIManager::ScaleTexture(capture(which), kW, kH).rgba != reference(capture(which), kW, kH).rgba) {
+        if (UIManager::ScaleTexture(capture(which), kW, kH).rgba != testsupport::referenceBilinear(capture(which), kW, kH).rgba) {
             std::fprintf(stderr, "thumbnail_bench: ScaleTexture differs from the reference on capture %d\n", which);
             return 1;
         }
