@@ -28,24 +28,21 @@
 #include <cstdlib>
 #include <memory>
 
-#include "content/app_services.h"
 #include "content/screens/editor_screen.h"
 #include "content/templates/asset_templates.h"
 #include "editor/components/ui_manager.h"
-#include "platform/asset_catalogue.h"
 #include "platform/engine.h"
 #include "platform/render_gl.h"
+#include "tests/support/app_parts.h"
 #include "tests/support/reference_scale.h"
 
 namespace {
 
 // The editor screen on a headless renderer of the given size.
-struct EditorScreen {
+struct EditorScreen : testsupport::AppParts {
     engine::Log log{false};
     engine::ScreenRegistry screens;
     std::unique_ptr<engine::Engine> loop;
-    std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
-    std::unique_ptr<content::AppServices> services;
 
     EditorScreen(int width, int height, bool detailed) {
         auto renderer = platform::render_gl::createHeadlessRenderer(width, height);
@@ -57,11 +54,7 @@ struct EditorScreen {
         config.dataDir = std::filesystem::temp_directory_path() / "plovik-thumbnail-bench";
         loop = std::make_unique<engine::Engine>(log, screens, config, std::make_unique<engine::ManualClock>(),
                                                 std::move(renderer).value());
-        catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*loop);
-        content::registerAssetTemplates(*catalogue);
-        services = std::make_unique<content::AppServices>(level::DataFolder(config.dataDir));
-        services->assets = catalogue.get();
-        services->templates = catalogue.get();
+        wire(*loop, config.dataDir);
         screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
         loop->loadScreenNow(content::kEditorScreen);
         loop->step();
