@@ -51,6 +51,17 @@ protected:
         ASSERT_TRUE(window_->pumpEvents(*engine_));
         engine_->step();
     }
+    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    // A left button event at window pixel (x, y), rows counted from the top as SDL does.
+    static void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        push(e);
+    }
 
     Log log_{false};
     ScreenRegistry screens_;
@@ -83,20 +94,10 @@ protected:
             top.addComponent<Button>().onClick.addListener([this] { ++clicks_; });
         });
     }
-    // One mouse button event at window pixel (x, y), rows counted from the top as SDL does.
-    static void push(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
     void click(int x, int y) {
-        push(SDL_MOUSEBUTTONDOWN, x, y);
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
         frame();
-        push(SDL_MOUSEBUTTONUP, x, y);
+        mouse(SDL_MOUSEBUTTONUP, x, y);
         frame();
         frame();
     }
@@ -138,16 +139,6 @@ protected:
             ui::rectOf(list).place({0.5f, 0}, {180, 100}, {0, 0});  // y 0..100
             for (int i = 0; i < 6; ++i) ui::rectOf(ui::button(*list.content, "Row" + std::to_string(i), "Row")).sizeDelta = {0, 44};
         });
-    }
-    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    static void mouse(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        push(e);
     }
     static void key(SDL_Scancode code, bool down) {
         SDL_Event e{};
