@@ -17,9 +17,10 @@ std::string usage() {
            "  --backend URL       the backend to use (default: the PLOVIK_BACKEND_HOST setting; when\n"
            "                      that is empty, an embedded backend on loopback whose data lies\n"
            "                      beside the data folder)\n"
-           "  --script FILE       drive the app with an automation script (steps: tap, type, choose,\n"
-           "                      key, wait, screenshot, expect-log, screen, sign-in, ads, quit);\n"
-           "                      the app exits when it ends, 1 if a step failed\n"
+           "  --script FILE       drive the app with an automation script (steps: tap, scroll, type,\n"
+           "                      choose, key, drag, wait, screenshot, expect-log, screen, sign-in,\n"
+           "                      ads, quit); the app exits when it ends, 1 if a step failed, 2 if\n"
+           "                      the script does not parse\n"
            "  --help              show this text\n";
 }
 

@@ -24,22 +24,19 @@
 #include <string>
 #include <vector>
 
-#include "content/app_services.h"
 #include "content/screens/editor_screen.h"
 #include "content/templates/asset_templates.h"
-#include "platform/asset_catalogue.h"
 #include "platform/engine.h"
 #include "platform/render_gl.h"
 #include "platform/runtime_editor.h"
+#include "tests/support/app_parts.h"
 
 namespace {
 
-struct Editor {
+struct Editor : testsupport::AppParts {
     engine::Log log{false};
     engine::ScreenRegistry screens;
     std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
-    std::unique_ptr<content::AppServices> services;
 
     // False (with the reason in error) when GL cannot start.
     bool start(std::string& error) {
@@ -55,11 +52,7 @@ struct Editor {
         screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
         engine = std::make_unique<engine::Engine>(log, screens, cfg, std::make_unique<engine::ManualClock>(),
                                                   std::move(renderer).value());
-        catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*engine);
-        content::registerAssetTemplates(*catalogue);
-        services = std::make_unique<content::AppServices>(level::DataFolder(cfg.dataDir));
-        services->assets = catalogue.get();
-        services->templates = catalogue.get();
+        wire(*engine, cfg.dataDir);
         engine->loadScreenNow(content::kEditorScreen);
         engine->step();
         return true;

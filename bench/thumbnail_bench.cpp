@@ -28,23 +28,21 @@
 #include <cstdlib>
 #include <memory>
 
-#include "content/app_services.h"
 #include "content/screens/editor_screen.h"
 #include "content/templates/asset_templates.h"
 #include "editor/components/ui_manager.h"
-#include "platform/asset_catalogue.h"
 #include "platform/engine.h"
 #include "platform/render_gl.h"
+#include "tests/support/app_parts.h"
+#include "tests/support/reference_scale.h"
 
 namespace {
 
 // The editor screen on a headless renderer of the given size.
-struct EditorScreen {
+struct EditorScreen : testsupport::AppParts {
     engine::Log log{false};
     engine::ScreenRegistry screens;
     std::unique_ptr<engine::Engine> loop;
-    std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
-    std::unique_ptr<content::AppServices> services;
 
     EditorScreen(int width, int height, bool detailed) {
         auto renderer = platform::render_gl::createHeadlessRenderer(width, height);
@@ -56,11 +54,7 @@ struct EditorScreen {
         config.dataDir = std::filesystem::temp_directory_path() / "plovik-thumbnail-bench";
         loop = std::make_unique<engine::Engine>(log, screens, config, std::make_unique<engine::ManualClock>(),
                                                 std::move(renderer).value());
-        catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*loop);
-        content::registerAssetTemplates(*catalogue);
-        services = std::make_unique<content::AppServices>(level::DataFolder(config.dataDir));
-        services->assets = catalogue.get();
-        services->templates = catalogue.get();
+        wire(*loop, config.dataDir);
         screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
         loop->loadScreenNow(content::kEditorScreen);
         loop->step();
@@ -96,31 +90,6 @@ engine::Image& capture(int which) {
     return captures[which];
 }
 
-engine::Image reference(const engine::Image& src, int tw, int th) {
-    engine::Image out;
-    out.width = tw;
-    out.height = th;
-    out.rgba.resize(static_cast<size_t>(tw) * th * 4);
-    auto at = [&](int x, int y, int c) {
-        x = std::clamp(x, 0, src.width - 1);
-        y = std::clamp(y, 0, src.height - 1);
-        return static_cast<double>(src.rgba[(static_cast<size_t>(y) * src.width + x) * 4 + c]);
-    };
-    for (int i = 0; i < tw * th; ++i) {
-        const int x = i % tw, y = i / tw;
-        const double fx = static_cast<double>(x) / tw * src.width - 0.5;
-        const double fy = static_cast<double>(y) / th * src.height - 0.5;
-        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-        const double tx = fx - x0, ty = fy - y0;
-        for (int c = 0; c < 4; ++c) {
-            const double top = at(x0, y0, c) * (1 - tx) + at(x0 + 1, y0, c) * tx;
-            const double bottom = at(x0, y0 + 1, c) * (1 - tx) + at(x0 + 1, y0 + 1, c) * tx;
-            out.rgba[static_cast<size_t>(i) * 4 + c] = static_cast<uint8_t>(std::floor(top * (1 - ty) + bottom * ty + 0.5));
-        }
-    }
-    return out;
-}
-
 constexpr int kW = UIManager::kThumbnailWidth;
 constexpr int kH = UIManager::kThumbnailHeight;
 
@@ -129,7 +98,7 @@ void BM_Resize(benchmark::State& state, int how) {
     for (auto _ : state) {
         engine::Image out = how == 0   ? src.resized(kW, kH)
                             : how == 1 ? UIManager::ScaleTexture(src, kW, kH)
-                                       : reference(src, kW, kH);
+                                       : testsupport::referenceBilinear(src, kW, kH);
         benchmark::DoNotOptimize(out.rgba.data());
     }
 }
@@ -169,7 +138,7 @@ BENCHMARK(BM_Thumbnail)->Arg(576)->Arg(1080)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     for (int which = 0; which < 2; ++which)
-        if (UIManager::ScaleTexture(capture(which), kW, kH).rgba != reference(capture(which), kW, kH).rgba) {
+        if (UIManager::ScaleTexture(capture(which), kW, kH).rgba != testsupport::referenceBilinear(capture(which), kW, kH).rgba) {
             std::fprintf(stderr, "thumbnail_bench: ScaleTexture differs from the reference on capture %d\n", which);
             return 1;
         }

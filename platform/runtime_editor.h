@@ -110,8 +110,14 @@ private:
     struct Tracked;
     struct Action;
     struct Record;
+    enum class Direction { Back, Forward };  // undoing, redoing
     std::shared_ptr<Tracked> track(engine::GameObject* object);
-    void run(Record& record, bool forward);
+    // The action joins the open record, or is a record of its own when none is open.
+    void add(Action action);
+    // Runs the last record of `from` and moves it to `to`.
+    void replayLast(std::vector<std::unique_ptr<Record>>& from, std::vector<std::unique_ptr<Record>>& to,
+                    Direction direction);
+    void run(Record& record, Direction direction);
     void park(Tracked& t);
     void unpark(Tracked& t);
 

@@ -296,6 +296,7 @@ struct WorldPass::State {
     GLuint gridVao = 0, gridVbo = 0;
     std::unique_ptr<MeshBufferCache> meshes;
     std::vector<DrawItem> opaque, translucent;
+    std::vector<engine::GroundGrid*> grids;  // this frame's, gathered with the meshes
     std::vector<Instance> upload;
     // The snapshot's target (multisampled when asked) and what it is resolved into.
     Framebuffer snapshotTarget, snapshotResolved;
@@ -455,12 +456,7 @@ struct WorldPass::State {
         glDepthMask(GL_TRUE);
     }
 
-    void drawGrids(engine::Scene& scene, const engine::RenderSettings& rs, const Mat4& clipFromWorld, const Vec3& eye) {
-        std::vector<engine::GroundGrid*> grids;
-        scene.forEachObject([&](engine::GameObject& g) {
-            if (auto* grid = g.getComponent<engine::GroundGrid>(); grid && grid->enabled() && g.activeInHierarchy())
-                grids.push_back(grid);
-        });
+    void drawGrids(const engine::RenderSettings& rs, const Mat4& clipFromWorld, const Vec3& eye) {
         if (grids.empty()) return;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -608,30 +604,34 @@ void WorldPass::draw(engine::Scene& scene, const engine::Overlay& overlay, int w
     glDisable(GL_BLEND);
     if (skybox) s.drawSky(rs, view.clipFromWorld);
 
+    // One walk over the screen gathers the frame's meshes, its light (the first directional light
+    // switched on) and its ground grids.
     s.beginCollect();
+    s.grids.clear();
     const Frustum frustum(view.clipFromWorld);
+    Lighting lighting;
     scene.forEachObject([&](engine::GameObject& g) {
-        if (g.activeInHierarchy()) s.collect(g, view, frustum);
+        if (!g.activeInHierarchy()) return;
+        s.collect(g, view, frustum);
+        if (lighting.mode == 0)
+            for (engine::Light* l : g.getComponents<engine::Light>())
+                if (l->enabled() && l->type == engine::Light::Type::Directional) {
+                    lighting.mode = 1;
+                    lighting.toLight = -glm::normalize(l->transform().forward());
+                    lighting.lightColour = Vec3(l->color) * l->intensity;
+                    break;
+                }
+        if (auto* grid = g.getComponent<engine::GroundGrid>(); grid && grid->enabled())
+            s.grids.push_back(grid);
     });
     s.finishCollect();
 
-    Lighting lighting;
-    scene.forEachObject([&](engine::GameObject& g) {
-        if (lighting.mode != 0 || !g.activeInHierarchy()) return;
-        for (engine::Light* l : g.getComponents<engine::Light>())
-            if (l->enabled() && l->type == engine::Light::Type::Directional) {
-                lighting.mode = 1;
-                lighting.toLight = -glm::normalize(l->transform().forward());
-                lighting.lightColour = Vec3(l->color) * l->intensity;
-                return;
-            }
-    });
     lighting.ambientSky = Vec3(rs.ambientSkyColor) * rs.ambientIntensity;
     lighting.ambientGround = Vec3(rs.ambientGroundColor) * rs.ambientIntensity;
     lighting.fog = &rs;
     s.drawCollected(view, lighting);
     // Grids blend over what is there (the frame's alpha stays 1).
-    s.drawGrids(scene, rs, view.clipFromWorld, view.eye);
+    s.drawGrids(rs, view.clipFromWorld, view.eye);
     s.drawOverlay(overlay, view);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);

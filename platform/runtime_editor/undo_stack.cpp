@@ -75,13 +75,7 @@ void UndoStack::removeObject(GameObject& object) {
     a.kind = Action::Kind::Remove;
     a.object = track(&object);
     park(*a.object);
-    if (open_) {
-        open_->actions.push_back(std::move(a));
-        return;
-    }
-    beginRecord();
-    open_->actions.push_back(std::move(a));
-    endRecord();
+    add(std::move(a));
 }
 
 // Takes the tracked object out of the screen, keeping a detached copy.
@@ -116,13 +110,14 @@ void UndoStack::recordTransform(GameObject& object, const TransformState& before
     a.before = before;
     a.after = TransformState::of(object);
     if (a.before == a.after) return;
-    if (open_) {
-        open_->actions.push_back(std::move(a));
-        return;
-    }
-    beginRecord();
-    open_->actions.push_back(std::move(a));
-    endRecord();
+    add(std::move(a));
+}
+
+void UndoStack::add(Action action) {
+    const bool ownRecord = !open_;
+    if (ownRecord) beginRecord();
+    open_->actions.push_back(std::move(action));
+    if (ownRecord) endRecord();
 }
 
 void UndoStack::recordSelection(GameObject* before, GameObject* after) {
@@ -146,23 +141,26 @@ void UndoStack::endRecord() {
 
 bool UndoStack::undo() {
     if (!canUndo()) return false;
-    std::unique_ptr<Record> r = std::move(undo_.back());
-    undo_.pop_back();
-    run(*r, false);
-    redo_.push_back(std::move(r));
+    replayLast(undo_, redo_, Direction::Back);
     return true;
 }
 
 bool UndoStack::redo() {
     if (!canRedo()) return false;
-    std::unique_ptr<Record> r = std::move(redo_.back());
-    redo_.pop_back();
-    run(*r, true);
-    undo_.push_back(std::move(r));
+    replayLast(redo_, undo_, Direction::Forward);
     return true;
 }
 
-void UndoStack::run(Record& record, bool forward) {
+void UndoStack::replayLast(std::vector<std::unique_ptr<Record>>& from,
+                           std::vector<std::unique_ptr<Record>>& to, Direction direction) {
+    std::unique_ptr<Record> r = std::move(from.back());
+    from.pop_back();
+    run(*r, direction);
+    to.push_back(std::move(r));
+}
+
+void UndoStack::run(Record& record, Direction direction) {
+    const bool forward = direction == Direction::Forward;
     auto step = [&](Action& a) {
         switch (a.kind) {
             case Action::Kind::Create:

@@ -39,7 +39,6 @@ std::string withQuery(const std::string& endpoint, const net::Fields& fields) {
     return endpoint + (endpoint.find('?') == std::string::npos ? "?" : "&") + net::formEncode(fields);
 }
 
-SignInResult failed(std::string message) { return SignInResult{SignInStatus::Failed, std::move(message), {}}; }
 SignInResult cancelled() { return SignInResult{SignInStatus::Cancelled, {}, {}}; }
 
 }  // namespace
@@ -71,7 +70,7 @@ void BrowserSignIn::cancel() {
 void BrowserSignIn::failLater(const std::shared_ptr<Attempt>& a, std::string message) {
     // Delivered on the next frame, like every outcome.
     engine_.mainThread().post([this, weak = std::weak_ptr<Attempt>(a), message = std::move(message)] {
-        if (auto at = weak.lock()) finish(at, failed(message));
+        if (auto at = weak.lock()) finish(at, signInFailed(message));
     });
 }
 
@@ -102,17 +101,17 @@ engine::AsyncOperation<SignInResult> BrowserSignIn::signIn() {
         auto at = weak.lock();
         if (!at || at->finished) return;
         if (at->cancelled) return finish(at, cancelled());
-        if (!issuer) return finish(at, failed(issuer.error().message));
+        if (!issuer) return finish(at, signInFailed(issuer.error().message));
         at->issuer = std::move(issuer).value();
         auto state = net::secureRandomToken();
         auto nonce = net::secureRandomToken();
         auto verifier = net::secureRandomToken();
-        if (!state || !nonce || !verifier) return finish(at, failed("no secure random bytes for the sign-in"));
+        if (!state || !nonce || !verifier) return finish(at, signInFailed("no secure random bytes for the sign-in"));
         at->state = *state;
         at->nonce = *nonce;
         at->verifier = *verifier;
         auto redirect = LoopbackRedirect::open();
-        if (!redirect) return finish(at, failed(redirect.error().message));
+        if (!redirect) return finish(at, signInFailed(redirect.error().message));
         at->redirect = std::move(redirect).value();
         net::Fields query = {{"response_type", "code"},
                              {"client_id", at->configuration.webClientId},
@@ -139,7 +138,7 @@ engine::AsyncOperation<SignInResult> BrowserSignIn::signIn() {
         });
         if (auto opened = browser_.open(withQuery(at->issuer.authorizationEndpoint, query)); !opened) {
             at->redirect->cancel();
-            return finish(at, failed(opened.error().message));
+            return finish(at, signInFailed(opened.error().message));
         }
         engine_.log().info("Sign-in continues in the browser");
         at->panel = showSignInPanel(engine_, [this, weak] {
@@ -156,11 +155,11 @@ void BrowserSignIn::onRedirect(const std::shared_ptr<Attempt>& a, RedirectOutcom
         case Kind::Cancelled:
         case Kind::Denied: return finish(a, cancelled());
         case Kind::TimedOut:
-            return finish(a, failed("the sign-in did not finish within its time limit (" +
+            return finish(a, signInFailed("the sign-in did not finish within its time limit (" +
                                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options_.timeLimit).count()) +
                                     " s)"));
-        case Kind::Error: return finish(a, failed("the issuer refused the sign-in: " + outcome.error));
-        case Kind::Failed: return finish(a, failed(outcome.error));
+        case Kind::Error: return finish(a, signInFailed("the issuer refused the sign-in: " + outcome.error));
+        case Kind::Failed: return finish(a, signInFailed(outcome.error));
         case Kind::Code: break;
     }
     if (a->cancelled) return finish(a, cancelled());
@@ -176,28 +175,16 @@ void BrowserSignIn::onRedirect(const std::shared_ptr<Attempt>& a, RedirectOutcom
             auto at = weak.lock();
             if (!at || at->finished) return;
             if (at->cancelled) return finish(at, cancelled());
-            if (!r.ok()) return finish(at, failed("the code exchange failed: " + describeFailure(r)));
+            if (!r.ok()) return finish(at, signInFailed("the code exchange failed: " + describeFailure(r)));
             auto idToken = parseTokenReply(r.body);
-            if (!idToken) return finish(at, failed(idToken.error().message));
-            net::IdTokenRules rules;
-            rules.audience = at->configuration.webClientId;
-            rules.nonce = at->nonce;
-            rules.requireEmail = false;  // an account without an e-mail is still an account
-            std::string token = *idToken;
-            verifyWithIssuerKeys(http_, at->issuer, std::move(token), rules,
+            if (!idToken) return finish(at, signInFailed(idToken.error().message));
+            verifyWithIssuerKeys(http_, at->issuer, *idToken, signInTokenRules(at->configuration, at->nonce),
                                  [this, weak, token = *idToken](base::Result<net::IdTokenClaims> claims) {
                                      auto attempt = weak.lock();
                                      if (!attempt || attempt->finished) return;
                                      if (attempt->cancelled) return finish(attempt, cancelled());
-                                     if (!claims) return finish(attempt, failed(claims.error().message));
-                                     SignInResult ok;
-                                     ok.status = SignInStatus::Succeeded;
-                                     ok.account.displayName = claims->name;
-                                     ok.account.email = claims->email;
-                                     ok.account.userId = claims->subject;
-                                     if (attempt->configuration.requestIdToken) ok.account.idToken = token;
-                                     session_.signedIn(claims->email, token, claims->expiresAt);
-                                     finish(attempt, std::move(ok));
+                                     if (!claims) return finish(attempt, signInFailed(claims.error().message));
+                                     finish(attempt, acceptSignIn(session_, *claims, token, attempt->configuration));
                                  });
         });
 }

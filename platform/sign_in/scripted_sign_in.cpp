@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::string_view kDiscoverySuffix = "/.well-known/openid-configuration";
 
-SignInResult failed(std::string message) { return SignInResult{SignInStatus::Failed, std::move(message), {}}; }
-
 }  // namespace
 
 ScriptedSignIn::ScriptedSignIn(engine::Engine& engine, engine::HttpClient& http, Session& session,
@@ -68,7 +66,7 @@ bool ScriptedSignIn::fail(std::string message) {
     if (!waitingForAnswer()) return false;
     running_->answered = true;
     engine_.mainThread().post([this, weak = std::weak_ptr<Attempt>(running_), message = std::move(message)] {
-        if (auto a = weak.lock()) finish(a, failed(message));
+        if (auto a = weak.lock()) finish(a, signInFailed(message));
     });
     return true;
 }
@@ -80,7 +78,7 @@ bool ScriptedSignIn::approve(std::string displayName, std::string email) {
     std::weak_ptr<Attempt> weak = a;
     if (!discoveryUrl_.ends_with(kDiscoverySuffix)) {
         engine_.mainThread().post([this, weak] {
-            if (auto at = weak.lock()) finish(at, failed("the scripted sign-in needs the dev issuer's discovery document"));
+            if (auto at = weak.lock()) finish(at, signInFailed("the scripted sign-in needs the dev issuer's discovery document"));
         });
         return true;
     }
@@ -90,34 +88,23 @@ bool ScriptedSignIn::approve(std::string displayName, std::string email) {
         auto at = weak.lock();
         if (!at || at->finished) return;
         if (at->cancelled) return;
-        if (!issuer) return finish(at, failed(issuer.error().message));
+        if (!issuer) return finish(at, signInFailed(issuer.error().message));
         auto nonce = net::secureRandomToken();
-        if (!nonce) return finish(at, failed(nonce.error().message));
+        if (!nonce) return finish(at, signInFailed(nonce.error().message));
         const net::Fields form = {{"email", email}, {"name", displayName}, {"nonce", *nonce}};
         http_.start(signInRequest(engine::HttpRequest::postForm(devToken, form)))
             .then([this, weak, endpoints = std::move(issuer).value(), nonce = *nonce](const engine::HttpResponse& r) {
                 auto at2 = weak.lock();
                 if (!at2 || at2->finished || at2->cancelled) return;
-                if (!r.ok()) return finish(at2, failed("the dev issuer gave no token: " + describeFailure(r)));
+                if (!r.ok()) return finish(at2, signInFailed("the dev issuer gave no token: " + describeFailure(r)));
                 auto token = parseDevTokenReply(r.body);
-                if (!token) return finish(at2, failed(token.error().message));
-                net::IdTokenRules rules;
-                rules.audience = at2->configuration.webClientId;
-                rules.nonce = nonce;
-                rules.requireEmail = false;
-                verifyWithIssuerKeys(http_, endpoints, *token, rules,
+                if (!token) return finish(at2, signInFailed(token.error().message));
+                verifyWithIssuerKeys(http_, endpoints, *token, signInTokenRules(at2->configuration, nonce),
                                      [this, weak, idToken = *token](base::Result<net::IdTokenClaims> claims) {
                                          auto at3 = weak.lock();
                                          if (!at3 || at3->finished || at3->cancelled) return;
-                                         if (!claims) return finish(at3, failed(claims.error().message));
-                                         SignInResult ok;
-                                         ok.status = SignInStatus::Succeeded;
-                                         ok.account.displayName = claims->name;
-                                         ok.account.email = claims->email;
-                                         ok.account.userId = claims->subject;
-                                         if (at3->configuration.requestIdToken) ok.account.idToken = idToken;
-                                         session_.signedIn(claims->email, idToken, claims->expiresAt);
-                                         finish(at3, std::move(ok));
+                                         if (!claims) return finish(at3, signInFailed(claims.error().message));
+                                         finish(at3, acceptSignIn(session_, *claims, idToken, at3->configuration));
                                      });
             });
     });

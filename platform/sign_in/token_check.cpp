@@ -55,4 +55,26 @@ void verifyWithIssuerKeys(engine::HttpClient& http, const IssuerEndpoints& issue
         });
 }
 
+net::IdTokenRules signInTokenRules(const SignInConfiguration& configuration, std::string nonce) {
+    net::IdTokenRules rules;
+    rules.audience = configuration.webClientId;
+    rules.nonce = std::move(nonce);
+    rules.requireEmail = false;
+    return rules;
+}
+
+SignInResult acceptSignIn(Session& session, const net::IdTokenClaims& claims, const std::string& idToken,
+                          const SignInConfiguration& configuration) {
+    SignInResult ok;
+    ok.status = SignInStatus::Succeeded;
+    ok.account.displayName = claims.name;
+    ok.account.email = claims.email;
+    ok.account.userId = claims.subject;
+    if (configuration.requestIdToken) ok.account.idToken = idToken;
+    session.signedIn(claims.email, idToken, claims.expiresAt);
+    return ok;
+}
+
+SignInResult signInFailed(std::string message) { return SignInResult{SignInStatus::Failed, std::move(message), {}}; }
+
 }  // namespace platform::sign_in

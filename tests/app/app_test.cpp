@@ -7,11 +7,11 @@
 #include "app/options.h"
 #include "platform/engine/files.h"
 #include "platform/engine/image.h"
-#include "tests/app/run_binary.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/run_binary.h"
 
-using app_test::Outcome;
-using app_test::run;
+using testsupport::PlovikRun;
+using testsupport::runPlovik;
 
 TEST(AppCommandLine, OptionsParseAndUsageErrors) {
     auto o = app::parseOptions({"--headless", "--manual-clock", "--screen", "Boot", "--seconds", "2.5",
@@ -41,26 +41,29 @@ TEST(AppCommandLine, OptionsParseAndUsageErrors) {
 }
 
 TEST(AppBinary, HelpListsEveryOptionAndBadOptionsExitTwo) {
-    const Outcome help = run("--help");
+    const PlovikRun help = runPlovik("--help");
     EXPECT_EQ(help.exitCode, 0);
     for (const char* opt : {"--headless", "--manual-clock", "--screen", "--seconds", "--data-dir", "--backend",
                             "--script", "--help"})
         EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
-    EXPECT_EQ(run("--no-such-option").exitCode, 2);
+    EXPECT_EQ(runPlovik("--no-such-option").exitCode, 2);
 }
 
 TEST(AppBinary, HeadlessRunOfHundredSimulatedSecondsWithUnreachableBackend) {
     testsupport::TempDir temp("app");
     const auto& dir = temp.path();
-    const Outcome r = run("--headless --manual-clock --seconds 100 --backend http://127.0.0.1:1 --data-dir " +
-                      (dir / "data").string());
+    const PlovikRun r =
+        runPlovik("--headless --manual-clock --seconds 100 --backend http://127.0.0.1:1 --data-dir " +
+                  (dir / "data").string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("backend check failed: Cannot connect to destination host"), std::string::npos)
         << r.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "data"));
     EXPECT_FALSE(std::filesystem::exists(dir / "data-backend")) << "a configured backend starts no embedded one";
-    const Outcome unknown = run("--headless --manual-clock --seconds 1 --screen Nowhere --backend http://127.0.0.1:1 "
-                            "--data-dir " + (dir / "data").string());
+    const PlovikRun unknown = runPlovik(
+        "--headless --manual-clock --seconds 1 --screen Nowhere --backend http://127.0.0.1:1 "
+        "--data-dir " +
+        (dir / "data").string());
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.output.find("Screen 'Nowhere' couldn't be loaded because it is not registered"),
               std::string::npos);
@@ -71,7 +74,8 @@ TEST(AppBinary, HeadlessRunOfHundredSimulatedSecondsWithUnreachableBackend) {
 TEST(AppBinary, WithoutBackendTheEmbeddedOneAnswersWithItsDataBesideTheAppData) {
     testsupport::TempDir temp("app");
     const auto& dir = temp.path();
-    const Outcome r = run("--headless --manual-clock --seconds 2 --data-dir " + (dir / "data").string());
+    const PlovikRun r =
+        runPlovik("--headless --manual-clock --seconds 2 --data-dir " + (dir / "data").string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("backend reachable at http://127.0.0.1:"), std::string::npos) << r.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "data-backend"));
@@ -83,7 +87,8 @@ TEST(AppBinary, TheBackendFolderIsBesideTheDataFolderHoweverItIsWritten) {
     std::filesystem::create_directories(dir / "data" / "sub");
     for (const char* written : {".", "./", "sub/..", "../data"}) {
         SCOPED_TRACE(written);
-        const Outcome r = run("--headless --manual-clock --seconds 0.1 --data-dir " + std::string(written), dir / "data");
+        const PlovikRun r = runPlovik(
+            "--headless --manual-clock --seconds 0.1 --data-dir " + std::string(written), dir / "data");
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_TRUE(std::filesystem::is_directory(dir / "data-backend"));
         for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
@@ -96,12 +101,13 @@ TEST(AppBinary, UnusableDataFoldersAndScriptsAreRefused) {
     testsupport::TempDir temp("app");
     const auto& dir = temp.path();
     ASSERT_TRUE(engine::files::writeFileAtomic(dir / "afile", "x"));
-    const Outcome notAFolder = run("--headless --manual-clock --seconds 1 --data-dir " + (dir / "afile" / "sub").string());
+    const PlovikRun notAFolder =
+        runPlovik("--headless --manual-clock --seconds 1 --data-dir " + (dir / "afile" / "sub").string());
     EXPECT_EQ(notAFolder.exitCode, 1);
     EXPECT_NE(notAFolder.output.find("cannot use the data folder"), std::string::npos) << notAFolder.output;
-    EXPECT_EQ(run("--headless --data-dir ''").exitCode, 2);
-    const Outcome folderScript = run("--headless --manual-clock --data-dir " + (dir / "data").string() +
-                                     " --script " + dir.string());
+    EXPECT_EQ(runPlovik("--headless --data-dir ''").exitCode, 2);
+    const PlovikRun folderScript = runPlovik("--headless --manual-clock --data-dir " +
+                                             (dir / "data").string() + " --script " + dir.string());
     EXPECT_EQ(folderScript.exitCode, 2) << folderScript.output;
 }
 
@@ -116,17 +122,17 @@ TEST(AppBinary, AutomationScriptDrivesTheEditorAndItsOutcomeIsTheExitCode) {
                     shot.string() + "\n"));
     const std::string common = "--headless --manual-clock --backend http://127.0.0.1:1 --data-dir " +
                                (dir / "data").string() + " --script ";
-    const Outcome ok = run(common + script.string());
+    const PlovikRun ok = runPlovik(common + script.string());
     EXPECT_EQ(ok.exitCode, 0) << ok.output;
     auto png = engine::files::readFile(shot);
     ASSERT_TRUE(png) << ok.output;
     EXPECT_TRUE(engine::decodePng(*png));
 
     ASSERT_TRUE(engine::files::writeFileAtomic(script, "screen Editor\ntap NoSuchButton\n"));
-    const Outcome failed = run(common + script.string());
+    const PlovikRun failed = runPlovik(common + script.string());
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.output.find("script line 2: no active object named 'NoSuchButton'"), std::string::npos)
         << failed.output;
     ASSERT_TRUE(engine::files::writeFileAtomic(script, "fly away\n"));
-    EXPECT_EQ(run(common + script.string()).exitCode, 2);
+    EXPECT_EQ(runPlovik(common + script.string()).exitCode, 2);
 }

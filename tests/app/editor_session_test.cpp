@@ -10,8 +10,8 @@
 #include "app/automation_script.h"
 #include "platform/engine.h"
 #include "tests/app/editor_session_checks.h"
-#include "tests/app/run_binary.h"
 #include "tests/support/editor_app.h"
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
 using namespace engine;
@@ -68,8 +68,9 @@ TEST_F(EditorSession, PlaceMoveUndoRedoTurnGrowAndSaveExactlyWhatTheSceneHolds) 
 
     // The app itself, headless, runs the same file to the same document.
     const auto appData = dir.path() / "app-data";
-    const app_test::Outcome r = app_test::run("--headless --manual-clock --backend http://127.0.0.1:1 --data-dir " +
-                                appData.string() + " --script " + PLOVIK_EDITOR_SESSION);
+    const testsupport::PlovikRun r =
+        testsupport::runPlovik("--headless --manual-clock --backend http://127.0.0.1:1 --data-dir " +
+                               appData.string() + " --script " + PLOVIK_EDITOR_SESSION);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto appText = files::readFile(appData / "town_CustomLevel.json");
     ASSERT_TRUE(appText) << r.output;

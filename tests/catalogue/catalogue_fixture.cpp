@@ -124,27 +124,3 @@ int CatalogueFixture::fileCount(const std::string& folder) const {
 }
 
 }  // namespace cattest
-
-namespace cattest {
-namespace {
-uint32_t crc32(std::string_view bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-void putBigEndian(std::string& s, size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
-}
-}  // namespace
-
-std::string withClaimedSize(const std::string& png, uint32_t w, uint32_t h) {
-    std::string s = png;
-    putBigEndian(s, 16, w);  // after the signature (8), the IHDR length (4) and its type (4)
-    putBigEndian(s, 20, h);
-    putBigEndian(s, 29, crc32(std::string_view(s).substr(12, 17)));
-    return s;
-}
-}  // namespace cattest

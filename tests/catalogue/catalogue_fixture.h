@@ -76,8 +76,3 @@ private:
 };
 
 }  // namespace cattest
-
-namespace cattest {
-// A real PNG whose header is rewritten to claim w x h (its CRC made good), its pixel data unchanged.
-std::string withClaimedSize(const std::string& png, uint32_t w, uint32_t h);
-}  // namespace cattest

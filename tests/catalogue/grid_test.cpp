@@ -8,6 +8,7 @@
 #include "catalogue/components/grid_view_games.h"
 #include "catalogue/image_folder.h"
 #include "tests/catalogue/catalogue_fixture.h"
+#include "tests/support/forged_png.h"
 #include "tests/platform_http/loopback_server.h"
 
 namespace {
@@ -148,8 +149,8 @@ TEST(GridViewGames, AThumbnailThatIsNoPictureOrClaimsAHugeOneEndsTheBuildingAtIt
     const std::string real = cattest::thumbnailFor("x");
     const Case cases[] = {
         {"not a PNG", "<html>502 Bad Gateway</html>", "courtunine not a PNG image"},
-        {"claims 60000 x 60000", cattest::withClaimedSize(real, 60000, 60000), "courtunine PNG image too large"},
-        {"claims 4000 x 4000", cattest::withClaimedSize(real, 4000, 4000), "courtunine PNG image too large"},
+        {"claims 60000 x 60000", testsupport::withClaimedSize(real, 60000, 60000), "courtunine PNG image too large"},
+        {"claims 4000 x 4000", testsupport::withClaimedSize(real, 4000, 4000), "courtunine PNG image too large"},
         {"cut short", real.substr(0, 200), "courtunine PNG image data too short"},
     };
     for (const auto& c : cases) {

@@ -7,12 +7,10 @@
 
 #include <cmath>
 
-#include "content/app_services.h"
 #include "content/screens/editor_screen.h"
-#include "content/templates/asset_templates.h"
 #include "level/components/spawn_manager.h"
-#include "platform/asset_catalogue.h"
 #include "platform/runtime_editor.h"
+#include "tests/support/app_parts.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/renderer.h"
 
@@ -33,10 +31,8 @@ std::vector<Vec3> landingPoints(int count = 400) {
     return out;
 }
 
-struct EditorAtReference {
+struct EditorAtReference : testsupport::AppParts {
     testsupport::EngineFixture fx;
-    std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
-    std::unique_ptr<content::AppServices> services;
     explicit EditorAtReference(Vec2 screen = {576, 1024}, bool withGl = false) {
         fx.screenSize = screen;
         if (withGl) {
@@ -49,11 +45,7 @@ struct EditorAtReference {
         } else {
             fx.create();
         }
-        catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*fx.engine);
-        content::registerAssetTemplates(*catalogue);
-        services = std::make_unique<content::AppServices>(level::DataFolder(fx.dataDir));
-        services->assets = catalogue.get();
-        services->templates = catalogue.get();
+        wire(*fx.engine, fx.dataDir);
         fx.screens.add(content::kEditorScreen, [this](Scene& s) { content::buildEditorScreen(s, *services); });
         fx.engine->loadScreenNow(content::kEditorScreen);
         fx.frames(3);

@@ -2,23 +2,31 @@
 // that take input lie on top of each other unless one is meant to cover the other.
 #include <gtest/gtest.h>
 
-#include "content/app_services.h"
 #include "content/screen_list.h"
-#include "content/templates/asset_templates.h"
-#include "platform/asset_catalogue.h"
+#include "tests/support/app_parts.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace engine;
 
-TEST(Screens, NoTwoInputWidgetsOverlapOnAnyScreen) {
+namespace {
+
+// Every screen of the app at the 576 x 1024 reference, with the services the app wires them with.
+class Screens : public ::testing::Test, protected testsupport::AppParts {
+protected:
+    void SetUp() override {
+        fx.screenSize = {576, 1024};
+        fx.create();
+        wire(*fx.engine, fx.dataDir);
+        content::registerScreens(fx.screens, *services);
+    }
+    void TearDown() override { fx.engine.reset(); }
+
     testsupport::EngineFixture fx;
-    fx.screenSize = {576, 1024};
-    fx.create();
-    platform::assets::TemplateCatalogue catalogue(*fx.engine);
-    content::registerAssetTemplates(catalogue);
-    content::AppServices services{level::DataFolder(fx.dataDir)};
-    services.assets = &catalogue;
-    content::registerScreens(fx.screens, services);
+};
+
+}  // namespace
+
+TEST_F(Screens, NoTwoInputWidgetsOverlapOnAnyScreen) {
     ASSERT_GT(fx.screens.size(), 0u);
     for (const auto& entry : fx.screens.entries()) {
         SCOPED_TRACE(entry.name);
@@ -30,15 +38,7 @@ TEST(Screens, NoTwoInputWidgetsOverlapOnAnyScreen) {
 }
 
 // The built-in modes are reached from the hub, and each leads back to the modes.
-TEST(Screens, TheHubLeadsToTheModesAndEachModeBackToThem) {
-    testsupport::EngineFixture fx;
-    fx.screenSize = {576, 1024};
-    fx.create();
-    platform::assets::TemplateCatalogue catalogue(*fx.engine);
-    content::registerAssetTemplates(catalogue);
-    content::AppServices services{level::DataFolder(fx.dataDir)};
-    services.assets = &catalogue;
-    content::registerScreens(fx.screens, services);
+TEST_F(Screens, TheHubLeadsToTheModesAndEachModeBackToThem) {
     const auto tapAndSwitch = [&](const char* button, const std::string& screen) {
         SCOPED_TRACE(button);
         GameObject* target = fx.scene().find(button);

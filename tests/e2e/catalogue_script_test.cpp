@@ -3,38 +3,17 @@
 // one of them. The backend's folder, read afterwards by a real plovik-server, holds the like and
 // the play.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/files.h"
 #include "platform/engine/image.h"
 #include "server/testing/http_client.h"
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
 namespace {
-
-struct AppRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-AppRun runApp(const std::string& args) {
-    AppRun r;
-    const std::string cmd = "env -u PLOVIK_BACKEND_HOST -u PLOVIK_CLOUD_HOST -u PLOVIK_LEVEL_FILE_HOST -u PLOVIK_STORE_LINK " +
-                            std::string(PLOVIK_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 TEST(CatalogueScript, FromAnEmptyDataFolderTheSampleGamesCanBeBrowsedLikedSharedAndPlayed) {
     auto manifest = engine::files::readFile(std::filesystem::path(PLOVIK_SEED_DIR) / "seed.json");
@@ -61,8 +40,9 @@ TEST(CatalogueScript, FromAnEmptyDataFolderTheSampleGamesCanBeBrowsedLikedShared
         "wait 1\n"
         "screenshot " + (dir / "play.png").string() + "\n";
     ASSERT_TRUE(engine::files::writeFileAtomic(dir / "steps.txt", steps));
-    const AppRun run = runApp("--headless --manual-clock --data-dir " + (dir / "data").string() + " --script " +
-                              (dir / "steps.txt").string());
+    const testsupport::PlovikRun run =
+        testsupport::runPlovik("--headless --manual-clock --data-dir " + (dir / "data").string() +
+                               " --script " + (dir / "steps.txt").string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Saved Data to: "), std::string::npos);
     for (const char* shot : {"hub.png", "gameview.png", "toast.png", "play.png"}) {

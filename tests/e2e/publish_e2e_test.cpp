@@ -15,7 +15,7 @@
 #include "platform/engine/files.h"
 #include "platform/engine/image.h"
 #include "server/testing/http_client.h"
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    e2e::ChildProcess process_;
+    testsupport::ChildProcess process_;
     std::uint16_t port_ = 0;
 };
 
@@ -78,11 +78,11 @@ AppRun runApp(const fs::path& dataDir, const std::string& backendUrl, const std:
     const fs::path scriptFile = dataDir.string() + "-script.txt";
     const fs::path logFile = dataDir.string() + "-app.log";
     EXPECT_TRUE(engine::files::writeFileAtomic(scriptFile, script));
-    e2e::ChildProcess app({{PLOVIK_BINARY, "--headless", "--manual-clock", "--backend", backendUrl, "--data-dir",
-                            dataDir.string(), "--script", scriptFile.string()},
-                           std::move(env),
-                           logFile,
-                           {}});
+    testsupport::ChildProcess app({{PLOVIK_BINARY, "--headless", "--manual-clock", "--backend", backendUrl,
+                                    "--data-dir", dataDir.string(), "--script", scriptFile.string()},
+                                   std::move(env),
+                                   logFile,
+                                   {}});
     EXPECT_TRUE(app.started());
     if (during) during();
     AppRun r;

@@ -9,22 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "content/app_services.h"
 #include "content/screens/editor_screen.h"
 #include "content/screens/profile_screen.h"
-#include "content/templates/asset_templates.h"
 #include "editor/components/ui_manager.h"
-#include "platform/asset_catalogue.h"
 #include "platform/cloud.h"
 #include "platform/engine/files.h"
 #include "platform/engine/event_system.h"
 #include "platform/sign_in.h"
+#include "tests/support/app_parts.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_server.h"
 
 namespace publish_test {
 
-class PublishTest : public ::testing::Test {
+class PublishTest : public ::testing::Test, protected testsupport::AppParts {
 protected:
     void SetUp() override {
         server::ServerOptions o;
@@ -41,13 +39,9 @@ protected:
         provider = std::make_unique<platform::sign_in::ScriptedSignIn>(*fx.engine, *http, session,
                                                                        settings.effectiveOauthDiscoveryUrl());
         cloudAuth = std::make_unique<platform::sign_in::BackendCloudAuth>(*http, settings.backendHost, session);
-        catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*fx.engine);
-        content::registerAssetTemplates(*catalogue);
-        services = std::make_unique<content::AppServices>(level::DataFolder(fx.dataDir));
+        wire(*fx.engine, fx.dataDir);
         services->http = http.get();
         services->cloud = cloud.get();
-        services->assets = catalogue.get();
-        services->templates = catalogue.get();
         services->signInProvider = provider.get();
         services->cloudAuth = cloudAuth.get();
         services->session = &session;
@@ -141,8 +135,6 @@ protected:
     platform::sign_in::Session session;
     std::unique_ptr<platform::sign_in::ScriptedSignIn> provider;
     std::unique_ptr<platform::sign_in::BackendCloudAuth> cloudAuth;
-    std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
-    std::unique_ptr<content::AppServices> services;
 };
 
 }  // namespace publish_test

@@ -8,6 +8,7 @@
 
 #include "editor/components/ui_manager.h"
 #include "editor/scale_texture.h"
+#include "tests/support/reference_scale.h"
 
 namespace {
 
@@ -29,31 +30,6 @@ Image fromRows(int w, int h, std::vector<uint8_t> rgba) {
     img.height = h;
     img.rgba = std::move(rgba);
     return img;
-}
-
-// The sampling read straight off its definition, in double precision: exact whenever the source to
-// target ratio is a dyadic fraction (as 1080 / 576 and 1920 / 1024 are).
-Image doubleReference(const Image& src, int tw, int th) {
-    Image out = fromRows(tw, th, std::vector<uint8_t>(static_cast<size_t>(tw) * th * 4));
-    auto at = [&](int x, int y, int c) {
-        x = std::clamp(x, 0, src.width - 1);
-        y = std::clamp(y, 0, src.height - 1);
-        return static_cast<double>(src.rgba[(static_cast<size_t>(y) * src.width + x) * 4 + c]);
-    };
-    for (int i = 0; i < tw * th; ++i) {
-        const int x = i % tw, y = i / tw;
-        const double u = static_cast<double>(x) / tw, v = static_cast<double>(y) / th;
-        const double fx = u * src.width - 0.5, fy = v * src.height - 0.5;
-        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-        const double tx = fx - x0, ty = fy - y0;
-        for (int c = 0; c < 4; ++c) {
-            const double top = at(x0, y0, c) * (1 - tx) + at(x0 + 1, y0, c) * tx;
-            const double bottom = at(x0, y0 + 1, c) * (1 - tx) + at(x0 + 1, y0 + 1, c) * tx;
-            out.rgba[static_cast<size_t>(i) * 4 + c] =
-                static_cast<uint8_t>(std::floor(top * (1 - ty) + bottom * ty + 0.5));
-        }
-    }
-    return out;
 }
 
 // The same sampling in exact rationals, one pixel at a time: for ratios a double cannot hold.
@@ -128,7 +104,7 @@ TEST(ScaleTexture, MatchesTheReferencesBitForBit) {
             return (q & (q - 1)) == 0;
         }(s.sh, s.th);
         if (dyadic) {
-            EXPECT_TRUE(fast.rgba == doubleReference(src, s.tw, s.th).rgba);
+            EXPECT_TRUE(fast.rgba == testsupport::referenceBilinear(src, s.tw, s.th).rgba);
         }
     }
 }

@@ -9,38 +9,23 @@
 #include <vector>
 
 #include "cloud/components/storage_manager.h"
-#include "content/app_services.h"
 #include "content/screens/editor_screen.h"
-#include "content/templates/asset_templates.h"
 #include "editor/components/in_scene_object_button.h"
 #include "editor/components/object_in_scene_inventory.h"
 #include "editor/components/ui_manager.h"
 #include "level/components/spawn_manager.h"
 #include "level/level_document_writer.h"
-#include "platform/asset_catalogue.h"
 #include "platform/engine/files.h"
+#include "tests/support/app_parts.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/level_entries.h"
 
 namespace rebuild_test {
 
-inline LevelData::InSceneObject entry(std::string name, engine::Vec3 p = {0, 0, 0}, engine::Vec3 r = {0, 0, 0},
-                                      engine::Vec3 s = {1, 1, 1}) {
-    LevelData::InSceneObject o;
-    o.name = std::move(name);
-    o.transform.position = {p.x, p.y, p.z};
-    o.transform.rotation = {r.x, r.y, r.z};
-    o.transform.localScale = {s.x, s.y, s.z};
-    return o;
-}
+using testsupport::entry;
+using testsupport::levelOf;
 
-inline LevelData::CustomLevel levelOf(std::vector<LevelData::InSceneObject> objects) {
-    LevelData::CustomLevel l;
-    l.LevelName = "Editor";
-    l.ObjectsInScene.objects = std::move(objects);
-    return l;
-}
-
-class RebuildTest : public ::testing::Test {
+class RebuildTest : public ::testing::Test, protected testsupport::AppParts {
 protected:
     // Extra templates a test adds before the screen starts.
     virtual void addTemplates(platform::assets::TemplateCatalogue&) {}
@@ -49,12 +34,8 @@ protected:
 
     void SetUp() override {
         fx.create();
-        catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*fx.engine);
-        content::registerAssetTemplates(*catalogue);
+        wire(*fx.engine, fx.dataDir);
         addTemplates(*catalogue);
-        services = std::make_unique<content::AppServices>(level::DataFolder(fx.dataDir));
-        services->assets = catalogue.get();
-        services->templates = catalogue.get();
         beforeScreen();
         fx.screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
         openEditor();
@@ -110,8 +91,6 @@ protected:
     bool logged(const std::string& line) { return fx.capture.contains(line); }
 
     testsupport::EngineFixture fx;
-    std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
-    std::unique_ptr<content::AppServices> services;
 };
 
 }  // namespace rebuild_test

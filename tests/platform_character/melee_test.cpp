@@ -10,6 +10,7 @@
 #include "platform/character.h"
 #include "platform/engine.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/template_instance.h"
 
 using namespace engine;
 namespace ch = platform::character;
@@ -145,11 +146,7 @@ protected:
     }
     void TearDown() override { catalogue.reset(); }
     GameObject& place(const std::string& key, const Vec3& at, float yaw) {
-        auto located = catalogue->loadResourceLocations(key);
-        EXPECT_TRUE(fx.runUntil([&] { return located.isDone(); }));
-        auto made = catalogue->instantiateAsync(located.result().value().at(0));
-        EXPECT_TRUE(fx.runUntil([&] { return made.isDone(); }));
-        GameObject& g = *made.result().value().get();
+        GameObject& g = testsupport::instantiateTemplate(fx, *catalogue, key);
         g.transform().setPosition(at);
         g.transform().setEulerAngles({0, yaw, 0});
         return g;

@@ -11,6 +11,7 @@
 #include "platform/character.h"
 #include "platform/engine.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/template_instance.h"
 
 using namespace engine;
 namespace ch = platform::character;
@@ -161,11 +162,7 @@ protected:
 
     // A template instance through the catalogue, as a level rebuild makes it.
     GameObject& place(const std::string& key, const Vec3& at) {
-        auto located = catalogue->loadResourceLocations(key);
-        EXPECT_TRUE(fx.runUntil([&] { return located.isDone(); }));
-        auto made = catalogue->instantiateAsync(located.result().value().at(0));
-        EXPECT_TRUE(fx.runUntil([&] { return made.isDone(); }));
-        GameObject& g = *made.result().value().get();
+        GameObject& g = testsupport::instantiateTemplate(fx, *catalogue, key);
         g.transform().setPosition(at);
         return g;
     }

@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/forged_png.h"
 
 using namespace engine;
 
@@ -31,29 +32,6 @@ std::string noisyPng(int w, int h) {
     return png ? *png : std::string();
 }
 
-uint32_t crc32(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void putBigEndian(std::string& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
-}
-
-// A real PNG whose header is rewritten to claim w x h (with a valid CRC), its pixel data unchanged.
-std::string forgedHeader(const std::string& png, uint32_t w, uint32_t h) {
-    std::string s = png;
-    // Signature (8), IHDR length (4), "IHDR" (4), width, height, 5 more bytes, CRC.
-    putBigEndian(s, 16, w);
-    putBigEndian(s, 20, h);
-    putBigEndian(s, 29, crc32(s.substr(12, 17)));
-    return s;
-}
-
 TEST(DecodePng, KeepsWithinItsLimits) {
     const std::string thumbnail = pngOf(576, 1024);
     const std::string noisy = noisyPng(576, 1024);
@@ -68,12 +46,12 @@ TEST(DecodePng, KeepsWithinItsLimits) {
         {"landscape within the pixel budget", pngOf(2048, 1024), kThumbnailImageLimits, ""},
         {"not a PNG", "<html>not found</html>", kThumbnailImageLimits, "not a PNG image"},
         {"empty", "", kThumbnailImageLimits, "not a PNG image"},
-        {"wider than allowed", forgedHeader(thumbnail, 5000, 100), kThumbnailImageLimits,
+        {"wider than allowed", testsupport::withClaimedSize(thumbnail, 5000, 100), kThumbnailImageLimits,
          "PNG image too large: over 4096 x 4096 pixels"},
-        {"more pixels than allowed", forgedHeader(thumbnail, 4096, 4096), kThumbnailImageLimits,
+        {"more pixels than allowed", testsupport::withClaimedSize(thumbnail, 4096, 4096), kThumbnailImageLimits,
          "PNG image too large: 4096 x 4096 pixels"},
         // What a 397-byte bomb looked like: a small file claiming the old 8192 x 8192 limit.
-        {"claims far more than its bytes hold", forgedHeader(pngOf(4, 4), 8192, 8192), kDefaultImageLimits,
+        {"claims far more than its bytes hold", testsupport::withClaimedSize(pngOf(4, 4), 8192, 8192), kDefaultImageLimits,
          "PNG image data too short for 8192 x 8192 pixels"},
         {"cut short", noisy.substr(0, noisy.size() / 2), kThumbnailImageLimits, "PNG decode failed"},
         {"cut to almost nothing", thumbnail.substr(0, 300), kThumbnailImageLimits, "PNG image data too short"},

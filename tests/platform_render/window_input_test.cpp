@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,17 +27,56 @@ extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
+// A window of SDL's offscreen driver showing one screen, built by the test; skipped where SDL
+// cannot open one.
+class WindowFixture : public ::testing::Test {
+protected:
+    void open(int width, int height, std::function<void(Scene&)> build) {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        auto window = platform::render_gl::createWindow(width, height, "test");
+        if (!window) GTEST_SKIP() << "no offscreen SDL window: " << window.error().message;
+        window_ = std::move(window).value();
+        screens_.add("s", std::move(build));
+        EngineConfig cfg;
+        cfg.dataDir = dir_.path();
+        engine_ = std::make_unique<Engine>(log_, screens_, cfg, std::make_unique<ManualClock>(), window_->takeRenderer());
+        engine_->loadScreenNow("s");
+        engine_->step();
+    }
+    void TearDown() override {
+        engine_.reset();
+        window_.reset();
+    }
+    void frame() {
+        ASSERT_TRUE(window_->pumpEvents(*engine_));
+        engine_->step();
+    }
+    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    // A left button event at window pixel (x, y), rows counted from the top as SDL does.
+    static void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        push(e);
+    }
+
+    Log log_{false};
+    ScreenRegistry screens_;
+    testsupport::TempDir dir_{"window"};
+    std::unique_ptr<platform::render_gl::Window> window_;
+    std::unique_ptr<Engine> engine_;
+};
+
 constexpr int kW = 64;
 constexpr int kH = 64;
 
-class WindowInputTest : public ::testing::Test {
+class WindowInputTest : public WindowFixture {
 protected:
     void SetUp() override {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        auto window = platform::render_gl::createWindow(kW, kH, "test");
-        if (!window) GTEST_SKIP() << "no offscreen SDL window: " << window.error().message;
-        window_ = std::move(window).value();
-        screens_.add("s", [this](Scene& s) {
+        open(kW, kH, [this](Scene& s) {
             testsupport::addMainCamera(s, Vec3(0, 0, -2));
             s.createObject("TouchInput").addComponent<TouchInput>();
             s.createObject("Tap To Select").addComponent<SelectByFinger>();
@@ -53,44 +93,16 @@ protected:
             top.addComponent<UiImage>();
             top.addComponent<Button>().onClick.addListener([this] { ++clicks_; });
         });
-        EngineConfig cfg;
-        cfg.dataDir = dir_.path();
-        engine_ = std::make_unique<Engine>(log_, screens_, cfg, std::make_unique<ManualClock>(), window_->takeRenderer());
-        engine_->loadScreenNow("s");
-        engine_->step();
-    }
-    void TearDown() override {
-        engine_.reset();
-        window_.reset();
-    }
-    // One mouse button event at window pixel (x, y), rows counted from the top as SDL does.
-    static void push(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
-    void frame() {
-        ASSERT_TRUE(window_->pumpEvents(*engine_));
-        engine_->step();
     }
     void click(int x, int y) {
-        push(SDL_MOUSEBUTTONDOWN, x, y);
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
         frame();
-        push(SDL_MOUSEBUTTONUP, x, y);
+        mouse(SDL_MOUSEBUTTONUP, x, y);
         frame();
         frame();
     }
     bool cubeSelected() { return engine_->activeScene()->find("Cube")->getComponent<Selectable>()->isSelected(); }
 
-    Log log_{false};
-    ScreenRegistry screens_;
-    testsupport::TempDir dir_{"window"};
-    std::unique_ptr<platform::render_gl::Window> window_;
-    std::unique_ptr<Engine> engine_;
     int clicks_ = 0;
 };
 
@@ -113,14 +125,10 @@ TEST_F(WindowInputTest, TheTopPixelRowIsOnTheScreen) {
 namespace {
 
 // A 200 × 200 window with a text field at the top and a scrolling list below it.
-class WindowTypingTest : public ::testing::Test {
+class WindowTypingTest : public WindowFixture {
 protected:
     void SetUp() override {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        auto window = platform::render_gl::createWindow(200, 200, "test");
-        if (!window) GTEST_SKIP() << "no offscreen SDL window: " << window.error().message;
-        window_ = std::move(window).value();
-        screens_.add("s", [this](Scene& s) {
+        open(200, 200, [this](Scene& s) {
             testsupport::addMainCamera(s);
             GameObject& c = s.createObject("Canvas");
             c.addComponent<Canvas>();
@@ -131,25 +139,6 @@ protected:
             ui::rectOf(list).place({0.5f, 0}, {180, 100}, {0, 0});  // y 0..100
             for (int i = 0; i < 6; ++i) ui::rectOf(ui::button(*list.content, "Row" + std::to_string(i), "Row")).sizeDelta = {0, 44};
         });
-        EngineConfig cfg;
-        cfg.dataDir = dir_.path();
-        engine_ = std::make_unique<Engine>(log_, screens_, cfg, std::make_unique<ManualClock>(), window_->takeRenderer());
-        engine_->loadScreenNow("s");
-        engine_->step();
-    }
-    void TearDown() override {
-        engine_.reset();
-        window_.reset();
-    }
-    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    static void mouse(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        push(e);
     }
     static void key(SDL_Scancode code, bool down) {
         SDL_Event e{};
@@ -164,17 +153,8 @@ protected:
         std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
         push(e);
     }
-    void frame() {
-        ASSERT_TRUE(window_->pumpEvents(*engine_));
-        engine_->step();
-    }
     InputField& field() { return *engine_->activeScene()->find("Field")->getComponent<InputField>(); }
 
-    Log log_{false};
-    ScreenRegistry screens_;
-    testsupport::TempDir dir_{"window"};
-    std::unique_ptr<platform::render_gl::Window> window_;
-    std::unique_ptr<Engine> engine_;
     std::vector<std::string> ended_;
 };
 

@@ -10,29 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "content/app_services.h"
 #include "content/levels/built_in_levels.h"
 #include "content/screen_list.h"
-#include "content/templates/asset_templates.h"
 #include "level/level_document_writer.h"
-#include "platform/asset_catalogue.h"
 #include "platform/engine.h"
+#include "tests/support/app_parts.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/level_entries.h"
 
 namespace play_test {
 
 using namespace engine;
 
-inline LevelData::InSceneObject entry(std::string name, Vec3 p = {0, 0, 0}, Vec3 r = {0, 0, 0}, Vec3 s = {1, 1, 1}) {
-    LevelData::InSceneObject o;
-    o.name = std::move(name);
-    o.transform.position = {p.x, p.y, p.z};
-    o.transform.rotation = {r.x, r.y, r.z};
-    o.transform.localScale = {s.x, s.y, s.z};
-    return o;
-}
+using testsupport::entry;
 
-class PlayTest : public ::testing::Test {
+class PlayTest : public ::testing::Test, protected testsupport::AppParts {
 protected:
     virtual void beforeScreens() {}
 
@@ -40,11 +32,7 @@ protected:
         fx.screenSize = {576, 1024};
         fx.create();
         fx.engine->time().setTimeScale(1);
-        catalogue = std::make_unique<platform::assets::TemplateCatalogue>(*fx.engine);
-        content::registerAssetTemplates(*catalogue);
-        services = std::make_unique<content::AppServices>(level::DataFolder(fx.dataDir));
-        services->assets = catalogue.get();
-        services->templates = catalogue.get();
+        wire(*fx.engine, fx.dataDir);
         beforeScreens();
         content::registerScreens(fx.screens, *services);
     }
@@ -57,10 +45,7 @@ protected:
     void addScreen(const std::string& name, std::function<void(Scene&)> build) { fx.screens.add(name, std::move(build)); }
     void open(const std::string& screen) { ASSERT_TRUE(fx.engine->loadScreenNow(screen)); }
     void writeLevel(const std::string& name, std::vector<LevelData::InSceneObject> objects) {
-        LevelData::CustomLevel l;
-        l.LevelName = "Editor";
-        l.ObjectsInScene.objects = std::move(objects);
-        writeText(name, LevelData::writeLevelDocument(l));
+        writeText(name, LevelData::writeLevelDocument(testsupport::levelOf(std::move(objects))));
     }
     void writeText(const std::string& name, const std::string& text) {
         auto path = services->dataFolder.downloadedLevel(name);
@@ -98,8 +83,6 @@ protected:
     float timeScale() { return fx.engine->time().timeScale(); }
 
     testsupport::EngineFixture fx;
-    std::unique_ptr<platform::assets::TemplateCatalogue> catalogue;
-    std::unique_ptr<content::AppServices> services;
 };
 
 }  // namespace play_test

@@ -10,11 +10,11 @@
 #include "catalogue/components/grid_view_games.h"
 #include "content/screens/editor_screen.h"
 #include "content/screens/play_screens.h"
+#include "platform/engine/render_components.h"
 #include "play/components/movement.h"
 #include "play/components/obstacle_spawner.h"
-#include "platform/engine/render_components.h"
-#include "tests/app/run_binary.h"
 #include "tests/play/play_fixture.h"
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
 using namespace engine;
@@ -204,9 +204,9 @@ TEST_F(EditorTestPlay, TheSameSessionRunsThroughTheAppItself) {
     testsupport::TempDir dir("editor-play");
     const auto scriptFile = dir.path() / "session.txt";
     ASSERT_TRUE(files::writeFileAtomic(scriptFile, steps));
-    const app_test::Outcome r =
-        app_test::run("--headless --manual-clock --backend http://127.0.0.1:1 --data-dir " + (dir.path() / "data").string() +
-                      " --script " + scriptFile.string());
+    const testsupport::PlovikRun r =
+        testsupport::runPlovik("--headless --manual-clock --backend http://127.0.0.1:1 --data-dir " +
+                               (dir.path() / "data").string() + " --script " + scriptFile.string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A program run by an end-to-end test: started with posix_spawn (arguments as given, no shell), its
-// environment the test's own minus the machine's backend settings plus what the test sets, its
+// A program run by a test: started with posix_spawn (arguments as given, no shell), its
+// environment the test's own minus the machine's PLOVIK_ settings plus what the test sets, its
 // output to a file or a pipe. Waiting is bounded: a pidfd is polled with a timeout, so a hung
 // program fails the test instead of hanging it. The destructor kills and reaps a program still
 // running.
@@ -21,16 +21,16 @@
 
 extern char** environ;
 
-namespace e2e {
+namespace testsupport {
 
 class ChildProcess {
-public:
+  public:
     struct Options {
-        std::vector<std::string> args;             // args[0] is the program's path
-        std::map<std::string, std::string> env;    // set (or replaced) in the child's environment
-        std::filesystem::path output;              // stdout and stderr go here; empty: stdout to a pipe
-                                                   // (readLine) and stderr to errors
-        std::filesystem::path errors;              // with a piped stdout; empty: the test's stderr
+        std::vector<std::string> args;           // args[0] is the program's path
+        std::map<std::string, std::string> env;  // set (or replaced) in the child's environment
+        std::filesystem::path output;            // stdout and stderr go here; empty: stdout to a pipe
+                                                 // (readLine) and stderr to errors
+        std::filesystem::path errors;            // with a piped stdout; empty: the test's stderr
     };
 
     explicit ChildProcess(const Options& o) {
@@ -56,10 +56,11 @@ public:
             if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
             posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
             if (!o.errors.empty())
-                posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, o.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                                 0600);
+                posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, o.errors.c_str(),
+                                                 O_WRONLY | O_CREAT | O_TRUNC, 0600);
         } else {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, o.output.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
             posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         }
         const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -110,7 +111,8 @@ public:
                 pending_.erase(0, nl + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd p{stdoutFd_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
             char buf[512];
@@ -120,7 +122,7 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int pidFd_ = -1;
     int stdoutFd_ = -1;
@@ -128,4 +130,4 @@ private:
     std::optional<int> exitCode_;
 };
 
-}  // namespace e2e
+}  // namespace testsupport
