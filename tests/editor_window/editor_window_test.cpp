@@ -128,17 +128,7 @@ protected:
             const Vec2 from = point(a[0]), to = point(a[1]);
             const double seconds = a.size() >= 3 ? std::stod(a[2]) : 0.5;
             const Uint8 button = a.size() == 4 ? sdlButton(a[3]) : SDL_BUTTON_LEFT;
-            const int steps = std::max(1, static_cast<int>(std::lround(seconds * 60)));
-            mouse(SDL_MOUSEMOTION, from);
-            mouse(SDL_MOUSEBUTTONDOWN, from, button);
-            frame();
-            for (int i = 1; i <= steps; ++i) {
-                mouse(SDL_MOUSEMOTION, from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
-                frame();
-            }
-            mouse(SDL_MOUSEBUTTONUP, to, button);
-            frame();
-            frame();
+            handDrag(from, to, button, std::max(1, static_cast<int>(std::lround(seconds * 60))));
         } else if (step.verb == "key") {
             const auto keys = app::scriptKeys(a[0]);
             ASSERT_TRUE(keys);
