@@ -1,5 +1,7 @@
 #include "catalogue/components/game_list_downloads.h"
 
+#include <algorithm>
+
 #include "catalogue/image_folder.h"
 #include "catalogue/my_games_file.h"
 #include "catalogue/screen_names.h"
@@ -97,31 +99,43 @@ engine::Task GameListDownloads::_downloadImage(engine::AsyncOperation<engine::Ht
 engine::Task GameListDownloads::saveImage(std::filesystem::path path, std::string imageBytes, std::string /*fname*/,
                                           int /*totalimgs*/, int imgcnt, std::string contentx) {
     engine::Component& self = owner();
+    const std::uint64_t ticket = nextTicket_++;
+    waiting_.push_back({ticket, path, std::move(imageBytes)});
     co_await engine::WaitForSeconds{kSaveImageDelaySeconds};
-    const std::string shown = backslashed(path);
-    const auto failed = [&self, &shown](const std::string& message) {
-        self.log().warning("Failed To Save Data to: " + shown);
-        self.log().warning("Error: " + message);
-    };
-    if (auto made = files::createDirectories(path.parent_path()); !made) {
-        failed(made.error().message);
-        co_return;
-    }
-    if (auto written = files::writeFileAtomic(path, imageBytes); !written) {
-        failed(written.error().message);
-        co_return;
-    }
-    const auto count = countFiles(level::DataFolder(self.engine().dataDir()).imagesFolder());
-    if (!count) {
-        failed(count.error().message);
-        co_return;
-    }
-    self.log().info("Saved Data to: " + shown);
+    const auto mine = std::find_if(waiting_.begin(), waiting_.end(),
+                                   [ticket](const WaitingThumbnail& w) { return w.ticket == ticket; });
+    if (mine == waiting_.end()) co_return;  // stored early by storeWaitingThumbnails
+    const std::string bytes = std::move(mine->bytes);
+    waiting_.erase(mine);
+    const auto count = storeThumbnail(path, bytes);
+    if (!count) co_return;
     thumbnailStored(imgcnt, contentx);
     if (countscenes == *count) {
         self.log().info("totalimgs are" + std::to_string(countscenes));
         self.engine().loadScreen(kHubScreen);
     }
+}
+
+void GameListDownloads::storeWaitingThumbnails() {
+    std::vector<WaitingThumbnail> now = std::move(waiting_);
+    waiting_.clear();
+    for (const WaitingThumbnail& w : now) (void)storeThumbnail(w.path, w.bytes);
+}
+
+base::Result<int> GameListDownloads::storeThumbnail(const std::filesystem::path& path, const std::string& imageBytes) {
+    engine::Component& self = owner();
+    const std::string shown = backslashed(path);
+    const auto failed = [&self, &shown](const std::string& message) -> base::Result<int> {
+        self.log().warning("Failed To Save Data to: " + shown);
+        self.log().warning("Error: " + message);
+        return base::Error{message};
+    };
+    if (auto made = files::createDirectories(path.parent_path()); !made) return failed(made.error().message);
+    if (auto written = files::writeFileAtomic(path, imageBytes); !written) return failed(written.error().message);
+    const auto count = countFiles(level::DataFolder(self.engine().dataDir()).imagesFolder());
+    if (!count) return failed(count.error().message);
+    self.log().info("Saved Data to: " + shown);
+    return *count;
 }
 
 }  // namespace catalogue

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <cstdint>
+#include <vector>
 
 #include "cloud/backend_api.h"
 #include "cloud/backend_records.h"
@@ -28,6 +30,12 @@ public:
     int allscences = 0;   // entries in the last list read; 0 until then
 
     virtual ~GameListDownloads() = default;
+
+    // Writes every downloaded thumbnail that is still in its wait before being stored, now, so a
+    // player who leaves the screen early finds them in "images" (leaving ends the waits with the
+    // bytes). Logs as the delayed write does; starts no progress display and tests no leave
+    // condition. A write that fails warns and is not retried.
+    void storeWaitingThumbnails();
 
 protected:
     enum class EntryLimit {
@@ -61,6 +69,18 @@ private:
     // One pass of the list loop for entry; a failure ends only this pass (logged).
     void takeEntry(const cloud::GameList& entry, int total);
 
+    // Writes one thumbnail and counts the files of "images"; the count, or the failure's message.
+    base::Result<int> storeThumbnail(const std::filesystem::path& path, const std::string& imageBytes);
+
+    // Thumbnails downloaded and waiting to be written, by ticket: a saveImage whose ticket is gone
+    // finds its thumbnail stored already.
+    struct WaitingThumbnail {
+        std::uint64_t ticket;
+        std::filesystem::path path;
+        std::string bytes;
+    };
+    std::vector<WaitingThumbnail> waiting_;
+    std::uint64_t nextTicket_ = 0;
     EntryLimit limit_;
     std::string firstLogLine_;
 };

@@ -51,3 +51,9 @@ void LoadingScene::callsec() {
     totaltime += kTickMilliseconds;
     if (totaltime == kLeaveAfterMilliseconds) engine().loadScreen(catalogue::kHubScreen);
 }
+
+void LoadingScene::skip() {
+    storeWaitingThumbnails();
+    engine().loadScreen(catalogue::kHubScreen);
+}
+

@@ -40,6 +40,9 @@ public:
     engine::Task ShowDownloadProgress(int www, std::string jcontentv);
     // One tick of the fallback clock.
     void callsec();
+    // The player's way past the wait: stores the thumbnails downloaded so far at once, then opens
+    // the hub, which shows a tile for each of them. Downloads still in flight end with the screen.
+    void skip();
     static std::string fixJson(std::string_view json) { return cloud::fixJson(json); }
 
 protected:

@@ -111,7 +111,7 @@ void gridScreen(engine::Scene& s, AppServices& services, const std::string& titl
         auto& modes = kit::screenButton(bar, "ModesButton", "Modes", kModesScreen);
         kit::place(modes.gameObject(), {0, 0.5f}, {112, kit::kControlHeight}, {16, 0});
     }
-    kit::bottomBar(canvas);
+    kit::bottomBar(canvas, s.name());
 
     auto& games = grid.addComponent<Grid>(services.http, backendOf(s), services.images);
     games.loading = loading;
@@ -245,7 +245,7 @@ void buildSavedScenesScreen(engine::Scene& s, AppServices& services) {
     GameObject& bar = kit::topBar(canvas, "Saved scenes", kHubScreen);
     auto& view3d = kit::screenButton(bar, "DemoButton", "3D view", kDemoScreen);
     kit::place(view3d.gameObject(), {1, 0.5f}, {130, kit::kControlHeight}, {-16, 0});
-    kit::bottomBar(canvas);
+    kit::bottomBar(canvas, s.name());
 }
 
 void buildDemoScreen(engine::Scene& s, AppServices& services) {

@@ -33,11 +33,6 @@ void build(engine::Scene& s, AppServices& services, const char* subtitle) {
                             kit::palette().mutedText);
     kit::place(text.gameObject(), {0.5f, 0.5f}, {480, 40}, {0, -176});
 
-    // The loader leaves on its own once the folder count matches, or at its 90-second fallback; a
-    // player who does not want to wait for the rest of the thumbnails goes on to the hub here.
-    auto& skip = kit::screenButton(canvas, "SkipButton", "Skip", catalogue::kHubScreen);
-    kit::place(skip.gameObject(), {0.5f, 0}, {200, kit::kControlHeight}, {0, 80});
-
     auto& probe = s.createObject("BackendProbe").addComponent<BackendProbe>();
     probe.http = services.http;
     probe.backendHost = s.engine().settings().backendHost;
@@ -46,6 +41,14 @@ void build(engine::Scene& s, AppServices& services, const char* subtitle) {
                        .addComponent<Loader>(services.http, cloud::BackendApi(s.engine().settings().backendHost));
     loader.downloadProgressSlider = bar;
     loader.downloadProgressTxt = text;
+
+    // The loader leaves on its own once the folder count matches, or at its 90-second fallback; a
+    // player who does not want to wait for the rest of the thumbnails goes on to the hub here.
+    auto& skip = kit::button(canvas, "SkipButton", "Skip");
+    kit::place(skip.gameObject(), {0.5f, 0}, {200, kit::kControlHeight}, {0, 80});
+    skip.onClick.addListener([to = engine::Handle<Loader>(&loader)] {
+        if (Loader* l = to.get()) l->skip();
+    });
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void buildModesScreen(engine::Scene& s, AppServices&) {
              kRunnerScreen, top);
     modeCard(canvas, "FighterMode", "Fighter", "Walk up to your opponent in the arena and strike until one of you is down.",
              kFighterScreen, top - 284);
-    kit::bottomBar(canvas);
+    kit::bottomBar(canvas, "");
 }
 
 }  // namespace content

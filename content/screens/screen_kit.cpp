@@ -86,7 +86,7 @@ GameObject& topBar(GameObject& canvas, const std::string& title, const std::stri
     return bar;
 }
 
-GameObject& bottomBar(GameObject& canvas) {
+GameObject& bottomBar(GameObject& canvas, std::string_view currentScreen) {
     GameObject& bar = panel(canvas, "BottomBar", palette().surface, Corners::Square).gameObject();
     place(bar, {0.5f, 0}, {576, kBarHeight});
     struct Entry {
@@ -105,6 +105,12 @@ GameObject& bottomBar(GameObject& canvas) {
     for (size_t i = 0; i < std::size(entries); ++i) {
         const ButtonStyle style = std::string(entries[i].name) == "CreateTab" ? ButtonStyle::Accent : ButtonStyle::Plain;
         auto& b = screenButton(bar, entries[i].name, entries[i].caption, entries[i].screen, style);
+        if (currentScreen == entries[i].screen && style == ButtonStyle::Plain) {
+            b.gameObject().getComponent<engine::UiImage>()->borderColor = palette().accent;
+            engine::Text& caption = *b.gameObject().getComponentInChildren<engine::Text>();
+            caption.color = palette().accent;
+            caption.fontStyle = engine::FontStyle::Bold;
+        }
         place(b.gameObject(), {0, 0.5f}, {width - 8, kControlHeight}, {4 + width * static_cast<float>(i), 0});
     }
     return bar;

@@ -9,6 +9,7 @@
 // (screen builders).
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/engine.h"
 #include "platform/engine/ui_kit.h"
@@ -70,7 +71,9 @@ engine::UiImage& progressRing(engine::GameObject& parent, std::string name, engi
 // The bar across the top: a title, and a "Back" button to backScreen unless it is empty.
 engine::GameObject& topBar(engine::GameObject& canvas, const std::string& title, const std::string& backScreen);
 // The bar across the bottom that moves between the app's main places.
-engine::GameObject& bottomBar(engine::GameObject& canvas);
+// The tab whose screen is currentScreen shows that it is the place the player is in (accent text
+// and border); a screen that is no tab's passes an empty name.
+engine::GameObject& bottomBar(engine::GameObject& canvas, std::string_view currentScreen);
 
 // A small right-pointing triangle, white (tint it with the image colour), made once and shared.
 std::shared_ptr<const engine::Sprite> playSprite();

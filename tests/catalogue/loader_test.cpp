@@ -113,6 +113,21 @@ TEST(LoadingScene, AFirstRunStoresTheListThumbnailsAndDocumentsThenLeavesAtNinet
     EXPECT_FALSE(fx.capture.containsSubstring("totalimgs are"));
 }
 
+TEST(LoadingScene, SkipStoresTheWaitingThumbnailsAtOnceAndOpensTheHub) {
+    CatalogueFixture fx;
+    const auto list = games(3);
+    fx.useSeededServer(list);
+    openLoader<LoadingScene>(fx);
+    fx.frames(4);
+    ASSERT_EQ(fx.capture.count("Success"), 3u);
+    ASSERT_EQ(fx.fileCount("images"), 0);
+    loaderOf(fx).skip();
+    EXPECT_EQ(fx.fileCount("images"), 3);
+    for (const auto& g : list) EXPECT_TRUE(fx.readData("images/" + g.name + ".png") == cattest::thumbnailFor(g.name));
+    EXPECT_EQ(fx.capture.count("Saved Data to: " + catalogue::backslashed(fx.dataDir / "images" / "g2.png")), 1u);
+    ASSERT_GE(fx.framesUntilScreen(catalogue::kHubScreen, 2), 0);
+}
+
 TEST(LoadingScene, HowManyEntriesAreTakenAndWhenTheLastThumbnailLeaves) {
     struct Case {
         const char* name;

@@ -56,3 +56,20 @@ TEST_F(Screens, TheHubLeadsToTheModesAndEachModeBackToThem) {
     tapAndSwitch("BackButton", "Modes");
     tapAndSwitch("BackButton", "runner3");
 }
+
+// The bottom bar marks the tab of the screen it is on, and only that one.
+TEST_F(Screens, TheBottomBarMarksTheTabOfTheScreenItIsOn) {
+    const std::pair<const char*, const char*> screens[] = {
+        {"runner3", "GamesTab"}, {"MyGames", "MyGamesTab"}, {"SavedScenes", "SavedTab"}, {"Modes", ""}};
+    for (const auto& [screen, marked] : screens) {
+        SCOPED_TRACE(screen);
+        ASSERT_TRUE(fx.engine->loadScreenNow(screen));
+        fx.frames(2);
+        for (const char* tab : {"GamesTab", "MyGamesTab", "SavedTab", "ProfileTab"}) {
+            GameObject* t = fx.scene().find(tab);
+            ASSERT_NE(t, nullptr) << tab;
+            const bool bold = t->getComponentInChildren<Text>()->fontStyle == FontStyle::Bold;
+            EXPECT_EQ(bold, std::string(tab) == marked) << tab;
+        }
+    }
+}

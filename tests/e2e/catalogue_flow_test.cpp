@@ -214,6 +214,22 @@ TEST(CatalogueFlow, ASampleGameWithARunnerChosenInTheHubIsPlayedInThePlayScreen)
     ASSERT_TRUE(app.runUntilScreen(content::kGameViewScreen, 2));
 }
 
+// Skip leaves at once, with the thumbnails that had arrived stored, so the hub shows their tiles
+// and not the empty-hub notice.
+TEST(CatalogueFlow, SkipOnTheLoadingScreenOpensTheHubWithTheGamesThatHaveArrived) {
+    const auto games = sampleGames();
+    App app;
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
+    ASSERT_TRUE(app.runUntil([&] { return app.capture.count("Success") == games.size(); }, 60));
+    EXPECT_LT(app.engine->time().time(), 2.0) << "well before the thumbnails' own writes";
+    app.press("SkipButton");
+    ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 2));
+    app.frames(4);
+    EXPECT_EQ(app.scene().find("Games")->childCount(), games.size() + 1);
+    for (const auto& g : games) EXPECT_NE(app.scene().find(g.name), nullptr) << g.name;
+    EXPECT_EQ(app.scene().find("NoGames"), nullptr);
+}
+
 TEST(CatalogueFlow, AHubWithoutThumbnailsSaysThereAreNoGamesAndOffersTheEditor) {
     App app;
     std::filesystem::create_directories(app.dataDir / "images");
