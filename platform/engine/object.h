@@ -248,6 +248,7 @@ private:
     bool sweepChildren_ = false;  // during a destroy pass: some children are to be taken out
     size_t freeSlot_ = 0;         // during a destroy pass: 1 + its place in the pass's list, or 0
     uint32_t physicsCount_ = 0;   // its colliders and bodies that are in the screen's physics world
+    uint32_t physicsBodies_ = 0;  // of those, its bodies (at most one in practice)
     Transform transform_{*this};
     Scene* scene_ = nullptr;
     GameObject* parent_ = nullptr;

@@ -168,6 +168,7 @@ void WorldState::add(RigidBody& r) {
     b->shownRotation = b->object->transform().rotation();
     link(r) = b.get();
     ++physicsCount(*b->object);
+    ++bodyCount(*b->object);
     queue(*b);
     holdIfHandedOver(*b);
     BodyEntry* raw = b.get();
@@ -203,6 +204,7 @@ void WorldState::remove(RigidBody& r) {
     }
     forgetPairs(b->seq);
     --physicsCount(*b->object);
+    --bodyCount(*b->object);
     if (b->compound) retired.push_back(std::move(b->compound));
     link(r) = nullptr;
     bodies.erase(b->seq);
@@ -226,7 +228,7 @@ void WorldState::transformChanged(GameObject& moved) {
         GameObject* g = stack.back();
         stack.pop_back();
         if (physicsCount(*g) > 0) {
-            for (size_t i = 0; i < g->componentCount(); ++i) {
+            for (size_t i = 0; bodyCount(*g) > 0 && i < g->componentCount(); ++i) {
                 if (auto* r = dynamic_cast<RigidBody*>(&g->componentAt(i)); r && link(*r)) {
                     BodyEntry* b = link(*r);
                     b->moved = true;
@@ -250,7 +252,7 @@ void WorldState::transformChanged(GameObject& moved) {
 
 BodyEntry* WorldState::bodyFor(GameObject& g) const {
     for (GameObject* o = &g; o; o = parentOf(*o)) {
-        if (physicsCount(*o) == 0) continue;
+        if (bodyCount(*o) == 0) continue;
         for (size_t i = 0; i < o->componentCount(); ++i)
             if (auto* r = dynamic_cast<RigidBody*>(&o->componentAt(i)); r && link(*r)) return link(*r);
     }

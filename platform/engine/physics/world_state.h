@@ -129,6 +129,8 @@ struct WorldState {
     static Vec3 heldAngularVelocity(const RigidBody& r) { return r.angularVelocity_; }
     static uint32_t& physicsCount(GameObject& g) { return g.physicsCount_; }
     static uint32_t physicsCount(const GameObject& g) { return g.physicsCount_; }
+    static uint32_t& bodyCount(GameObject& g) { return g.physicsBodies_; }
+    static uint32_t bodyCount(const GameObject& g) { return g.physicsBodies_; }
     static GameObject* parentOf(const GameObject& g) { return g.parent_; }
     // The nearest body on the object or above it, or nullptr.
     BodyEntry* bodyFor(GameObject& g) const;
