@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/engine/event_system.h"
+
 namespace {
 
 using platform::runtime_editor::EditorService;
@@ -29,6 +31,10 @@ void TemplateSpawnPoint::start() {
         m_editor = engine::Handle<EditorService>(editor);
         m_scene = engine::Handle<platform::runtime_editor::SceneView>(editor->sceneView());
         if (!m_scene) log().info("the runtime editor has no scene view");
+        // The kit puts back a copy of what an undo or redo brings back: the runner to play is the copy.
+        editor->objectRestored.addListener([](engine::GameObject& copy, const engine::Handle<engine::GameObject>& was) {
+            if (theplayerpassed.id() && theplayerpassed == was) theplayerpassed = engine::Handle<engine::GameObject>(&copy);
+        });
         m_texture = editor->previewSnapshot(*templ);
         if (m_texture) {
             if (engine::UiImage* preview = m_preview.get()) {
@@ -79,6 +85,7 @@ void TemplateSpawnPoint::onBeginDrag(const engine::PointerEvent&) {
     if (auto* exposed = ExposeToEditor(*instance)) exposed->setName(templ->name());
     instance->setActive(true);
     log().info("kilo begindrag" + instance->name());
+    playerBeforeDrag_ = theplayerpassed;
     if (instance->name() == "RunnerPlayer") {
         theplayerpassed = engine::Handle<engine::GameObject>(instance);
         log().info("pass begindrag" + instance->name());
@@ -103,9 +110,14 @@ void TemplateSpawnPoint::onPointerDrag(const engine::PointerEvent&) {
     }
 }
 
-void TemplateSpawnPoint::onEndDrag(const engine::PointerEvent&) {
+void TemplateSpawnPoint::onEndDrag(const engine::PointerEvent& e) {
     engine::GameObject* instance = m_templateInstance.get();
     if (!instance) return;
+    // What the pointer is over at the release decides, not where the drag went meanwhile.
+    if (engine().eventSystem().widgetAt(e.position)) {
+        cancelDrop(*instance);
+        return;
+    }
     if (EditorService* editor = m_editor.get()) {
         platform::runtime_editor::ExposeToEditor* exposed = ExposeToEditor(*instance);
         editor->undo().beginRecord();
@@ -115,6 +127,17 @@ void TemplateSpawnPoint::onEndDrag(const engine::PointerEvent&) {
     }
     log().info("kilo enddrga" + instance->name());
     m_templateInstance.reset();
+}
+
+void TemplateSpawnPoint::cancelDrop(engine::GameObject& instance) {
+    if (theplayerpassed == m_templateInstance) theplayerpassed = playerBeforeDrag_;
+    playerBeforeDrag_.reset();
+    log().info("drop over the interface placed nothing: " + instance.name());
+    m_templateInstance.reset();
+    m_templateInstanceTransforms.clear();
+    // Switched off at once, so nothing of it shows or collides in what is left of the frame.
+    instance.setActive(false);
+    scene().destroy(instance);
 }
 
 // The entry lets go of its picture; the kit's cache keeps it for the entries that follow.

@@ -3,9 +3,12 @@
 // asset template, and a drag from it into the 3D view places a new instance of the template
 // under the pointer, lets it follow the pointer on a drag plane, settles it on the first surface
 // under the pointer and, at the release, hands it to the runtime editor kit as one undoable
-// creation that becomes the selection. The instance bears the template's name exactly, so a save
-// records the template's address key; a "RunnerPlayer" is remembered in theplayerpassed for the
-// lane runner's play switch.
+// creation that becomes the selection. A release over a widget (the panel itself, or the bars and
+// lists laid over the view) is no drop into the view: the instance goes again, nothing is recorded
+// and the selection stays. The instance bears the template's name exactly, so a save records the
+// template's address key; a "RunnerPlayer" is remembered in theplayerpassed for the lane runner's
+// play switch, and when the kit takes it away and puts a copy of it back (undo and redo of its
+// deletion or placement) the copy is remembered in its place.
 //
 // Hooks (frame-loop thread, from the engine's pointer events on the entry): start; a press (a
 // potential drag: nothing of the app's); begin drag, drag, end drag; destroy. The four virtual
@@ -13,7 +16,8 @@
 // InstantiateTemplate, ExposeToEditor.
 //
 // Log lines: warning "m_template is not set"; "kilo begindrag" + name, "pass begindrag" + name,
-// "kilo instantiae" + name, "kilo enddrga" + name (the name follows with no space).
+// "kilo instantiae" + name, "kilo enddrga" + name (the name follows with no space); a release
+// over a widget logs "drop over the interface placed nothing: " + name.
 //
 // Ownership: m_template is a template the asset catalogue owns, held weakly; the instance belongs
 // to the screen (a drag only refers to it); m_texture shares the kit's cached picture, which
@@ -67,4 +71,8 @@ public:
 private:
     // The scene camera, or nullptr when the entry has no scene view.
     engine::Camera* sceneCamera() const;
+    // A drag released over a widget: the instance goes, and theplayerpassed is what it was before.
+    void cancelDrop(engine::GameObject& instance);
+
+    engine::Handle<engine::GameObject> playerBeforeDrag_;  // theplayerpassed when the drag began
 };

@@ -274,6 +274,61 @@ TEST_F(TemplateSpawnPointTest, UndoingThePlacementRemovesTheObjectAndRedoPutsItB
     EXPECT_EQ(editor().activeObject(), roots("Fence")[0]);
 }
 
+// A release over a widget is no drop into the view, wherever the drag went before: the instance
+// goes, the kit records nothing and keeps its selection, and the runner remembered before the drag
+// is remembered still. A release over the open view places as ever.
+TEST_F(TemplateSpawnPointTest, ADragReleasedOverAWidgetPlacesNothingAndOneOverTheViewPlaces) {
+    auto player = makeTemplate("RunnerPlayer", 2);
+    auto house = makeTemplate("House", 2);
+    start({player.get(), house.get()});
+    // A bar across the top of the screen, over the view.
+    GameObject& bar = scene().createObject("TopBar", scene().find("Canvas"));
+    bar.addComponent<RectTransform>().place(Vec2(0.5f, 1), Vec2(0.5f, 1), Vec2(kW, 80), Vec2(0, 0));
+    bar.addComponent<UiImage>();
+    dragFrom(0, Vec2(200, 400));
+    ASSERT_EQ(roots("RunnerPlayer").size(), 1u);
+    GameObject* placed = roots("RunnerPlayer")[0];
+    ASSERT_EQ(TemplateSpawnPoint::theplayerpassed.get(), placed);
+    const size_t records = editor().undo().undoCount();
+
+    struct Case {
+        const char* what;
+        size_t entry;
+        std::vector<Vec2> via;
+        Vec2 release;
+    };
+    const Vec2 ownEntry = *events().tapPoint(entries[0]->gameObject());
+    const Vec2 otherEntry = *events().tapPoint(entries[1]->gameObject());
+    const Vec2 onTheBar(288, 1000);
+    const std::vector<Case> cases = {
+        {"a runner back onto its own entry, through the view", 0, {Vec2(300, 500), Vec2(250, 300)}, ownEntry},
+        {"a house onto the next entry", 1, {Vec2(400, 400)}, otherEntry},
+        {"a runner onto the bar over the view", 0, {Vec2(288, 600), Vec2(288, 900)}, onTheBar},
+        {"a house onto the bar, straight from the entry", 1, {}, onTheBar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture.clear();
+        dragFrom(c.entry, c.release, c.via);
+        engine->step();
+        EXPECT_EQ(roots("RunnerPlayer").size(), 1u);
+        EXPECT_TRUE(roots("House").empty());
+        EXPECT_EQ(editor().undo().undoCount(), records) << "no undo record";
+        EXPECT_EQ(editor().activeObject(), placed) << "the selection stays";
+        EXPECT_EQ(TemplateSpawnPoint::theplayerpassed.get(), placed) << "the runner placed before is the one to play";
+        EXPECT_FALSE(entries[c.entry]->m_templateInstance);
+        EXPECT_FALSE(capture.containsSubstring("kilo enddrga"));
+        const std::string name = c.entry == 0 ? "RunnerPlayer" : "House";
+        EXPECT_TRUE(capture.contains("drop over the interface placed nothing: " + name));
+    }
+    // Over the view, just under the bar: placed, recorded and selected.
+    const Vec2 underTheBar(288, 1024 - 90);
+    dragFrom(1, underTheBar, {Vec2(288, 1000)});
+    ASSERT_EQ(roots("House").size(), 1u);
+    EXPECT_EQ(editor().undo().undoCount(), records + 1);
+    EXPECT_EQ(editor().activeObject(), roots("House")[0]);
+}
+
 TEST_F(TemplateSpawnPointTest, WithoutATemplateTheEntryWarnsAndDragsDoNothing) {
     start({nullptr});
     EXPECT_TRUE(capture.contains(LogLevel::Warning, "m_template is not set"));

@@ -61,6 +61,48 @@ TEST_F(EditorScreenTest, ThePanelListsASpawnPointForEveryPlaceableTemplateAndADr
     EXPECT_TRUE(rowLabels().empty()) << "the kit, not the inventory, takes what the panel places";
 }
 
+// Over the authored screen: a template pulled up into the view and let go over the panel, the bars
+// or the inventory's header is not placed (nothing hides behind them, there is nothing to undo);
+// let go over the view it is.
+TEST_F(EditorScreenTest, ATemplateLetGoOverThePanelOrTheBarsOverTheViewIsNotPlaced) {
+    EventSystem& events = fx.engine->eventSystem();
+    auto* kit = platform::runtime_editor::EditorService::resolve(fx.scene());
+    const Vec2 middle = fx.screenSize * 0.5f;
+    auto dragHouseTo = [&](Vec2 to) {
+        const auto entry = events.tapPoint(*fx.scene().find("HouseTemplate"));
+        ASSERT_TRUE(entry) << entry.error().message;
+        events.pointerDown(*entry);
+        fx.frames(1);
+        events.pointerMove(middle);  // through the view first: the house shows there meanwhile
+        fx.frames(1);
+        events.pointerMove(to);
+        fx.frames(1);
+        events.pointerUp(to);
+        fx.frames(2);
+    };
+    for (const char* over : {"HouseTemplate", "TreeTemplate", "TemplatesCaption", "CubeButton", "SceneName",
+                             "UndoButton", "ObjectsHeader"}) {
+        SCOPED_TRACE(over);
+        // Where a tap on it lands; the caption takes no pointer itself, the drawer under it does.
+        GameObject& widget = *fx.scene().find(over);
+        Vec2 at = widget.getComponent<RectTransform>()->screenRect().center();
+        if (std::string(over) != "TemplatesCaption") {
+            const auto tap = events.tapPoint(widget);
+            ASSERT_TRUE(tap) << tap.error().message;
+            at = *tap;
+        }
+        ASSERT_NE(events.widgetAt(at), nullptr);
+        dragHouseTo(at);
+        EXPECT_TRUE(roots("House").empty());
+        EXPECT_FALSE(kit->undo().canUndo());
+        EXPECT_EQ(kit->activeObject(), nullptr);
+    }
+    dragHouseTo(middle);
+    ASSERT_EQ(roots("House").size(), 1u);
+    EXPECT_TRUE(kit->undo().canUndo());
+    EXPECT_EQ(kit->activeObject(), roots("House")[0]);
+}
+
 TEST_F(EditorScreenTest, TheToolbarDrivesTheKitAndSavesTheLevelLocally) {
     auto* kit = platform::runtime_editor::EditorService::resolve(fx.scene());
     ASSERT_NE(kit, nullptr);

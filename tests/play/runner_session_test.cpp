@@ -10,6 +10,7 @@
 #include "catalogue/components/grid_view_games.h"
 #include "content/screens/editor_screen.h"
 #include "content/screens/play_screens.h"
+#include "editor/components/template_spawn_point.h"
 #include "platform/engine/render_components.h"
 #include "play/components/movement.h"
 #include "play/components/obstacle_spawner.h"
@@ -197,6 +198,46 @@ TEST_F(EditorTestPlay, PlaceTheRunnerCoinsAndAnObstaclePlayCollectACoinHitTheObs
     fx.frames(60);
     EXPECT_EQ(timeScale(), 1.0f);  // no second game over from the same hit
     EXPECT_FALSE(shown("RestartPanel"));
+}
+
+// Deleting the runner and undoing that, or undoing its placement and redoing it, puts a copy of the
+// runner back in place of the one that went: test play runs that copy, onto the right lane's coin
+// and into the obstacle, as it would have run the runner first placed.
+TEST_F(EditorTestPlay, TheRunnerThatUndoOrRedoBringsBackIsTheOneThatPlays) {
+    struct Case {
+        const char* what;
+        std::string steps;
+    };
+    const std::vector<Case> cases = {
+        {"deleted, then the deletion undone", "tap RunnerPlayer\nkey Delete\nkey Ctrl+Z\n"},
+        {"every placement undone, then redone",
+         "key Ctrl+Z\nkey Ctrl+Z\nkey Ctrl+Z\nkey Ctrl+Z\nkey Ctrl+Y\nkey Ctrl+Y\nkey Ctrl+Y\nkey Ctrl+Y\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(content::kEditorScreen);
+        fx.frames(1);
+        run(placing());
+        ASSERT_EQ(roots("RunnerPlayer").size(), 1u);
+        const Handle<GameObject> first(roots("RunnerPlayer")[0]);
+        run(c.steps);
+        ASSERT_FALSE(first) << "the runner placed first went; a copy stands in its place";
+        ASSERT_EQ(roots("RunnerPlayer").size(), 1u);
+        GameObject& back = *roots("RunnerPlayer")[0];
+        EXPECT_NEAR(back.transform().position().x, 0.3f, 0.05f);
+        ASSERT_EQ(roots("Coin").size(), 2u);
+        EXPECT_EQ(TemplateSpawnPoint::theplayerpassed.get(), &back);
+
+        run("tap btnPlay\nwait 0.2\nkey D\n");
+        EXPECT_TRUE(logged("kajamaaRunnerPlayer")) << "Play found no runner";
+        ASSERT_TRUE(fx.runUntil([&] { return timeScale() == 0.0f; }, 240)) << "the run never reached the obstacle";
+        EXPECT_EQ(roots("Coin").size(), 1u);
+        EXPECT_NEAR(back.transform().position().x, 1.0f, 1e-3f);
+        EXPECT_GT(back.transform().position().z, 5.0f);
+        EXPECT_EQ(anyNamed("Coins1")->getComponent<Text>()->text, "1");
+        run("tap btnRestart\n");
+        fx.capture.clear();
+    }
 }
 
 TEST_F(EditorTestPlay, TheSameSessionRunsThroughTheAppItself) {
