@@ -14,6 +14,7 @@
 #include "content/screens/screen_kit.h"
 #include "editor/components/object_in_scene_inventory.h"
 #include "level/components/spawn_manager.h"
+#include "level/data_folder.h"
 #include "platform/engine/render_components.h"
 #include "play/components/play_game_view.h"
 
@@ -81,14 +82,26 @@ GameObject& spinner(GameObject& canvas) {
     return loading;
 }
 
-// What an empty grid shows instead: a card with a title, a line and a button to the editor.
-GameObject& emptyCard(GameObject& canvas, const std::string& title, const std::string& line) {
+// What an empty grid shows instead: a card with a title, a line and a button onwards (to the
+// editor, or to signing in where the grid needs an account).
+struct EmptyState {
+    std::string title;
+    std::string line;
+    const char* buttonName = "CreateGameButton";
+    const char* buttonCaption = "Create a game";
+    const char* buttonScreen = kEditorScreen;
+};
+
+GameObject& emptyCard(GameObject& canvas, const EmptyState& state) {
+    const std::string& title = state.title;
+    const std::string& line = state.line;
     GameObject& card = kit::panel(canvas, "NoGames").gameObject();
     kit::place(card, {0.5f, 0.5f}, {496, 300}, {0, 40});
     kit::place(kit::label(card, "Title", title, kit::kTitleSize).gameObject(), {0.5f, 1}, {460, 56}, {0, -32});
     kit::place(kit::label(card, "Line", line, kit::kSmallSize, kit::palette().mutedText).gameObject(), {0.5f, 1},
                {460, 80}, {0, -96});
-    auto& create = kit::screenButton(card, "CreateGameButton", "Create a game", kEditorScreen, kit::ButtonStyle::Accent);
+    auto& create = kit::screenButton(card, state.buttonName, state.buttonCaption, state.buttonScreen,
+                                     kit::ButtonStyle::Accent);
     kit::place(create.gameObject(), {0.5f, 0}, {280, kit::kControlHeight}, {0, 32});
     engine::ui::rectOf(card).overlay = true;  // it lies over the empty grid and its spinner on purpose
     card.setActive(false);
@@ -97,12 +110,12 @@ GameObject& emptyCard(GameObject& canvas, const std::string& title, const std::s
 
 template <class Grid>
 void gridScreen(engine::Scene& s, AppServices& services, const std::string& title, const std::string& back,
-                const std::string& emptyTitle, const std::string& emptyLine) {
+                const EmptyState& emptyState) {
     GameObject& canvas = kit::canvas(s);
     background(canvas);
     GameObject& grid = tileGrid(canvas);
     GameObject& loading = spinner(canvas);
-    GameObject& empty = emptyCard(canvas, emptyTitle, emptyLine);
+    GameObject& empty = emptyCard(canvas, emptyState);
     GameObject& bar = kit::topBar(canvas, title, back);
     if (back.empty()) {
         auto& refresh = kit::screenButton(bar, "RefreshButton", "All games", kLoadingAllScreen);
@@ -125,13 +138,18 @@ void gridScreen(engine::Scene& s, AppServices& services, const std::string& titl
 }  // namespace
 
 void buildHubScreen(engine::Scene& s, AppServices& services) {
-    gridScreen<GridViewGames>(s, services, "Plovik", "", "No games yet",
-                              "Make the first one and publish it.");
+    gridScreen<GridViewGames>(s, services, "Plovik", "", {"No games yet", "Make the first one and publish it."});
 }
 
 void buildMyGamesScreen(engine::Scene& s, AppServices& services) {
-    gridScreen<GridViewGames2>(s, services, "My games", kHubScreen, "No games of yours yet",
-                               "Sign in, then publish from the editor.");
+    // The grid lists the signed-in player's games; without an account it can only ask to sign in.
+    // The screen is built again on each visit, so it follows a sign-in made meanwhile.
+    const bool signedIn = level::DataFolder(s.engine().dataDir()).readAccount().has_value();
+    gridScreen<GridViewGames2>(
+        s, services, "My games", kHubScreen,
+        signedIn ? EmptyState{"No games of yours yet", "Publish a level from the editor and it shows here."}
+                 : EmptyState{"Sign in to see your games", "The games you publish show here once you have signed in.",
+                              "SignInButton", "Sign in", kProfileScreen});
 }
 
 void buildGameViewScreen(engine::Scene& s, AppServices& services) {

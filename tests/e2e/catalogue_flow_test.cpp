@@ -244,3 +244,26 @@ TEST(CatalogueFlow, AHubWithoutThumbnailsSaysThereAreNoGamesAndOffersTheEditor) 
 }
 
 }  // namespace
+
+namespace {
+
+// My games lists the signed-in player's games: without an account its empty card asks to sign in
+// and leads to the profile; with one it says there are none yet and leads to the editor.
+TEST(CatalogueFlow, MyGamesAsksToSignInUntilThereIsAnAccount) {
+    App app;
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kMyGamesScreen));
+    ASSERT_TRUE(app.runUntil([&] { return app.scene().find("NoGames") != nullptr; }, 120));
+    EXPECT_EQ(app.textOf("NoGames"), "Sign in to see your games");
+    EXPECT_EQ(app.scene().find("CreateGameButton"), nullptr);
+    app.press("SignInButton");
+    ASSERT_TRUE(app.runUntilScreen("profile", 2));
+
+    ASSERT_TRUE(level::DataFolder(app.dataDir).writeAccount({"Ann", "ann@plovik.test"}));
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kMyGamesScreen));
+    ASSERT_TRUE(app.runUntil([&] { return app.scene().find("NoGames") != nullptr; }, 120));
+    EXPECT_EQ(app.textOf("NoGames"), "No games of yours yet");
+    app.press("CreateGameButton");
+    ASSERT_TRUE(app.runUntilScreen(content::kEditorScreen, 2));
+}
+
+}  // namespace
