@@ -4,7 +4,9 @@
 #include "account/components/profile.h"
 #include "account/components/show_adsx.h"
 #include "account/components/sign_in.h"
+#include "catalogue/screen_names.h"
 #include "content/screens/editor_screen.h"
+#include "level/data_folder.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/ui_kit.h"
 
@@ -41,12 +43,34 @@ void buildProfileScreen(engine::Scene& s, AppServices& services) {
                                                    if (MAds* m = h.get()) m->OnBannerAdFailedToLoad(reason);
                                                });
 
-    engine::Button& back = ui::button(canvas, "BackButton", "Back to the editor", ui::ButtonStyle::Accent);
-    ui::rectOf(back).place({0.5f, 1}, {0.5f, 1}, {280, ui::theme().controlHeight}, {0, -312});
+    // Not signed in yet: the screen offers the sign-in control itself (the bottom bar's Profile tab
+    // and My games lead here), over the way back. The control counts any account file as signed
+    // in and would only come back here, so the file's presence decides.
+    std::error_code ec;
+    const bool signedIn = std::filesystem::exists(level::DataFolder(s.engine().dataDir()).accountFile(), ec);
+    float top = -312;
+    const float step = ui::theme().controlHeight + 12;
+    if (!signedIn) {
+        engine::Button& button = ui::button(canvas, "SignInButton", "Sign in", ui::ButtonStyle::Accent);
+        ui::rectOf(button).place({0.5f, 1}, {0.5f, 1}, {280, ui::theme().controlHeight}, {0, top});
+        auto& signIn = button.gameObject().addComponent<SignIn>();
+        signIn.provider = services.signInProvider;
+        signIn.cloudAuth = services.cloudAuth;
+        button.onClick.addListener([h = Handle<SignIn>(&signIn)] {
+            if (SignIn* c = h.get()) c->login();
+        });
+        top -= step;
+    }
+    engine::Button& back = ui::button(canvas, "BackButton", "Back to the editor",
+                                      signedIn ? ui::ButtonStyle::Accent : ui::ButtonStyle::Plain);
+    ui::rectOf(back).place({0.5f, 1}, {0.5f, 1}, {280, ui::theme().controlHeight}, {0, top});
     back.onClick.addListener([h = Handle<MAds>(&mads), &s] {
         if (MAds* m = h.get()) m->OnClickShowGameSceneButton();
         s.engine().loadScreen(kEditorScreen);
     });
+    engine::Button& games = ui::button(canvas, "GamesButton", "Browse games");
+    ui::rectOf(games).place({0.5f, 1}, {0.5f, 1}, {280, ui::theme().controlHeight}, {0, top - step});
+    games.onClick.addListener([&s] { s.engine().loadScreen(catalogue::kHubScreen); });
 }
 
 }  // namespace content

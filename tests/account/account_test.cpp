@@ -172,6 +172,27 @@ TEST_F(SignInControlTest, TheProfileShowsBothFieldsOrKeepsItsText) {
     }
 }
 
+// The profile offers the sign-in control until there is an account file, and a signed-in player
+// lands back on it without the control.
+TEST_F(SignInControlTest, TheProfileOffersSignInUntilThereIsAnAccount) {
+    services->signInProvider = provider.get();
+    services->cloudAuth = cloudAuth.get();
+    fx.engine->loadScreen(content::kProfileScreen);
+    fx.frames(3);
+    ASSERT_NE(fx.scene().find("SignInButton"), nullptr);
+    provider->answer = SignInResult{SignInStatus::Succeeded, {}, {"Ada", "ada@example.com", "sub", "the-id-token"}};
+    cloudAuth->answer = AuthResult{AuthStatus::Succeeded, {}, {"Ada", ""}};
+    cloudAuth->current = CloudUser{"Ada", "ada@example.com"};
+    fx.scene().find("SignInButton")->getComponent<engine::Button>()->press();
+    fx.frames(1);
+    ASSERT_TRUE(fx.runUntil([&] { return fx.scene().find("SignInButton") == nullptr; }, 60));
+    EXPECT_EQ(fx.scene().name(), content::kProfileScreen);
+    fx.frames(2);  // the profile reads the account when it starts
+    EXPECT_EQ(file("signingsuccess.txt"), "Ada;ada@example.com");
+    EXPECT_EQ(profileText(), "Names:Ada\nEmail:ada@example.com");
+    EXPECT_EQ(provider->calls, 1);
+}
+
 // The advert components on the app's profile screen, with the app's placements file, against a
 // real backend.
 class AdvertComponentsTest : public ::testing::Test {
