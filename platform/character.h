@@ -234,6 +234,8 @@ public:
     void attackPressed();
 
 private:
+    // Turns to the nearest fighter within reach (when free to), then attacks.
+    void strike(Character& me);
     engine::Handle<engine::Button> hooked_;  // the button whose clicks it listens to
 };
 

@@ -11,7 +11,31 @@ PlayerFighter::PlayerFighter(const PlayerFighter& other)
 
 void PlayerFighter::attackPressed() {
     if (!isActiveAndEnabled()) return;
-    if (Character* me = gameObject().getComponent<Character>()) me->attack();
+    if (Character* me = gameObject().getComponent<Character>()) strike(*me);
+}
+
+void PlayerFighter::strike(Character& me) {
+    if (me.state() == FighterState::Idle) {
+        // The player aims with the moves, not with the blow: it turns to the nearest fighter in
+        // reach, as melee games do, so a strike at an opponent just beside it lands.
+        const engine::Vec3 here = me.transform().position();
+        const Character* nearest = nullptr;
+        float best = me.attackReach;
+        scene().forEachObject([&](engine::GameObject& g) {
+            if (&g == &gameObject() || !g.activeInHierarchy()) return;
+            const Character* other = g.getComponent<Character>();
+            if (!other || !other->isActiveAndEnabled() || other->isKnockedOut()) return;
+            engine::Vec3 offset = g.transform().position() - here;
+            offset.y = 0;
+            const float dist = glm::length(offset);
+            if (dist <= best) {
+                best = dist;
+                nearest = other;
+            }
+        });
+        if (nearest) me.face(nearest->transform().position());
+    }
+    me.attack();
 }
 
 void PlayerFighter::update() {
@@ -29,7 +53,7 @@ void PlayerFighter::update() {
     Character* me = gameObject().getComponent<Character>();
     if (!me) return;
     me->move({input().getAxis("Horizontal"), 0, input().getAxis("Vertical")});
-    if (input().getKeyDown(attackKey)) me->attack();
+    if (input().getKeyDown(attackKey)) strike(*me);
 }
 
 }  // namespace platform::character

@@ -117,6 +117,32 @@ TEST_F(MeleeTest, ThePlayerAttacksWithItsKeyAndWithTheButtonOnceItIsSwitchedOn) 
     EXPECT_FLOAT_EQ(dummy.health, 50.0f);
 }
 
+// The player's blow turns it to the nearest fighter within reach first, wherever it faced; what
+// stands beyond reach is not turned to, and a knocked-out fighter is passed over.
+TEST_F(MeleeTest, ThePlayersBlowTurnsItToTheNearestFighterInReach) {
+    ch::Character& me = character("Me", {0, 0, 0});
+    me.gameObject().addComponent<ch::PlayerFighter>();
+    me.face({0, 0, -1});                                    // looking away from everyone
+    ch::Character& beside = character("Beside", {1.2f, 0, 0.2f});
+    ch::Character& nearer = character("Nearer", {-0.9f, 0, 0});
+    nearer.health = 0.1f;
+    ch::Character& far = character("Far", {0, 0, 3});
+    fx.frames(2);
+    const auto strike = [&] {
+        fx.engine->input().setKey(Key::J, true);
+        fx.frames(1);
+        fx.engine->input().setKey(Key::J, false);
+        fx.frames(50);
+    };
+    strike();
+    EXPECT_TRUE(nearer.isKnockedOut()) << "the nearest in reach is struck, behind it or not";
+    EXPECT_FLOAT_EQ(beside.health, 100.0f);
+    strike();
+    EXPECT_FLOAT_EQ(beside.health, 75.0f) << "then the next one; the fallen one is passed over";
+    EXPECT_FLOAT_EQ(far.health, 100.0f);
+    EXPECT_GT(glm::dot(me.transform().forward(), glm::normalize(Vec3(1.2f, 0, 0.2f))), 0.99f);
+}
+
 TEST_F(MeleeTest, WalkingMovesAndTurnsItOnlyWhileItIsFree) {
     ch::Character& c = character("Walker", {0, 0, 0});
     fx.frames(1);
