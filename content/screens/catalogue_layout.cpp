@@ -42,8 +42,10 @@ void EmptyNotice::lateUpdate() {
     const GridViewGames* g = grid.get();
     engine::GameObject* panel = notice.get();
     if (!g || !panel) return;
-    const bool empty = g->hasStarted() && !g->buildingTiles() && g->gameObject().childCount() <= 1;
+    const bool done = g->hasStarted() && !g->buildingTiles();
+    const bool empty = done && g->gameObject().childCount() <= 1;
     if (panel->activeSelf() != empty) panel->setActive(empty);
+    if (engine::GameObject* s = spinner.get(); s && done && !empty && s->activeSelf()) s->setActive(false);
 }
 
 }  // namespace content

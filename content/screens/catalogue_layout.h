@@ -32,11 +32,16 @@ public:
     float contentHeight() const;
 };
 
+// Shows `notice` while the grid, done building, holds no tile. When `spinner` is set, it also
+// hides that loading indicator once the grid is done and holds tiles: the my-games grid's own
+// rule keeps its indicator while the folder holds other players' thumbnails too, and a spinner
+// turning beside finished tiles says something is still coming when nothing is.
 class EmptyNotice : public engine::Component {
 public:
     const char* typeName() const override { return "EmptyNotice"; }
     engine::Handle<GridViewGames> grid;
     engine::Handle<engine::GameObject> notice;
+    engine::Handle<engine::GameObject> spinner;
 
     void lateUpdate() override;
 };

@@ -1,5 +1,7 @@
 #include "content/screens/catalogue_screens.h"
 
+#include <type_traits>
+
 #include "account/components/share_button.h"
 #include "account/components/show_toast.h"
 #include "catalogue/components/demo.h"
@@ -133,6 +135,7 @@ void gridScreen(engine::Scene& s, AppServices& services, const std::string& titl
     auto& notice = canvas.addComponent<EmptyNotice>();
     notice.grid = Handle<GridViewGames>(&games);
     notice.notice = empty;
+    if constexpr (std::is_same_v<Grid, GridViewGames2>) notice.spinner = loading;
 }
 
 }  // namespace

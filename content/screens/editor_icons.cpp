@@ -123,6 +123,15 @@ float account(Vec2 p) {
     return std::min(ring(p, {0, 0.36f}, 0.32f), arc(p, {0, -0.82f}, 0.66f, 0.05f, kPi - 0.05f));
 }
 
+float home(Vec2 p) {
+    const float roof = std::min(segment(p, {-0.85f, 0.0f}, {0, 0.78f}), segment(p, {0, 0.78f}, {0.85f, 0.0f}));
+    const float walls = std::min({segment(p, {-0.6f, 0.18f}, {-0.6f, -0.8f}), segment(p, {-0.6f, -0.8f}, {0.6f, -0.8f}),
+                                  segment(p, {0.6f, -0.8f}, {0.6f, 0.18f})});
+    const float door = std::min({segment(p, {-0.18f, -0.8f}, {-0.18f, -0.3f}), segment(p, {-0.18f, -0.3f}, {0.18f, -0.3f}),
+                                 segment(p, {0.18f, -0.3f}, {0.18f, -0.8f})});
+    return std::min({roof, walls, door});
+}
+
 float list(Vec2 p) {
     float d = 1e9f;
     for (float y : {0.55f, 0.0f, -0.55f})
@@ -157,7 +166,7 @@ std::shared_ptr<const engine::Sprite> draw(const std::string& name, const std::f
 }  // namespace
 
 std::shared_ptr<const engine::Sprite> editorIcon(EditorIcon icon) {
-    static std::array<std::shared_ptr<const engine::Sprite>, 12> made;
+    static std::array<std::shared_ptr<const engine::Sprite>, kEditorIconCount> made;
     auto& sprite = made[static_cast<size_t>(icon)];
     if (sprite) return sprite;
     switch (icon) {
@@ -170,6 +179,7 @@ std::shared_ptr<const engine::Sprite> editorIcon(EditorIcon icon) {
         case EditorIcon::Trash: sprite = draw("Trash", trash); break;
         case EditorIcon::SaveDevice: sprite = draw("SaveDevice", saveDevice); break;
         case EditorIcon::Account: sprite = draw("Account", account); break;
+        case EditorIcon::Home: sprite = draw("Home", home); break;
         case EditorIcon::List: sprite = draw("List", list); break;
         case EditorIcon::ChevronRight: sprite = draw("ChevronRight", chevronRight); break;
         case EditorIcon::ChevronDown: sprite = draw("ChevronDown", chevronDown); break;

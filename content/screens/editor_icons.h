@@ -3,6 +3,7 @@
 // by the image that shows them. Drawn here (distance fields, anti-aliased over a pixel) at a size
 // that stays sharp on a window twice the reference size; each is made once and shared.
 // Threads: frame-loop thread (the first call of each kind draws it).
+#include <cstddef>
 #include <memory>
 
 #include "platform/engine/ui.h"
@@ -19,10 +20,12 @@ enum class EditorIcon {
     Trash,       // a bin: delete
     SaveDevice,  // an arrow down into a tray: save on this device
     Account,     // a head and shoulders
+    Home,        // a house: back to the games
     List,        // three lines with bullets
     ChevronRight,
-    ChevronDown,
+    ChevronDown,  // the last: kEditorIconCount follows it
 };
+inline constexpr std::size_t kEditorIconCount = static_cast<std::size_t>(EditorIcon::ChevronDown) + 1;
 
 std::shared_ptr<const engine::Sprite> editorIcon(EditorIcon icon);
 

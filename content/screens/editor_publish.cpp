@@ -1,6 +1,7 @@
 #include "content/screens/editor_publish.h"
 
 #include "account/components/sign_in.h"
+#include "content/screen_list.h"
 #include "content/screens/editor_icons.h"
 #include "level/data_folder.h"
 #include "platform/engine/ui_kit.h"
@@ -104,7 +105,12 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     notice.message = Handle<engine::Text>(&message);
     notice.saveController = Handle<UIManager>(&controller);
     engine::Button& back = ui::button(completion, "BackToEditingButton", "Back to editing", ui::ButtonStyle::Accent);
-    ui::rectOf(back).place({0.5f, 0}, {0.5f, 0}, {240, kRow}, {0, 16});
+    ui::rectOf(back).place({0.5f, 0}, {0.5f, 0}, {212, kRow}, {-110, 16});
+    // The games as the backend lists them now, the new one among them: the all-games loader
+    // fetches the list and its thumbnails, then opens the hub.
+    engine::Button& games = ui::button(completion, "SeeInGamesButton", "To the games");
+    ui::rectOf(games).place({0.5f, 0}, {0.5f, 0}, {212, kRow}, {110, 16});
+    games.onClick.addListener([&s] { s.engine().loadScreen(kLoadingAllScreen); });
 
     engine::Button& again = ui::button(canvas, "EditAgainButton", "Edit again");
     ui::rectOf(again).place({0.5f, 0}, {0.5f, 0}, {200, kRow}, {0, kMargin + 40 + kGap});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalogue/screen_names.h"
 #include "cloud/components/storage_manager.h"
 #include "content/screens/editor_icons.h"
 #include "content/screens/editor_publish.h"
@@ -37,7 +38,7 @@ namespace ui = engine::ui;
 
 // The screen's grid at the 576 x 1024 reference: controls 56 tall, 8 apart, 12 from the edges.
 //
-//     0 .. 80    the top bar: scene-name field, save on this device, Save, Delete, account
+//     0 .. 80    the top bar: home, scene-name field, save on this device, Save, Delete, account
 //    88 .. 144   the toolbar: Move Rotate Scale | Undo Redo | Focus Delete; its right end is free
 //                (kToolbarEnd on) for the test-play controls
 //   152 .. 776   the 3D view; the inventory's header at its top left, the list unfolding under it
@@ -289,9 +290,9 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     ui::rectOf(topBar).anchorMin = {0, 1};
     ui::rectOf(topBar).anchorMax = {1, 1};
     GameObject& bar = topBar.gameObject();
-    // The buttons keep to the right edge, the field takes the rest of the width (208 at the
-    // reference size, more in a wider window).
-    constexpr float kPublishWidth = 100;
+    // Home at the left edge, the buttons keep to the right edge, the field takes the rest of the
+    // width (160 at the reference size, more in a wider window).
+    constexpr float kPublishWidth = 92;
     PublishSlots slots;
     slots.account = {kMargin, kIconButton};
     slots.remove = {slots.account.fromRight + kIconButton + kGap, kPublishWidth};
@@ -299,13 +300,18 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     const float saveLocalFromRight = slots.save.fromRight + kPublishWidth + kGap;
     engine::Button& saveLocal = iconButton(bar, "SaveLocalButton", EditorIcon::SaveDevice);
     ui::rectOf(saveLocal).place({1, 0.5f}, {1, 0.5f}, {kIconButton, kRow}, {-saveLocalFromRight, 0});
-    engine::InputField& field = ui::inputField(bar, "SceneName", "Scene name");
+    // Home leads back to the games; what is placed stays only as long as the screen (save first).
+    engine::Button& home = iconButton(bar, "HomeButton", EditorIcon::Home);
+    ui::rectOf(home).place({0, 0.5f}, {0, 0.5f}, {kIconButton, kRow}, {kMargin, 0});
+    home.onClick.addListener([&s] { s.engine().loadScreen(catalogue::kHubScreen); });
+    constexpr float kFieldLeft = kMargin + kIconButton + kGap;
+    engine::InputField& field = ui::inputField(bar, "SceneName", "Title");
     auto& fieldRect = ui::rectOf(field);
     fieldRect.anchorMin = {0, 0.5f};
     fieldRect.anchorMax = {1, 0.5f};
     fieldRect.pivot = {0, 0.5f};
-    fieldRect.anchoredPosition = {kMargin, 0};
-    fieldRect.sizeDelta = {-(kMargin + saveLocalFromRight + kIconButton + kGap), kRow};
+    fieldRect.anchoredPosition = {kFieldLeft, 0};
+    fieldRect.sizeDelta = {-(kFieldLeft + saveLocalFromRight + kIconButton + kGap), kRow};
 
     // The editing toolbar, in groups: handle modes; undo, redo; focus, delete the selection.
     GameObject& toolbar = ui::object(canvas, "Toolbar");

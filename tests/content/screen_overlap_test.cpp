@@ -73,3 +73,13 @@ TEST_F(Screens, TheBottomBarMarksTheTabOfTheScreenItIsOn) {
         }
     }
 }
+
+// The editor's Home leads back to the games.
+TEST_F(Screens, TheEditorsHomeButtonLeadsToTheGames) {
+    ASSERT_TRUE(fx.engine->loadScreenNow("Editor"));
+    fx.frames(2);
+    GameObject* home = fx.scene().find("HomeButton");
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(fx.engine->eventSystem().tap(*home));
+    EXPECT_TRUE(fx.runUntil([&] { return fx.scene().name() == "runner3"; }, 10));
+}

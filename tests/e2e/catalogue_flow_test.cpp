@@ -267,3 +267,26 @@ TEST(CatalogueFlow, MyGamesAsksToSignInUntilThereIsAnAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+// My games among other players' thumbnails: the player's tiles, and no spinner turning beside them
+// once they are all made.
+TEST(CatalogueFlow, MyGamesAmongOtherPlayersThumbnailsShowsNoSpinnerOnceItsTilesAreMade) {
+    const auto games = sampleGames();
+    App app;
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
+    ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 95 * 60));
+    // Someone else's game in the folder, and the sample games' publisher signed in.
+    std::filesystem::copy_file(app.dataDir / "images" / (games[0].name + ".png"), app.dataDir / "images" / "Elsewhere.png");
+    ASSERT_TRUE(level::DataFolder(app.dataDir).writeAccount({"Samples", "samples@plovik.app"}));
+
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kMyGamesScreen));
+    app.frames(6);
+    for (const auto& g : games) EXPECT_NE(app.scene().find(g.name), nullptr) << g.name;
+    EXPECT_EQ(app.scene().find("Elsewhere"), nullptr);
+    EXPECT_EQ(app.scene().find("Loading"), nullptr) << "the spinner is gone once the tiles are made";
+    EXPECT_EQ(app.scene().find("NoGames"), nullptr);
+}
+
+}  // namespace

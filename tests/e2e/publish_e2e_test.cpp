@@ -227,6 +227,33 @@ TEST_F(PublishE2E, AFirstLevelIsPublishedUnderTheApprovedAccountAndNoOtherAccoun
     EXPECT_FALSE(holdsIdToken(eve.log));
 }
 
+// From the editor to the games: after publishing, "To the games" fetches the list again and the
+// new game is among the hub's tiles; the editor's Home leads back there too.
+TEST_F(PublishE2E, APublishedLevelIsAmongTheGamesThatTheCompletionCardLeadsTo) {
+    Backend backend(dir.path());
+    ASSERT_TRUE(backend.up());
+    const AppRun run = runApp(dir.path() / "eve", backend.url(),
+                              "screen Editor\n" + placeTemplates({"House"}) +
+                                  "type SceneName Hilltop\n"
+                                  "tap SaveButton\n"
+                                  "sign-in approve Eve eve@example.com\n"
+                                  "wait 16\n"
+                                  "expect-log \"Form upload complete!\"\n"
+                                  "tap SeeInGamesButton\n"
+                                  "expect-log \"totalimgs are1\"\n"
+                                  "wait 2\n"
+                                  "tap Hilltop\n"
+                                  "wait 2\n"
+                                  "tap BackButton\n"
+                                  "tap CreateTab\n"
+                                  "tap HomeButton\n"
+                                  "wait 2\n"
+                                  "tap Hilltop\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(engine::files::readFile(dir.path() / "eve" / "images" / "Hilltop.png").valueOr(""),
+              backend.get("/images/Hilltop.png").body);
+}
+
 TEST_F(PublishE2E, TheSameThroughTheRealOAuthFlowWithTheTestAsTheBrowser) {
     Backend backend(dir.path());
     ASSERT_TRUE(backend.up());
