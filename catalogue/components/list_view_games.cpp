@@ -17,6 +17,7 @@ void ListViewGames::start() {
 
 void ListViewGames::showNames(const std::vector<std::string>& names) {
     ScenesList = names;
+    listed_ = true;
     float h = 0;
     for (const auto& name : names) {
         // A row that cannot be made ends the list: the rows so far stay, the panel keeps its height.

@@ -29,8 +29,12 @@ public:
 
     void start() override;
     void ItemClicked(const std::string& s);
+    // True once the storage manager's list has arrived (empty or not); false while it is asked
+    // for, and for good when it could not be read.
+    bool hasListed() const { return listed_; }
 
 private:
+    bool listed_ = false;
     void showNames(const std::vector<std::string>& names);
     engine::Handle<engine::GameObject> rowTemplate_;
 };

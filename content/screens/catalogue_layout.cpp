@@ -48,4 +48,12 @@ void EmptyNotice::lateUpdate() {
     if (engine::GameObject* s = spinner.get(); s && done && !empty && s->activeSelf()) s->setActive(false);
 }
 
+void SavedScenesNotice::lateUpdate() {
+    const ListViewGames* l = list.get();
+    engine::GameObject* panel = notice.get();
+    if (!l || !panel) return;
+    const bool empty = l->hasListed() && l->ScenesList.empty();
+    if (panel->activeSelf() != empty) panel->setActive(empty);
+}
+
 }  // namespace content

@@ -14,6 +14,7 @@
 // Frame-loop thread only; both act in lateUpdate, after the frame's tasks have added tiles and
 // before the frame is drawn.
 #include "catalogue/components/grid_view_games.h"
+#include "catalogue/components/list_view_games.h"
 #include "platform/engine.h"
 
 namespace content {
@@ -42,6 +43,16 @@ public:
     engine::Handle<GridViewGames> grid;
     engine::Handle<engine::GameObject> notice;
     engine::Handle<engine::GameObject> spinner;
+
+    void lateUpdate() override;
+};
+
+// Shows `notice` once the saved-scene list has arrived without a name.
+class SavedScenesNotice : public engine::Component {
+public:
+    const char* typeName() const override { return "SavedScenesNotice"; }
+    engine::Handle<ListViewGames> list;
+    engine::Handle<engine::GameObject> notice;
 
     void lateUpdate() override;
 };

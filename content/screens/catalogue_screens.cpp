@@ -263,6 +263,9 @@ void buildSavedScenesScreen(engine::Scene& s, AppServices& services) {
     row(list, "SceneRow");
     auto& scenes = list.addComponent<ListViewGames>();
     scenes.gcontent = list;
+    auto& notice = canvas.addComponent<SavedScenesNotice>();
+    notice.list = Handle<ListViewGames>(&scenes);
+    notice.notice = emptyCard(canvas, {"Nothing saved yet", "The levels you publish from the editor are kept in the cloud and listed here."});
     GameObject& bar = kit::topBar(canvas, "Saved scenes", kHubScreen);
     auto& view3d = kit::screenButton(bar, "DemoButton", "3D view", kDemoScreen);
     kit::place(view3d.gameObject(), {1, 0.5f}, {130, kit::kControlHeight}, {-16, 0});

@@ -290,3 +290,24 @@ TEST(CatalogueFlow, MyGamesAmongOtherPlayersThumbnailsShowsNoSpinnerOnceItsTiles
 }
 
 }  // namespace
+
+namespace {
+
+// The saved scenes: with nothing in the cloud a card says so and leads to the editor; with a saved
+// scene there is its row and no card.
+TEST(CatalogueFlow, SavedScenesSayWhenNothingIsSavedAndListWhatIs) {
+    App app;
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kSavedScenesScreen));
+    EXPECT_EQ(app.scene().find("NoGames"), nullptr) << "not before the list has arrived";
+    ASSERT_TRUE(app.runUntil([&] { return app.scene().find("NoGames") != nullptr; }, 120));
+    EXPECT_EQ(app.textOf("NoGames"), "Nothing saved yet");
+
+    auto saved = app.cloud->database().child("SavedLevels").child("Hilltop").setString("Hilltop_CustomLevel.json");
+    ASSERT_TRUE(app.runUntil([&] { return saved.isDone(); }, 120));
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kSavedScenesScreen));
+    ASSERT_TRUE(app.runUntil([&] { return app.scene().find("Hilltop") != nullptr; }, 120));
+    app.frames(2);
+    EXPECT_EQ(app.scene().find("NoGames"), nullptr);
+}
+
+}  // namespace
