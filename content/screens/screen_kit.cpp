@@ -81,9 +81,18 @@ GameObject& topBar(GameObject& canvas, const std::string& title, const std::stri
     auto& heading = label(bar, "Title", title, kTitleSize);
     heading.fontStyle = engine::FontStyle::Bold;
     place(heading.gameObject(), {0.5f, 0.5f}, {300, kBarHeight});
-    if (!backScreen.empty())
-        place(screenButton(bar, "BackButton", "Back", backScreen).gameObject(), {0, 0.5f}, {112, kControlHeight}, {16, 0});
+    if (!backScreen.empty()) {
+        GameObject& back = screenButton(bar, "BackButton", "Back", backScreen).gameObject();
+        place(back, {0, 0.5f}, {112, kControlHeight}, {16, 0});
+        back.addComponent<PressOnEscape>();
+    }
     return bar;
+}
+
+void PressOnEscape::update() {
+    if (!input().getKeyDown(engine::Key::Escape)) return;
+    engine::Button* button = gameObject().getComponent<engine::Button>();
+    if (button && button->isActiveAndEnabled() && button->interactable) button->press();
 }
 
 GameObject& bottomBar(GameObject& canvas, std::string_view currentScreen) {

@@ -68,7 +68,17 @@ engine::Slider& progressBar(engine::GameObject& parent, std::string name, float 
 // A ring filled radially from the top as its fillAmount grows (spinners, progress).
 engine::UiImage& progressRing(engine::GameObject& parent, std::string name, engine::Vec4 colour = palette().accent);
 
-// The bar across the top: a title, and a "Back" button to backScreen unless it is empty.
+// Presses the button on its object when Escape (a desktop's back key; Android's back arrives as
+// it too) goes down while the button is shown and can be pressed. A focused text field takes
+// Escape itself, so leaving a field never also leaves the screen.
+class PressOnEscape : public engine::Component {
+public:
+    const char* typeName() const override { return "PressOnEscape"; }
+    void update() override;
+};
+
+// The bar across the top: a title, and a "Back" button to backScreen unless it is empty (Escape
+// presses it too).
 engine::GameObject& topBar(engine::GameObject& canvas, const std::string& title, const std::string& backScreen);
 // The bar across the bottom that moves between the app's main places.
 // The tab whose screen is currentScreen shows that it is the place the player is in (accent text

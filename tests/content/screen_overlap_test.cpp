@@ -83,3 +83,20 @@ TEST_F(Screens, TheEditorsHomeButtonLeadsToTheGames) {
     ASSERT_TRUE(fx.engine->eventSystem().tap(*home));
     EXPECT_TRUE(fx.runUntil([&] { return fx.scene().name() == "runner3"; }, 10));
 }
+
+// Escape is the back key wherever the top bar has a Back button.
+TEST_F(Screens, EscapeGoesBackWhereTheTopBarHasABackButton) {
+    ASSERT_TRUE(fx.engine->loadScreenNow("runner3"));
+    fx.frames(2);
+    ASSERT_TRUE(fx.engine->loadScreenNow("Modes"));
+    fx.frames(2);
+    fx.engine->input().setKey(Key::Escape, true);
+    fx.frames(1);
+    fx.engine->input().setKey(Key::Escape, false);
+    EXPECT_TRUE(fx.runUntil([&] { return fx.scene().name() == "runner3"; }, 5));
+    fx.frames(2);
+    fx.engine->input().setKey(Key::Escape, true);
+    fx.frames(3);
+    fx.engine->input().setKey(Key::Escape, false);
+    EXPECT_EQ(fx.scene().name(), "runner3") << "the hub has no way back";
+}
