@@ -236,7 +236,8 @@ TEST_F(ConnectionCapTest, ConnectionsBeyondTheCapAreAnswered503) {
     // only keeps a server that never notices from hanging the test.
     second.reset();
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (server_->stats().openConnections > 1 && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+    while (server_->stats().openConnections > 1 && std::chrono::steady_clock::now() < guard)
+        std::this_thread::yield();
     ASSERT_EQ(server_->stats().openConnections, 1u);
     EXPECT_EQ(HttpClient("127.0.0.1", server_->port()).request("GET", "/healthz").status, 200);
     EXPECT_THAT(logLines(), ::testing::Contains(::testing::MatchesRegex("- - 503 12 [0-9.]+ms")));
