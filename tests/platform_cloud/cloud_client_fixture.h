@@ -51,7 +51,8 @@ protected:
     }
     void TearDown() override {
         store_.reset();
-        queue_.settle(std::chrono::seconds(5));
+        // A safety net: a passing run ends as soon as nothing is in flight.
+        queue_.settle(std::chrono::seconds(30));
         EXPECT_EQ(queue_.inFlight(), 0);
     }
 

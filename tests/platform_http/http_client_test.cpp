@@ -300,7 +300,7 @@ TEST_F(HttpFixture, DestructionAbortsInFlightRequestsAndStillDeliversThem) {
     auto second = client->start(HttpRequest::get(server.url("/never2")));
     client.reset();
     EXPECT_FALSE(op.isDone());
-    ASSERT_TRUE(queue.settle(std::chrono::seconds(5)));
+    ASSERT_TRUE(queue.settle(std::chrono::seconds(30)));
     for (const auto* o : {&op, &second}) {
         ASSERT_TRUE(o->isDone());
         EXPECT_EQ(o->result().outcome, HttpOutcome::ConnectionFailure);

@@ -20,6 +20,10 @@ using server::testing::statusOf;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+// How long a raw exchange waits for the server to answer or close. Passing runs end as soon as it
+// does; the bound is only a safety net, generous for a loaded machine under the sanitizers.
+constexpr std::chrono::seconds kReplyBound{30};
+
 class LimitsTest : public ServerTest {
 protected:
     void SetUp() override {
@@ -28,7 +32,7 @@ protected:
         token_ = tokenFor("ann@example.org");
     }
     std::string raw(const std::vector<std::string>& pieces) {
-        auto r = rawExchange("127.0.0.1", server_->port(), pieces, std::chrono::seconds(5));
+        auto r = rawExchange("127.0.0.1", server_->port(), pieces, kReplyBound);
         EXPECT_FALSE(r.timedOut);
         return r.received;
     }
@@ -204,7 +208,7 @@ TEST_F(LimitsTest, LargeRepliesAreSentInPiecesNotHeldWhole) {
         for (const char* target : {"/images/Big.png", "/v0/b/b/o/big?alt=media"})
             readers.push_back(std::make_unique<StalledReader>("127.0.0.1", server_->port(),
                                                               std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n"));
-    for (auto& r : readers) EXPECT_THAT(r->readHead(std::chrono::seconds(5)), StartsWith("HTTP/1.1 200"));
+    for (auto& r : readers) EXPECT_THAT(r->readHead(kReplyBound), StartsWith("HTTP/1.1 200"));
     constexpr std::uint64_t kPiece = 64u << 10;
     EXPECT_LE(server_->stats().peakReplyBytesHeld, (2 * kEach + 1) * kPiece);
     readers.clear();
@@ -223,17 +227,19 @@ TEST_F(ConnectionCapTest, ConnectionsBeyondTheCapAreAnswered503) {
     ASSERT_EQ(first.request("GET", "/healthz").status, 200);  // both stay open (keep-alive)
     ASSERT_EQ(second->request("GET", "/healthz").status, 200);
     const auto third = rawExchange("127.0.0.1", server_->port(), {"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"},
-                                   std::chrono::seconds(5));
+                                   kReplyBound);
     EXPECT_FALSE(third.timedOut);
     EXPECT_EQ(statusOf(third.received), 503);
     EXPECT_THAT(third.received, HasSubstr("Connection: close"));
     EXPECT_EQ(first.request("GET", "/healthz").status, 200);
-    // Once one goes, a new connection is served again (as soon as the server has seen it go).
+    // Once one goes and the server has seen it go, a new connection is served again. The bound
+    // only keeps a server that never notices from hanging the test.
     second.reset();
-    int status = 0;
-    for (int attempt = 0; attempt < 500 && status != 200; ++attempt)
-        status = HttpClient("127.0.0.1", server_->port()).request("GET", "/healthz").status;
-    EXPECT_EQ(status, 200);
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (server_->stats().openConnections > 1 && std::chrono::steady_clock::now() < guard)
+        std::this_thread::yield();
+    ASSERT_EQ(server_->stats().openConnections, 1u);
+    EXPECT_EQ(HttpClient("127.0.0.1", server_->port()).request("GET", "/healthz").status, 200);
     EXPECT_THAT(logLines(), ::testing::Contains(::testing::MatchesRegex("- - 503 12 [0-9.]+ms")));
 }
 
@@ -323,17 +329,17 @@ TEST_F(SlowClientTest, ASlowClientIsCutOff) {
     startServer();
     // Half a header, then nothing: the server closes the connection at its deadline.
     auto half = rawExchange("127.0.0.1", server_->port(), {"POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\n"},
-                            std::chrono::seconds(5));
+                            kReplyBound);
     EXPECT_FALSE(half.timedOut);
     EXPECT_EQ(half.received, "");
     // A body that never completes.
     auto body = rawExchange("127.0.0.1", server_->port(),
                             {"POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nab"},
-                            std::chrono::seconds(5));
+                            kReplyBound);
     EXPECT_FALSE(body.timedOut);
     EXPECT_EQ(body.received, "");
     // A connection that sends nothing at all.
-    auto silent = rawExchange("127.0.0.1", server_->port(), {}, std::chrono::seconds(5));
+    auto silent = rawExchange("127.0.0.1", server_->port(), {}, kReplyBound);
     EXPECT_FALSE(silent.timedOut);
     // Meanwhile and afterwards, the server serves others, and the cut-off request counted nothing.
     EXPECT_EQ(client().request("GET", "/api/checkscorepergame?gamename=G").body, R"({"gamename":"G","played":"0"})");

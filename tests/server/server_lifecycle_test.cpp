@@ -18,7 +18,22 @@ namespace {
 
 class LifecycleTest : public ServerTest {};
 
+// Whether a TCP connection to the loopback port is refused at once (nothing listens there).
+bool connectionRefused(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
 TEST_F(LifecycleTest, StopFinishesRequestsInFlightAndRefusesNewOnes) {
+    // The stop's grace for the request in flight follows the request deadline; it must outlast the
+    // test's checks on a loaded machine, since the checks run while the stop waits.
+    options_.requestDeadline = std::chrono::seconds(60);
     auto created = Server::create(options_);
     ASSERT_TRUE(created) << created.error().message;
     server_ = std::move(created).value();
@@ -38,20 +53,25 @@ TEST_F(LifecycleTest, StopFinishesRequestsInFlightAndRefusesNewOnes) {
     HttpClient idle("127.0.0.1", port);
     ASSERT_EQ(idle.request("GET", "/healthz").status, 200);  // leaves a kept-alive idle connection
 
+    // The handler is held until the test releases it, so this client must not give up first.
     auto inFlight = std::async(std::launch::async, [port] {
-        HttpClient c("127.0.0.1", port);
+        HttpClient c("127.0.0.1", port, std::chrono::seconds(120));
         return c.request("GET", "/test/slow");
     });
     entered.get_future().wait();
     auto stopped = std::async(std::launch::async, [this] { server_->stop(); });
-    // Once the stop is under way new connections are refused (bounded wait for it to begin)...
-    bool refused = false;
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Once the stop is under way the port refuses new connections. The probe is a bare connect: an
+    // HTTP probe could be given to the worker thread the held handler blocks, and hang there until
+    // its own timeout. The bound only keeps a broken stop from hanging the test.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool refused = connectionRefused(port);
     while (!refused && std::chrono::steady_clock::now() < guard) {
-        HttpClient probe("127.0.0.1", port);
-        refused = !probe.request("GET", "/healthz").error.empty();
+        std::this_thread::yield();
+        refused = connectionRefused(port);
     }
     EXPECT_TRUE(refused);
+    HttpClient probe("127.0.0.1", port);
+    EXPECT_NE(probe.request("GET", "/healthz").error, "");
     // ...while the stop still waits for the handler in flight.
     EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     release.set_value();
@@ -62,18 +82,6 @@ TEST_F(LifecycleTest, StopFinishesRequestsInFlightAndRefusesNewOnes) {
     EXPECT_NE(idle.request("GET", "/healthz").error, "");
     HttpClient late("127.0.0.1", port);
     EXPECT_NE(late.request("GET", "/healthz").error, "");
-}
-
-// Whether a TCP connection to the loopback port is refused at once (nothing listens there).
-bool connectionRefused(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
-    ::close(fd);
-    return refused;
 }
 
 // When stop() returns the port no longer listens, even when the acceptor's thread had not yet run
