@@ -2,6 +2,7 @@
 
 #include "content/screens/runner_stage.h"
 #include "editor/components/local_level_save.h"
+#include "editor/components/template_spawn_point.h"
 #include "play/components/hide_objects_runner.h"
 
 namespace content {
@@ -66,7 +67,15 @@ void addRunnerTestPlay(engine::Scene& s, AppServices& services, const EditorRunn
     runner.virtualCam = Handle<GameObject>(stage.virtualCam);
     runner.ui_to_hide = Handle<GameObject>(stage.restartPanel);
     const Handle<HideObjects_Runner> h(&runner);
-    play.onClick.addListener([h] { if (auto* r = h.get()) r->startGame(); });
+    // A run needs the runner a player dragged in; without one the score would tick over a level
+    // where nothing moves, so Play says what is missing instead.
+    play.onClick.addListener([h, toasts = services.toasts] {
+        if (!TemplateSpawnPoint::theplayerpassed.get()) {
+            if (toasts) toasts->show(kNoRunnerToast);
+            return;
+        }
+        if (auto* r = h.get()) r->startGame();
+    });
     stop.onClick.addListener([h] { if (auto* r = h.get()) r->stopGame(); });
 
     auto& rest = gameStart.addComponent<RestWhilePlaying>();

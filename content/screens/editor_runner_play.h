@@ -3,7 +3,7 @@
 // editor's panel; the runner's stage (content/screens/runner_stage.h) with the start of the track under
 // the spawner, so it shows once a run begins; Stop and Save in the play HUD's corner; and the root
 // object "GameStart" with the switch between the building layout and test play
-// (HideObjects_Runner), which plays the "RunnerPlayer" placed last.
+// (HideObjects_Runner), which plays the "RunnerPlayer" placed last; without one Play only says so.
 //
 // While the play camera is on, the editor kit's objects (the scene view, its handles and the tap
 // selection) rest, so a swipe steers the runner instead of turning the hidden edit camera, and no
@@ -18,6 +18,9 @@
 class LocalLevelSave;
 
 namespace content {
+
+// What Play shows (as a toast) while no runner has been dragged into the level.
+inline constexpr const char* kNoRunnerToast = "Drag the RunnerPlayer template into the level to play it";
 
 struct EditorRunnerWiring {
     // The edit panels, hidden in test play: the editor's panel (its canvas, which holds the top bar,

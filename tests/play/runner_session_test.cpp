@@ -8,10 +8,12 @@
 
 #include "app/automation_script.h"
 #include "catalogue/components/grid_view_games.h"
+#include "content/screens/editor_runner_play.h"
 #include "content/screens/editor_screen.h"
 #include "content/screens/play_screens.h"
 #include "editor/components/template_spawn_point.h"
 #include "platform/engine/render_components.h"
+#include "platform/toast.h"
 #include "play/components/movement.h"
 #include "play/components/obstacle_spawner.h"
 #include "tests/play/play_fixture.h"
@@ -302,4 +304,21 @@ TEST_F(PlayTest, SwipesOnTheViewAndTheButtonsSteerTheRunner) {
     ASSERT_TRUE(fx.runUntil([&] { return mover->isGround; }, 30));
     swipe({288, 400}, {290, 600});  // up (screen points grow upwards)
     EXPECT_FALSE(mover->isGround);
+}
+
+// Without a runner dragged in, Play says what is missing and the editor stays in its building layout.
+TEST_F(EditorTestPlay, PlayWithoutARunnerSaysSoAndKeepsBuilding) {
+    platform::toast::Toasts toasts(*fx.engine);
+    services->toasts = &toasts;
+    open(content::kEditorScreen);
+    fx.frames(1);
+    run("drag HouseTemplate " + at({0, 0, 0}) + " 1\n");
+    run("tap btnPlay\nwait 0.5\n");
+    EXPECT_EQ(toasts.showing(), content::kNoRunnerToast);
+    EXPECT_TRUE(shown("Canvas"));
+    EXPECT_FALSE(shown("btnStop"));
+    EXPECT_FALSE(fx.capture.containsSubstring("kajamaa"));
+    services->toasts = nullptr;
+    open(content::kEditorScreen);  // the screen that knew the toasts goes before them
+    fx.frames(1);
 }
