@@ -134,6 +134,16 @@ public:
                     }
                     const engine::Key k = keyFor(e.key.keysym.scancode);
                     if (k == engine::Key::None) break;
+                    if (e.type == SDL_KEYDOWN && k == engine::Key::V && (e.key.keysym.mod & KMOD_CTRL) &&
+                        events.focusedField()) {
+                        // Ctrl+V pastes the clipboard's text where typing goes (the field keeps one
+                        // line of it: it drops line breaks as it drops them from typing).
+                        if (char* clip = SDL_GetClipboardText()) {
+                            events.textInput(clip);
+                            SDL_free(clip);
+                        }
+                        break;
+                    }
                     if (e.type == SDL_KEYDOWN && events.keyDown(k)) break;  // the focused field took it
                     engine.input().setKey(k, e.type == SDL_KEYDOWN);
                     break;

@@ -188,6 +188,27 @@ TEST_F(WindowTypingTest, TypingGoesIntoTheClickedFieldAndNotToShortcuts) {
     frame();
 }
 
+// Ctrl+V pastes the clipboard into the focused field, one line of it, and is no shortcut.
+TEST_F(WindowTypingTest, CtrlVPastesTheClipboardIntoTheFocusedField) {
+    if (SDL_SetClipboardText("Hill\ntop") != 0) GTEST_SKIP() << "no clipboard here: " << SDL_GetError();
+    char* back = SDL_GetClipboardText();
+    const bool kept = back && std::string(back) == "Hill\ntop";
+    SDL_free(back);
+    if (!kept) GTEST_SKIP() << "this video driver keeps no clipboard";
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 40);
+    mouse(SDL_MOUSEBUTTONUP, 100, 40);
+    frame();
+    ASSERT_TRUE(field().isFocused());
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_V;
+    e.key.keysym.mod = KMOD_LCTRL;
+    push(e);
+    frame();
+    EXPECT_EQ(field().text(), "Hilltop");
+    EXPECT_FALSE(engine_->input().getKeyDown(Key::V));
+}
+
 TEST_F(WindowTypingTest, TheWheelScrollsTheListUnderThePointer) {
     auto& list = *engine_->activeScene()->find("List")->getComponent<ScrollRect>();
     SDL_Event motion{};
