@@ -2,6 +2,7 @@
 
 #include "account/components/sign_in.h"
 #include "content/screen_list.h"
+#include "content/screens/confirm_card.h"
 #include "content/screens/editor_icons.h"
 #include "level/data_folder.h"
 #include "platform/engine/ui_kit.h"
@@ -111,43 +112,15 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
 
     // Delete removes the published game and its files for good, so it asks first, naming the
     // level; only the confirmation goes on to the storage manager.
-    engine::UiImage& confirmCard = ui::panel(canvas, "ConfirmDeletePanel");
-    GameObject& confirm = confirmCard.gameObject();
-    ui::rectOf(confirmCard).place({0.5f, 1}, {0.5f, 1}, {480, 240}, {0, -(kRow + 2 * kMargin + kGap)});
-    ui::rectOf(confirmCard).overlay = true;  // over the editor's toolbar and view on purpose
-    confirmCard.color.a = 1;  // the toolbar under it would show through and muddle the question
-    engine::Text& question = ui::label(confirm, "ConfirmDeleteTitle", "", ui::theme().bodySize,
-                                       engine::TextAnchor::MiddleCenter);
-    ui::rectOf(question).place({0.5f, 1}, {0.5f, 1}, {440, 64}, {0, -16});
-    engine::Text& warning = ui::label(confirm, "ConfirmDeleteLine",
-                                      "The published game, its picture and its plays go for good.",
-                                      ui::theme().smallSize, engine::TextAnchor::MiddleCenter);
-    ui::rectOf(warning).place({0.5f, 1}, {0.5f, 1}, {440, 56}, {0, -84});
-    engine::Button& cancel = ui::button(confirm, "CancelDeleteButton", "Cancel");
-    ui::rectOf(cancel).place({0.5f, 0}, {0.5f, 0}, {200, kRow}, {-110, 16});
-    engine::Button& sure = ui::button(confirm, "ConfirmDeleteButton", "Delete");
-    ui::rectOf(sure).place({0.5f, 0}, {0.5f, 0}, {200, kRow}, {110, 16});
-    sure.gameObject().getComponent<engine::UiImage>()->color = kDanger;
-    engine::Text& sureCaption = *sure.gameObject().getComponentInChildren<engine::Text>();
-    sureCaption.color = Vec4(1);
-    sureCaption.fontStyle = engine::FontStyle::Bold;
-    confirm.setActive(false);
-    const Handle<GameObject> confirmHandle(&confirm);
-    del.onClick.addListener([confirmHandle, q = Handle<engine::Text>(&question), h = Handle<UIManager>(&controller)] {
-        GameObject* ask = confirmHandle.get();
-        if (!ask) return;
+    const ConfirmCard confirmDelete = confirmCard(
+        canvas, {"DeleteCard", "The published game, its picture and its plays go for good.", "Cancel", "Delete"},
+        kRow + 2 * kMargin + kGap, [h = Handle<UIManager>(&controller)] {
+            if (UIManager* m = h.get()) m->deleteCurrentScene();
+        });
+    del.onClick.addListener([confirmDelete, h = Handle<UIManager>(&controller)] {
         const UIManager* m = h.get();
         const std::string name = m ? m->getloadedSceneName() : std::string();
-        if (engine::Text* t = q.get())
-            t->text = name.empty() ? "Delete this level from the cloud?" : "Delete \"" + name + "\" from the cloud?";
-        ask->setActive(true);
-    });
-    cancel.onClick.addListener([confirmHandle] {
-        if (GameObject* ask = confirmHandle.get()) ask->setActive(false);
-    });
-    sure.onClick.addListener([confirmHandle, h = Handle<UIManager>(&controller)] {
-        if (GameObject* ask = confirmHandle.get()) ask->setActive(false);
-        if (UIManager* m = h.get()) m->deleteCurrentScene();
+        confirmDelete.ask(name.empty() ? "Delete this level from the cloud?" : "Delete \"" + name + "\" from the cloud?");
     });
 
     engine::Button& again = ui::button(canvas, "EditAgainButton", "Edit again");

@@ -5,6 +5,7 @@
 
 #include "catalogue/screen_names.h"
 #include "cloud/components/storage_manager.h"
+#include "content/screens/confirm_card.h"
 #include "content/screens/editor_icons.h"
 #include "content/screens/editor_publish.h"
 #include "content/screens/editor_runner_play.h"
@@ -300,10 +301,9 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     const float saveLocalFromRight = slots.save.fromRight + kPublishWidth + kGap;
     engine::Button& saveLocal = iconButton(bar, "SaveLocalButton", EditorIcon::SaveDevice);
     ui::rectOf(saveLocal).place({1, 0.5f}, {1, 0.5f}, {kIconButton, kRow}, {-saveLocalFromRight, 0});
-    // Home leads back to the games; what is placed stays only as long as the screen (save first).
+    // Home leads back to the games (wired at the end, with the card that asks first).
     engine::Button& home = iconButton(bar, "HomeButton", EditorIcon::Home);
     ui::rectOf(home).place({0, 0.5f}, {0, 0.5f}, {kIconButton, kRow}, {kMargin, 0});
-    home.onClick.addListener([&s] { s.engine().loadScreen(catalogue::kHubScreen); });
     constexpr float kFieldLeft = kMargin + kIconButton + kGap;
     engine::InputField& field = ui::inputField(bar, "SceneName", "Title");
     auto& fieldRect = ui::rectOf(field);
@@ -466,6 +466,24 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     // The lane runner's test play: Play, the play camera with its HUD, the switch on "GameStart"
     // (editor_runner_play.h). The editor's canvas is the panel that test play hides.
     addRunnerTestPlay(s, services, EditorRunnerWiring{canvas, panel, cameraObject, &localSave, {&kit, &tapToSelect}});
+
+    // What is placed lives only as long as the screen: once anything was done here, Home asks
+    // before it leaves the level behind.
+    GameObject& askCanvas = ui::canvas(s, "LeaveCanvas", 11);
+    const ConfirmCard leave = confirmCard(
+        askCanvas, {"LeaveCard", "What is placed here and not saved stays behind.", "Stay", "Leave", false},
+        kTopBarHeight + kGap, [&s] { s.engine().loadScreen(catalogue::kHubScreen); });
+    home.onClick.addListener([leave, e, &s] {
+        // Something was done: a step to undo or redo (templates, handle drags), or a row in the
+        // inventory (primitives, which make no undo step).
+        rte::EditorService* service = e.get();
+        bool touched = service && (service->undo().canUndo() || service->undo().canRedo());
+        if (const ObjectInSceneInventory* inventory = ObjectInSceneInventory::_instance.get())
+            for (size_t i = 0; !touched && i < inventory->gameObject().childCount(); ++i)
+                touched = inventory->gameObject().child(i).activeSelf();
+        if (touched) leave.ask("Leave the editor?");
+        else s.engine().loadScreen(catalogue::kHubScreen);
+    });
 }
 
 }  // namespace content

@@ -74,13 +74,33 @@ TEST_F(Screens, TheBottomBarMarksTheTabOfTheScreenItIsOn) {
     }
 }
 
-// The editor's Home leads back to the games.
-TEST_F(Screens, TheEditorsHomeButtonLeadsToTheGames) {
+// The editor's Home leads back to the games: at once from an untouched level, after asking once
+// something was done (Stay keeps the level, Leave goes).
+TEST_F(Screens, TheEditorsHomeButtonLeadsToTheGamesAskingOnceSomethingWasDone) {
+    const auto tap = [&](const char* name) {
+        SCOPED_TRACE(name);
+        GameObject* g = fx.scene().find(name);
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(fx.engine->eventSystem().tap(*g));
+        fx.frames(2);
+    };
     ASSERT_TRUE(fx.engine->loadScreenNow("Editor"));
     fx.frames(2);
-    GameObject* home = fx.scene().find("HomeButton");
-    ASSERT_NE(home, nullptr);
-    ASSERT_TRUE(fx.engine->eventSystem().tap(*home));
+    tap("HomeButton");
+    EXPECT_TRUE(fx.runUntil([&] { return fx.scene().name() == "runner3"; }, 10));
+
+    ASSERT_TRUE(fx.engine->loadScreenNow("Editor"));
+    fx.frames(2);
+    tap("CubeButton");
+    ASSERT_NE(fx.scene().find("Cube"), nullptr);
+    tap("HomeButton");
+    EXPECT_EQ(fx.scene().name(), "Editor");
+    ASSERT_NE(fx.scene().find("LeaveCard"), nullptr);
+    tap("LeaveCardCancel");
+    EXPECT_EQ(fx.scene().find("LeaveCard"), nullptr);
+    EXPECT_NE(fx.scene().find("Cube"), nullptr) << "Stay keeps the level";
+    tap("HomeButton");
+    tap("LeaveCardConfirm");
     EXPECT_TRUE(fx.runUntil([&] { return fx.scene().name() == "runner3"; }, 10));
 }
 

@@ -222,17 +222,17 @@ TEST_F(PublishTest, ANameThatCannotNameTheThumbnailEndsTheChainAfterThePanelWasH
 TEST_F(PublishTest, DeleteAsksFirstThenGoesToTheStorageManagerWithTheNameAsTyped) {
     typeSceneName("old level");
     press("DeleteButton");
-    ASSERT_TRUE(isActive("ConfirmDeletePanel"));
-    EXPECT_EQ(fx.scene().find("ConfirmDeleteTitle")->getComponent<engine::Text>()->text,
+    ASSERT_TRUE(isActive("DeleteCard"));
+    EXPECT_EQ(fx.scene().find("DeleteCardTitle")->getComponent<engine::Text>()->text,
               "Delete \"old level\" from the cloud?");
-    press("CancelDeleteButton");
-    EXPECT_FALSE(isActive("ConfirmDeletePanel"));
+    press("DeleteCardCancel");
+    EXPECT_FALSE(isActive("DeleteCard"));
     fx.frames(120);
     EXPECT_FALSE(fx.capture.containsSubstring("delet")) << "a cancelled delete asks nothing of the storage";
 
     press("DeleteButton");
-    press("ConfirmDeleteButton");
-    EXPECT_FALSE(isActive("ConfirmDeletePanel"));
+    press("DeleteCardConfirm");
+    EXPECT_FALSE(isActive("DeleteCard"));
     // "old level" holds a space, which the storage manager's name check lets through; it deletes
     // the database record and both objects, each logged once it has ended.
     ASSERT_TRUE(fx.runUntil([&] { return fx.capture.count("File deleted successfully.") == 2; }, 300));
