@@ -429,21 +429,29 @@ struct WorldPass::State {
         setFogUniforms(l.fog, mu.fogMode, mu.fogParams, mu.fogColour);
     }
 
-    // The collected meshes: opaque ones first, then translucent ones blended over them.
-    void drawCollected(const ViewSetup& view, const Lighting& lighting) {
+    // The collected meshes: opaque ones first, then the sky when there is one (behind them, so
+    // only the pixels they leave are shaded), then translucent ones blended over both.
+    void drawCollected(const ViewSetup& view, const Lighting& lighting, const engine::RenderSettings* sky) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
         useMeshProgram(view, lighting);
         glDisable(GL_BLEND);
         if (!opaque.empty()) drawOpaque(opaque);
+        glDisable(GL_CULL_FACE);
+        if (sky) {
+            drawSky(*sky, view.clipFromWorld);
+            if (!translucent.empty()) useMeshProgram(view, lighting);
+        }
         blendOver();
         if (!translucent.empty()) drawTranslucent(translucent);
         glDisable(GL_CULL_FACE);
     }
 
+    // On the far plane, where nothing was drawn: the depth test leaves the covered pixels alone.
     void drawSky(const engine::RenderSettings& rs, const Mat4& clipFromWorld) {
-        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glUseProgram(sky.id());
         const Mat4 inv = glm::inverse(clipFromWorld);
@@ -454,6 +462,7 @@ struct WorldPass::State {
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
     }
 
     void drawGrids(const engine::RenderSettings& rs, const Mat4& clipFromWorld, const Vec3& eye) {
@@ -602,7 +611,6 @@ void WorldPass::draw(engine::Scene& scene, const engine::Overlay& overlay, int w
     if (!camera) return;
     const ViewSetup view = viewFrom(camera->projectionMatrix(), camera->worldToCameraMatrix(), height);
     glDisable(GL_BLEND);
-    if (skybox) s.drawSky(rs, view.clipFromWorld);
 
     // One walk over the screen gathers the frame's meshes, its light (the first directional light
     // switched on) and its ground grids.
@@ -629,7 +637,7 @@ void WorldPass::draw(engine::Scene& scene, const engine::Overlay& overlay, int w
     lighting.ambientSky = Vec3(rs.ambientSkyColor) * rs.ambientIntensity;
     lighting.ambientGround = Vec3(rs.ambientGroundColor) * rs.ambientIntensity;
     lighting.fog = &rs;
-    s.drawCollected(view, lighting);
+    s.drawCollected(view, lighting, skybox ? &rs : nullptr);
     // Grids blend over what is there (the frame's alpha stays 1).
     s.drawGrids(rs, view.clipFromWorld, view.eye);
     s.drawOverlay(overlay, view);
@@ -668,7 +676,7 @@ base::Result<engine::Image> WorldPass::snapshot(const engine::GameObject& root, 
     lighting.toLight = glm::length(view.toLight) > 0 ? glm::normalize(view.toLight) : Vec3(0, 1, 0);
     lighting.lightColour = view.lightColour * (1.0f - kSnapshotAmbient);
     lighting.ambientSky = lighting.ambientGround = Vec3(kSnapshotAmbient);
-    s.drawCollected(setup, lighting);
+    s.drawCollected(setup, lighting, nullptr);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
