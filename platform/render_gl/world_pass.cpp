@@ -276,6 +276,8 @@ void blendOver() {
 constexpr float kOverlayAmbient = 0.6f;
 // Snapshots: as the screen's meshes were first shaded, a third from everywhere.
 constexpr float kSnapshotAmbient = 0.35f;
+// Opaque meshes are handed to the driver in parts of about this many triangles.
+constexpr size_t kFlushTriangles = 4000;
 // Snapshots are as big as their target, at most this many pixels a side.
 constexpr int kMaxSnapshotSide = 4096;
 
@@ -377,8 +379,11 @@ struct WorldPass::State {
         glFrontFace(item.mirrored ? (front == GL_CW ? GL_CCW : GL_CW) : front);
     }
 
-    // Runs of the same mesh and winding in opaque items, each drawn with one instanced call.
+    // Runs of the same mesh and winding in opaque items, each drawn with one instanced call. Every
+    // few thousand triangles go to the driver at once, so that a software rasteriser shades them
+    // while this thread submits the rest.
     void drawOpaque(const std::vector<DrawItem>& items) {
+        size_t pending = 0;
         uploadInstances(items);
         size_t i = 0;
         while (i < items.size()) {
@@ -390,6 +395,11 @@ struct WorldPass::State {
             meshes->pointInstances(i);
             glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
             ++stats.drawCalls;
+            pending += static_cast<size_t>(m->indexCount / 3) * (j - i);
+            if (pending >= kFlushTriangles) {
+                glFlush();
+                pending = 0;
+            }
             i = j;
         }
     }
