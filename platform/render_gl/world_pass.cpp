@@ -300,6 +300,7 @@ struct WorldPass::State {
     std::vector<DrawItem> opaque, translucent;
     std::vector<engine::GroundGrid*> grids;  // this frame's, gathered with the meshes
     std::vector<Instance> upload;
+    bool flushInParts = false;  // this drawing's target is not multisampled
     // The snapshot's target (multisampled when asked) and what it is resolved into.
     Framebuffer snapshotTarget, snapshotResolved;
     Stats stats;
@@ -379,9 +380,10 @@ struct WorldPass::State {
         glFrontFace(item.mirrored ? (front == GL_CW ? GL_CCW : GL_CW) : front);
     }
 
-    // Runs of the same mesh and winding in opaque items, each drawn with one instanced call. Every
-    // few thousand triangles go to the driver at once, so that a software rasteriser shades them
-    // while this thread submits the rest.
+    // Runs of the same mesh and winding in opaque items, each drawn with one instanced call. Into
+    // a plain target every few thousand triangles go to the driver at once, so that a software
+    // rasteriser shades them while this thread submits the rest (into a multisampled one that
+    // costs more than it gains).
     void drawOpaque(const std::vector<DrawItem>& items) {
         size_t pending = 0;
         uploadInstances(items);
@@ -396,7 +398,7 @@ struct WorldPass::State {
             glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
             ++stats.drawCalls;
             pending += static_cast<size_t>(m->indexCount / 3) * (j - i);
-            if (pending >= kFlushTriangles) {
+            if (flushInParts && pending >= kFlushTriangles) {
                 glFlush();
                 pending = 0;
             }
@@ -620,6 +622,9 @@ void WorldPass::draw(engine::Scene& scene, const engine::Overlay& overlay, int w
     s.stats = Stats{};
     if (!camera) return;
     const ViewSetup view = viewFrom(camera->projectionMatrix(), camera->worldToCameraMatrix(), height);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    s.flushInParts = samples <= 1;
     glDisable(GL_BLEND);
 
     // One walk over the screen gathers the frame's meshes, its light (the first directional light
@@ -661,6 +666,7 @@ base::Result<engine::Image> WorldPass::snapshot(const engine::GameObject& root, 
     if (view.width <= 0 || view.height <= 0 || view.width > kMaxSnapshotSide || view.height > kMaxSnapshotSide)
         return base::Error{"a snapshot's size must be between 1 and 4096 pixels a side"};
     State& s = *s_;
+    s.flushInParts = false;  // small drawings
     if (auto made = s.snapshotTargets(view.width, view.height, samples); !made) return made.error();
     s.snapshotTarget.bind();
     glClearColor(0, 0, 0, 0);
