@@ -12,12 +12,16 @@
 //   PreviewsAtStart     the preview snapshots of every template of the panel, as a fresh editor
 //                       makes them when it starts
 //
-// Measured here (release, llvmpipe on a shared machine, medians of 7): EditorFrame/1000/0 4.4 ms
-// (1,000 templates, 447 of them in view, about 16,000 triangles; 4.05 ms on a quiet run),
-// EditorFrame/1000/1 6.6 ms, EditorFrame/1/0 1.9 ms; without the widgets 3.9 ms, the sky 4.3, the
-// grid 4.2, the templates 2.3; PreviewsAtStart 4.3 ms for 8 templates. Before the editor drew its
-// frames plain and round shapes took coarser levels by their curved part, the 1,000-template frame
-// was 9.6 ms multisampled and 6.3 ms plain.
+// Measured here (release, llvmpipe with 15 threads on a shared machine, medians of 5 to 7, each
+// against the previous code run just before it): EditorFrame/1000/0 3.8 to 4.3 ms (433 templates in
+// view, about 17,000 triangles; 4.3 to 4.8 ms before the sky went behind the opaque meshes, the
+// 3D view went to the driver in parts before the widgets and wholly clear widgets were dropped),
+// of which 2.6 ms is this thread (1.4 ms of it the driver taking the opaque meshes' triangles);
+// EditorFrame/1000/1 6.5 ms, EditorFrame/1/0 1.9 ms; without the widgets 3.8 ms, the sky 4.2, the
+// grid 4.1, the templates 2.4; PreviewsAtStart 4.1 ms for 8 templates. All threads together spend
+// about 28 ms of CPU on a 1,000-template frame (widgets about 7, grid 4, sky 4). Before the editor
+// drew its frames plain and round shapes took coarser levels by their curved part, the
+// 1,000-template frame was 9.6 ms multisampled and 6.3 ms plain.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -77,6 +77,9 @@ void GlDrawer::draw(engine::Scene& scene, const engine::Gui& gui) {
     else s.bindFrame();
     s.world->draw(scene, scene.engine().overlay(), s.width, s.height);
     if (multisample) s.multisampled.blitColourTo(s.frame.id());
+    // Hands the 3D view to the driver now: a software rasteriser shades it while this thread
+    // lays out and submits the widgets.
+    glFlush();
     s.bindFrame();
     s.ui->draw(scene, gui, s.width, s.height);
 }

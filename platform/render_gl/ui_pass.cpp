@@ -336,6 +336,9 @@ struct UiPass::State {
         s.colour = image.color * w.tint;
         s.borderColour = image.borderColor * w.tint;
         s.mode = texture ? Mode::Sprite : Mode::Shape;
+        // Wholly clear (a list's backing, a hit area) it changes no pixel: blending it would only
+        // cost the rasteriser its area.
+        if (s.colour.a <= 0 && (s.border <= 0 || s.borderColour.a <= 0)) return;
         use(scissor, 0, texture);
         using Method = engine::UiImage::FillMethod;
         if (fill >= 1) {

@@ -276,6 +276,8 @@ void blendOver() {
 constexpr float kOverlayAmbient = 0.6f;
 // Snapshots: as the screen's meshes were first shaded, a third from everywhere.
 constexpr float kSnapshotAmbient = 0.35f;
+// Opaque meshes are handed to the driver in parts of about this many triangles.
+constexpr size_t kFlushTriangles = 4000;
 // Snapshots are as big as their target, at most this many pixels a side.
 constexpr int kMaxSnapshotSide = 4096;
 
@@ -298,6 +300,7 @@ struct WorldPass::State {
     std::vector<DrawItem> opaque, translucent;
     std::vector<engine::GroundGrid*> grids;  // this frame's, gathered with the meshes
     std::vector<Instance> upload;
+    bool flushInParts = false;  // this drawing's target is not multisampled
     // The snapshot's target (multisampled when asked) and what it is resolved into.
     Framebuffer snapshotTarget, snapshotResolved;
     Stats stats;
@@ -377,8 +380,12 @@ struct WorldPass::State {
         glFrontFace(item.mirrored ? (front == GL_CW ? GL_CCW : GL_CW) : front);
     }
 
-    // Runs of the same mesh and winding in opaque items, each drawn with one instanced call.
+    // Runs of the same mesh and winding in opaque items, each drawn with one instanced call. Into
+    // a plain target every few thousand triangles go to the driver at once, so that a software
+    // rasteriser shades them while this thread submits the rest (into a multisampled one that
+    // costs more than it gains).
     void drawOpaque(const std::vector<DrawItem>& items) {
+        size_t pending = 0;
         uploadInstances(items);
         size_t i = 0;
         while (i < items.size()) {
@@ -390,6 +397,11 @@ struct WorldPass::State {
             meshes->pointInstances(i);
             glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
             ++stats.drawCalls;
+            pending += static_cast<size_t>(m->indexCount / 3) * (j - i);
+            if (flushInParts && pending >= kFlushTriangles) {
+                glFlush();
+                pending = 0;
+            }
             i = j;
         }
     }
@@ -429,21 +441,29 @@ struct WorldPass::State {
         setFogUniforms(l.fog, mu.fogMode, mu.fogParams, mu.fogColour);
     }
 
-    // The collected meshes: opaque ones first, then translucent ones blended over them.
-    void drawCollected(const ViewSetup& view, const Lighting& lighting) {
+    // The collected meshes: opaque ones first, then the sky when there is one (behind them, so
+    // only the pixels they leave are shaded), then translucent ones blended over both.
+    void drawCollected(const ViewSetup& view, const Lighting& lighting, const engine::RenderSettings* sky) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
         useMeshProgram(view, lighting);
         glDisable(GL_BLEND);
         if (!opaque.empty()) drawOpaque(opaque);
+        glDisable(GL_CULL_FACE);
+        if (sky) {
+            drawSky(*sky, view.clipFromWorld);
+            if (!translucent.empty()) useMeshProgram(view, lighting);
+        }
         blendOver();
         if (!translucent.empty()) drawTranslucent(translucent);
         glDisable(GL_CULL_FACE);
     }
 
+    // On the far plane, where nothing was drawn: the depth test leaves the covered pixels alone.
     void drawSky(const engine::RenderSettings& rs, const Mat4& clipFromWorld) {
-        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glUseProgram(sky.id());
         const Mat4 inv = glm::inverse(clipFromWorld);
@@ -454,6 +474,7 @@ struct WorldPass::State {
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
     }
 
     void drawGrids(const engine::RenderSettings& rs, const Mat4& clipFromWorld, const Vec3& eye) {
@@ -601,8 +622,10 @@ void WorldPass::draw(engine::Scene& scene, const engine::Overlay& overlay, int w
     s.stats = Stats{};
     if (!camera) return;
     const ViewSetup view = viewFrom(camera->projectionMatrix(), camera->worldToCameraMatrix(), height);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    s.flushInParts = samples <= 1;
     glDisable(GL_BLEND);
-    if (skybox) s.drawSky(rs, view.clipFromWorld);
 
     // One walk over the screen gathers the frame's meshes, its light (the first directional light
     // switched on) and its ground grids.
@@ -629,7 +652,7 @@ void WorldPass::draw(engine::Scene& scene, const engine::Overlay& overlay, int w
     lighting.ambientSky = Vec3(rs.ambientSkyColor) * rs.ambientIntensity;
     lighting.ambientGround = Vec3(rs.ambientGroundColor) * rs.ambientIntensity;
     lighting.fog = &rs;
-    s.drawCollected(view, lighting);
+    s.drawCollected(view, lighting, skybox ? &rs : nullptr);
     // Grids blend over what is there (the frame's alpha stays 1).
     s.drawGrids(rs, view.clipFromWorld, view.eye);
     s.drawOverlay(overlay, view);
@@ -643,6 +666,7 @@ base::Result<engine::Image> WorldPass::snapshot(const engine::GameObject& root, 
     if (view.width <= 0 || view.height <= 0 || view.width > kMaxSnapshotSide || view.height > kMaxSnapshotSide)
         return base::Error{"a snapshot's size must be between 1 and 4096 pixels a side"};
     State& s = *s_;
+    s.flushInParts = false;  // small drawings
     if (auto made = s.snapshotTargets(view.width, view.height, samples); !made) return made.error();
     s.snapshotTarget.bind();
     glClearColor(0, 0, 0, 0);
@@ -668,7 +692,7 @@ base::Result<engine::Image> WorldPass::snapshot(const engine::GameObject& root, 
     lighting.toLight = glm::length(view.toLight) > 0 ? glm::normalize(view.toLight) : Vec3(0, 1, 0);
     lighting.lightColour = view.lightColour * (1.0f - kSnapshotAmbient);
     lighting.ambientSky = lighting.ambientGround = Vec3(kSnapshotAmbient);
-    s.drawCollected(setup, lighting);
+    s.drawCollected(setup, lighting, nullptr);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
