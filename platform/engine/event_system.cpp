@@ -294,6 +294,11 @@ bool EventSystem::keyDown(Key key) {
     if (!field || isModifier(key)) return false;
     switch (key) {
         case Key::Backspace: field->deleteBackward(); break;
+        case Key::Delete: field->deleteForward(); break;
+        case Key::LeftArrow: field->moveCaret(-1); break;
+        case Key::RightArrow: field->moveCaret(1); break;
+        case Key::Home: field->caretToStart(); break;
+        case Key::End: field->caretToEnd(); break;
         case Key::Return: endEditing(EndEdit::Submit); break;
         case Key::Escape: endEditing(EndEdit::Leave); break;
         default: break;

@@ -22,8 +22,9 @@
 // Presses of other mouse buttons on a widget go nowhere. A press on a widget never shows in
 // Input's mouse buttons, so touch selection and dragging never see a click on the UI.
 //
-// The keyboard: while an InputField has the focus, typed text goes into it, Backspace deletes,
-// Return submits it (onEndEdit) and leaves, Escape leaves without submitting; those keys and
+// The keyboard: while an InputField has the focus, typed text goes into it at its caret, Backspace
+// and Delete delete before and after the caret, the arrows, Home and End move it, Return submits
+// it (onEndEdit) and leaves, Escape leaves without submitting; those keys and
 // every other key but the modifiers are kept from Input (keyDown returns true), so shortcuts do
 // not fire while typing. A press anywhere else submits and leaves too.
 //

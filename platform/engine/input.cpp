@@ -21,7 +21,8 @@ Key keyFromName(std::string_view name) {
         {"LeftShift", Key::LeftShift},   {"RightShift", Key::RightShift}, {"LeftControl", Key::LeftControl},
         {"RightControl", Key::RightControl}, {"LeftAlt", Key::LeftAlt},   {"RightAlt", Key::RightAlt},
         {"LeftArrow", Key::LeftArrow},   {"RightArrow", Key::RightArrow}, {"UpArrow", Key::UpArrow},
-        {"DownArrow", Key::DownArrow},   {"Delete", Key::Delete},
+        {"DownArrow", Key::DownArrow},   {"Delete", Key::Delete},         {"Home", Key::Home},
+        {"End", Key::End},
     };
     for (const auto& n : kNames)
         if (n.name == name) return n.key;

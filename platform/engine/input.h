@@ -13,7 +13,7 @@ enum class Key : uint8_t {
     None, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
     Space, Return, Escape, Backspace, Tab, LeftShift, RightShift, LeftControl, RightControl,
-    LeftAlt, RightAlt, LeftArrow, RightArrow, UpArrow, DownArrow, Delete,
+    LeftAlt, RightAlt, LeftArrow, RightArrow, UpArrow, DownArrow, Delete, Home, End,
     Count
 };
 

@@ -168,12 +168,36 @@ void Slider::setFromPointer(Vec2 screen) {
 // ---- input field ----
 
 void InputField::setText(std::string t) {
+    const size_t end = t.size();
+    edit(std::move(t), end);
+}
+
+void InputField::edit(std::string t, size_t caret) {
     if (characterLimit > 0) t = utf8::truncate(t, static_cast<size_t>(characterLimit));
+    caret = std::min(caret, t.size());
+    while (caret > 0 && caret < t.size() && (static_cast<unsigned char>(t[caret]) & 0xC0) == 0x80) --caret;
+    caret_ = caret;
     if (t == text_) return;
     text_ = std::move(t);
     if (focused_) blinkStart_ = time().unscaledTime();  // the caret shows while typing
     refresh();
     onValueChanged.invoke(text_);
+}
+
+void InputField::showCaret() {
+    if (focused_) blinkStart_ = time().unscaledTime();
+}
+
+size_t InputField::caretCodePoints() const {
+    return utf8::codePointCount(std::string_view(text_).substr(0, std::min(caret_, text_.size())));
+}
+
+void InputField::moveCaret(int codePoints) {
+    caret_ = std::min(caret_, text_.size());
+    for (; codePoints < 0 && caret_ > 0; ++codePoints)
+        caret_ = utf8::lastCodePointStart(std::string_view(text_).substr(0, caret_));
+    for (; codePoints > 0 && caret_ < text_.size(); --codePoints) caret_ = utf8::nextCodePointStart(text_, caret_);
+    showCaret();
 }
 
 void InputField::type(std::string t) {
@@ -187,13 +211,28 @@ void InputField::appendText(std::string_view utf8Text) {
     // One line: line breaks and other control characters are not typed into the field.
     for (char c : utf8Text)
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) clean.push_back(c);
+    if (characterLimit > 0) {
+        // What does not fit is not typed (the text after the caret stays).
+        const size_t have = utf8::codePointCount(text_), limit = static_cast<size_t>(characterLimit);
+        clean = utf8::truncate(clean, have < limit ? limit - have : 0);
+    }
     if (clean.empty()) return;
-    setText(text_ + clean);
+    const size_t at = std::min(caret_, text_.size());
+    const size_t caret = at + clean.size();
+    edit(text_.substr(0, at) + clean + text_.substr(at), caret);
 }
 
 void InputField::deleteBackward() {
-    if (!interactable || text_.empty()) return;
-    setText(text_.substr(0, utf8::lastCodePointStart(text_)));
+    const size_t at = std::min(caret_, text_.size());
+    if (!interactable || at == 0) return;
+    const size_t from = utf8::lastCodePointStart(std::string_view(text_).substr(0, at));
+    edit(text_.substr(0, from) + text_.substr(at), from);
+}
+
+void InputField::deleteForward() {
+    const size_t at = std::min(caret_, text_.size());
+    if (!interactable || at >= text_.size()) return;
+    edit(text_.substr(0, at) + text_.substr(utf8::nextCodePointStart(text_, at)), at);
 }
 
 bool InputField::caretVisible(double now) const {

@@ -368,9 +368,18 @@ public:
     // What typing a whole text does (automation): replaces the text when interactable.
     void type(std::string t);
     void submit() { onEndEdit.invoke(text_); }
-    // Keyboard editing while focused (the event system calls these).
+    // Keyboard editing while focused (the event system calls these), at the caret: typed text goes
+    // in there, Backspace takes the code point before it, Delete the one after it. setText and type
+    // put the caret at the end.
     void appendText(std::string_view utf8);
-    void deleteBackward();  // the last code point
+    void deleteBackward();
+    void deleteForward();
+    // Moves the caret by whole code points (negative: towards the start), kept within the text.
+    void moveCaret(int codePoints);
+    void caretToStart() { caret_ = 0; showCaret(); }
+    void caretToEnd() { caret_ = text_.size(); showCaret(); }
+    // The caret's place: the code points before it.
+    size_t caretCodePoints() const;
 
     bool isFocused() const { return focused_; }
     // Whether the caret shows at this unscaled time (focused, in the on half of its blink).
@@ -385,7 +394,11 @@ public:
 private:
     friend class EventSystem;
     void setFocused(bool on, double unscaledNow);
+    // The text becomes t with the caret at byte `caret` (kept at a code point start within it).
+    void edit(std::string t, size_t caret);
+    void showCaret();  // restarts the blink, so the caret shows where it went
     std::string text_;
+    size_t caret_ = 0;  // byte offset, at a code point start
     bool focused_ = false;
     double blinkStart_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/engine/utf8.h"
 
+#include <algorithm>
+
 namespace engine::utf8 {
 
 namespace {
@@ -73,6 +75,19 @@ size_t lastCodePointStart(std::string_view text) {
         i += n == 0 ? 1 : n;
     }
     return last;
+}
+
+size_t nextCodePointStart(std::string_view text, size_t at) {
+    if (at >= text.size()) return text.size();
+    uint32_t cp = 0;
+    const size_t n = sequenceAt(text, at, cp);
+    return std::min(text.size(), at + (n == 0 ? 1 : n));
+}
+
+size_t codePointCount(std::string_view text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); i = nextCodePointStart(text, i)) ++count;
+    return count;
 }
 
 }  // namespace engine::utf8

@@ -13,5 +13,10 @@ std::vector<uint32_t> decode(std::string_view text);
 std::string truncate(std::string_view text, size_t maxCodePoints);
 // Where the last code point starts (0 for an empty text). A malformed tail counts byte by byte.
 size_t lastCodePointStart(std::string_view text);
+// Where the code point after the one starting at `at` starts (text.size() at the end). A
+// malformed byte counts as one.
+size_t nextCodePointStart(std::string_view text, size_t at);
+// The code points in text (malformed bytes one each).
+size_t codePointCount(std::string_view text);
 
 }  // namespace engine::utf8

@@ -83,6 +83,8 @@ engine::Key keyFor(SDL_Scancode s) {
         case SDL_SCANCODE_UP: return Key::UpArrow;
         case SDL_SCANCODE_DOWN: return Key::DownArrow;
         case SDL_SCANCODE_DELETE: return Key::Delete;
+        case SDL_SCANCODE_HOME: return Key::Home;
+        case SDL_SCANCODE_END: return Key::End;
         default: return Key::None;
     }
 }
@@ -128,8 +130,12 @@ public:
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
                     if (e.key.repeat && e.type == SDL_KEYDOWN) {
-                        // A held Backspace keeps deleting in a focused field.
-                        if (auto k = keyFor(e.key.keysym.scancode); k == engine::Key::Backspace) events.keyDown(k);
+                        // A held Backspace or Delete keeps deleting in a focused field, a held arrow
+                        // keeps moving its caret.
+                        if (auto k = keyFor(e.key.keysym.scancode);
+                            k == engine::Key::Backspace || k == engine::Key::Delete || k == engine::Key::LeftArrow ||
+                            k == engine::Key::RightArrow)
+                            events.keyDown(k);
                         break;
                     }
                     const engine::Key k = keyFor(e.key.keysym.scancode);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform::render_gl {
 
@@ -115,15 +116,24 @@ TextLayout layoutText(const GlyphAtlas& atlas, std::string_view text, const engi
     const float glyphBox = atlas.ascender() - atlas.descender();
     const float aw = static_cast<float>(atlas.width()), ah = static_cast<float>(atlas.height());
     float pen = 0, baseline = 0;
+    std::optional<Vec2> caretAt;
+    const bool caretInLine = style.caretIndex != static_cast<size_t>(-1) && !lines.empty();
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const float lineWidth = atlas.measure(line);
         float x = rect.min.x + (width - lineWidth) * engine::anchorX(style.alignment);
-        if (style.keepEndVisible && lineWidth > width) x = rect.max.x - lineWidth;
+        float caretOffset = 0;
+        const size_t caretHere = caretInLine && i == 0 ? std::min(style.caretIndex, line.size()) : 0;
+        if (caretInLine && i == 0) caretOffset = atlas.measure(Line(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(caretHere)));
+        if (style.keepEndVisible && lineWidth > width) {
+            x = rect.max.x - lineWidth;
+            if (caretInLine && i == 0 && x + caretOffset < rect.min.x) x = rect.min.x - caretOffset;
+        }
         // Whole pixels keep glyph edges crisp and the same from frame to frame.
         pen = std::round(x);
         const float lineTop = top - lineHeight * static_cast<float>(i);
         baseline = std::round(lineTop - (lineHeight - glyphBox) * 0.5f - atlas.ascender());
+        if (caretInLine && i == 0) caretAt = Vec2(std::round(x + caretOffset), baseline + atlas.descender());
         for (uint32_t cp : line) {
             const Glyph& g = atlas.glyph(cp);
             if (g.width > 0 && g.height > 0) {
@@ -137,7 +147,7 @@ TextLayout layoutText(const GlyphAtlas& atlas, std::string_view text, const engi
             pen += g.advance;
         }
     }
-    out.caret = Vec2(pen, baseline + atlas.descender());
+    out.caret = caretAt ? *caretAt : Vec2(pen, baseline + atlas.descender());
     out.caretHeight = glyphBox;
     return out;
 }

@@ -15,8 +15,12 @@ struct TextStyle {
     engine::Text::HorizontalOverflow horizontal = engine::Text::HorizontalOverflow::Wrap;
     engine::Text::VerticalOverflow vertical = engine::Text::VerticalOverflow::Truncate;
     float lineSpacing = 1.0f;
-    // A line wider than the rectangle shows its end (a text field showing where one types).
+    // A line wider than the rectangle shows its end (a text field showing where one types), or
+    // as much before the caret as keeps the caret in view.
     bool keepEndVisible = false;
+    // Where the caret stands: after this many code points of the first line (npos: after the last
+    // shown character).
+    size_t caretIndex = static_cast<size_t>(-1);
 };
 
 struct PlacedGlyph {
@@ -27,7 +31,7 @@ struct PlacedGlyph {
 struct TextLayout {
     std::vector<PlacedGlyph> glyphs;
     std::vector<std::vector<uint32_t>> lines;  // the code points of each line shown
-    engine::Vec2 caret{0, 0};  // bottom of the caret, after the last shown character
+    engine::Vec2 caret{0, 0};  // bottom of the caret (see TextStyle::caretIndex)
     float caretHeight = 0;
     bool truncated = false;    // some of the text is not shown
 };

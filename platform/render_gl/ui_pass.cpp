@@ -430,6 +430,7 @@ struct UiPass::State {
             style.vertical = text->verticalOverflow;
             style.lineSpacing = text->lineSpacing;
             style.keepEndVisible = focused;
+            if (focused) style.caretIndex = field->caretCodePoints();
             drawText(text->text, static_cast<float>(text->fontSize) * w.scale, text->fontStyle, text->color, w.rect, clip,
                      style, focused && field->caretVisible(now));
         }

@@ -189,6 +189,52 @@ TEST(EventSystem, AFocusedFieldTakesTheTypingAndEndsItsEdit) {
     EXPECT_TRUE(field.caretVisible(t + 2 * InputField::kCaretBlinkSeconds + 0.01));
 }
 
+// Editing at the caret: the arrows, Home and End move it by whole code points, typing goes in at
+// it, Backspace and Delete take the code point before and after it; setting the text puts it at
+// the end; a character limit takes what fits of a paste.
+TEST(EventSystem, AFocusedFieldEditsAtItsCaret) {
+    RoutingFixture r;
+    auto& field = *r.find("Name").getComponent<InputField>();
+    r.click(r.centreOf("Name"));
+    ASSERT_TRUE(field.isFocused());
+    r.events().textInput("caf\xC3\xA9s");
+    const struct {
+        Key key;         // Key::None: type `typed`
+        const char* typed;
+        const char* text;
+        size_t caret;    // code points before the caret
+    } steps[] = {
+        {Key::LeftArrow, "", "caf\xC3\xA9s", 4},
+        {Key::LeftArrow, "", "caf\xC3\xA9s", 3},  // over the two-byte letter in one step
+        {Key::None, "X", "cafX\xC3\xA9s", 4},
+        {Key::Delete, "", "cafXs", 4},
+        {Key::Backspace, "", "cafs", 3},
+        {Key::Home, "", "cafs", 0},
+        {Key::LeftArrow, "", "cafs", 0},  // stays at the start
+        {Key::Backspace, "", "cafs", 0},  // nothing before it
+        {Key::None, "A", "Acafs", 1},
+        {Key::End, "", "Acafs", 5},
+        {Key::RightArrow, "", "Acafs", 5},
+        {Key::Delete, "", "Acafs", 5},    // nothing after it
+        {Key::None, "!", "Acafs!", 6},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.text) + " caret " + std::to_string(step.caret));
+        if (step.key == Key::None) r.events().textInput(step.typed);
+        else EXPECT_TRUE(r.events().keyDown(step.key));
+        EXPECT_EQ(field.text(), step.text);
+        EXPECT_EQ(field.caretCodePoints(), step.caret);
+    }
+    field.moveCaret(-3);
+    field.setText("town");
+    EXPECT_EQ(field.caretCodePoints(), 4u) << "a text set from outside puts the caret at the end";
+    field.characterLimit = 6;
+    field.moveCaret(-2);
+    r.events().textInput("ship yard");
+    EXPECT_EQ(field.text(), "toshwn") << "what fits of a paste, the text after the caret kept";
+    EXPECT_EQ(field.caretCodePoints(), 4u);
+}
+
 TEST(EventSystem, ADropdownListOpensOverTheScreenAndAPressBesideItOnlyClosesIt) {
     RoutingFixture r;
     auto& mode = *r.find("Mode").getComponent<Dropdown>();

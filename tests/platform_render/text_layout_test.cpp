@@ -147,6 +147,35 @@ TEST(TextLayout, AFieldShowsTheEndOfALongTextAndItsCaretAfterIt) {
     EXPECT_LT(empty.caret.y + empty.caretHeight, rect.max.y);
 }
 
+// A caret inside the text stands after its code points; a long text scrolls only as far as keeps
+// the caret in view.
+TEST(TextLayout, ACaretInsideTheTextStandsAfterItsCodePointsAndStaysInView) {
+    auto a = atlas();
+    const UiRect rect{Vec2(50, 0), Vec2(150, 40)};
+    TextStyle style;
+    style.alignment = TextAnchor::MiddleLeft;
+    style.horizontal = Text::HorizontalOverflow::Overflow;
+    style.keepEndVisible = true;
+    style.caretIndex = 2;
+    const TextLayout shortText = layoutText(*a, "town", rect, style);
+    EXPECT_NEAR(shortText.caret.x, rect.min.x + a->measure(decodeUtf8("to")), 1.0f);
+    const std::string longText = "a text far longer than the field";
+    for (size_t at : {size_t(0), size_t(5), longText.size()}) {
+        SCOPED_TRACE(at);
+        style.caretIndex = at;
+        const TextLayout l = layoutText(*a, longText, rect, style);
+        EXPECT_GE(l.caret.x, rect.min.x - 1);
+        EXPECT_LE(l.caret.x, rect.max.x + 1);
+        if (at == 0) {
+            EXPECT_NEAR(l.caret.x, rect.min.x, 1.0f) << "the start shows with the caret";
+            EXPECT_GE(bounds(l).min.x, rect.min.x - 1) << "and the text starts in the field";
+        }
+        if (at == longText.size()) {
+            EXPECT_NEAR(l.caret.x, rect.max.x, 1.0f) << "the end shows, as without a caret";
+        }
+    }
+}
+
 TEST(TextLayout, DecodesUtf8AndReplacesMalformedBytes) {
     EXPECT_EQ(decodeUtf8("Ab"), (std::vector<uint32_t>{'A', 'b'}));
     EXPECT_EQ(decodeUtf8("\xC3\xA9"), (std::vector<uint32_t>{0xE9}));               // é
