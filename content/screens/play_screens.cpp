@@ -111,6 +111,7 @@ public:
     const char* typeName() const override { return "FightHud"; }
     Handle<engine::UiImage> playerBar, opponentBar;
     Handle<engine::Text> message;
+    Handle<GameObject> again;  // shown once the fight is decided
     void update() override {
         using platform::character::Character;
         auto of = [&](const char* tag) -> const Character* {
@@ -124,8 +125,10 @@ public:
         };
         fill(playerBar, you);
         fill(opponentBar, them);
-        if (engine::Text* t = message.get())
-            t->text = you && you->isKnockedOut() ? "Knocked out" : (them && them->isKnockedOut() ? "You win!" : "");
+        const bool lost = you && you->isKnockedOut();
+        const bool won = them && them->isKnockedOut();
+        if (engine::Text* t = message.get()) t->text = lost ? "Knocked out" : (won ? "You win!" : "");
+        if (GameObject* a = again.get(); a && a->activeSelf() != (lost || won)) a->setActive(lost || won);
     }
 };
 
@@ -271,6 +274,12 @@ void buildFighterScreen(Scene& s, AppServices& services) {
     outcome.color = {1, 1, 1, 1};
     ui::rectOf(outcome).place({0.5f, 0.5f}, {kWidth, 80}, {0, 120});
     hud.message = Handle<engine::Text>(&outcome);
+    // A decided fight starts afresh: the screen is built again.
+    engine::Button& again = ui::button(interactions, "btnFightAgain", "Fight again", ui::ButtonStyle::Accent);
+    ui::rectOf(again).place({0.5f, 0.5f}, {240, 64}, {0, 40});
+    again.onClick.addListener([&s] { s.engine().loadScreen(s.name()); });
+    again.gameObject().setActive(false);
+    hud.again = Handle<GameObject>(&again.gameObject());
     interactions.setActive(false);
 
     hint(canvas, "J or Attack strikes; the arrows or W A S D walk", 40 + 96 + 12);

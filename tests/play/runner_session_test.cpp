@@ -12,6 +12,7 @@
 #include "content/screens/editor_screen.h"
 #include "content/screens/play_screens.h"
 #include "editor/components/template_spawn_point.h"
+#include "platform/character.h"
 #include "platform/engine/render_components.h"
 #include "platform/toast.h"
 #include "play/components/movement.h"
@@ -321,4 +322,34 @@ TEST_F(EditorTestPlay, PlayWithoutARunnerSaysSoAndKeepsBuilding) {
     services->toasts = nullptr;
     open(content::kEditorScreen);  // the screen that knew the toasts goes before them
     fx.frames(1);
+}
+
+// A decided fight offers to fight again, which builds the arena afresh.
+TEST_F(PlayTest, ADecidedFightOffersToFightAgainWithBothFightersWhole) {
+    installBuiltIns();
+    open(content::kFighterScreen);
+    using platform::character::Character;
+    Character* you = nullptr;
+    Character* them = nullptr;
+    ASSERT_TRUE(fx.runUntil([&] {
+        GameObject* p = fx.scene().findWithTag("Player");
+        GameObject* e = fx.scene().findWithTag("Enemy");
+        you = p ? p->getComponent<Character>() : nullptr;
+        them = e ? e->getComponent<Character>() : nullptr;
+        return you && them;
+    }, 300));
+    fx.frames(2);
+    EXPECT_FALSE(anyNamed("btnFightAgain")->activeInHierarchy());
+    them->takeHit(*you, them->health);
+    fx.frames(2);
+    ASSERT_TRUE(anyNamed("btnFightAgain")->activeInHierarchy());
+    EXPECT_EQ(anyNamed("Outcome")->getComponent<Text>()->text, "You win!");
+    press("btnFightAgain");
+    fx.frames(2);
+    ASSERT_TRUE(fx.runUntil([&] {
+        GameObject* e = fx.scene().findWithTag("Enemy");
+        const Character* c = e ? e->getComponent<Character>() : nullptr;
+        return c && !c->isKnockedOut() && c->health == c->maxHealth;
+    }, 300));
+    EXPECT_FALSE(anyNamed("btnFightAgain")->activeInHierarchy());
 }
