@@ -13,15 +13,16 @@
 //                       makes them when it starts
 //
 // Measured here (release, llvmpipe with 15 threads on a shared machine, medians of 5 to 7, each
-// against the previous code run just before it): EditorFrame/1000/0 3.8 to 4.3 ms (433 templates in
-// view, about 17,000 triangles; 4.3 to 4.8 ms before the sky went behind the opaque meshes, the
-// 3D view went to the driver in parts before the widgets and wholly clear widgets were dropped),
-// of which 2.6 ms is this thread (1.4 ms of it the driver taking the opaque meshes' triangles);
-// EditorFrame/1000/1 6.5 ms, EditorFrame/1/0 1.9 ms; without the widgets 3.8 ms, the sky 4.2, the
-// grid 4.1, the templates 2.4; PreviewsAtStart 4.1 ms for 8 templates. All threads together spend
-// about 28 ms of CPU on a 1,000-template frame (widgets about 7, grid 4, sky 4). Before the editor
-// drew its frames plain and round shapes took coarser levels by their curved part, the
-// 1,000-template frame was 9.6 ms multisampled and 6.3 ms plain.
+// against the previous code run just before it): EditorFrame/1000/0 3.7 to 3.9 ms (433 templates in
+// view, about 17,000 triangles; 4.0 to 4.2 ms before the mesh, grid and widget programs came in
+// variants without the branches a drawing does not take, the widgets' batches without textures
+// reading none; 4.3 to 4.8 ms before the sky went behind the opaque meshes, the 3D view went to the
+// driver in parts before the widgets and wholly clear widgets were dropped), of which 2.5 ms is this
+// thread (1.4 ms of it the driver taking the opaque meshes' triangles); EditorFrame/1000/1 6.4 to
+// 6.7 ms, EditorFrame/1/0 1.8 ms (2.0 before the variants); without the widgets 3.2 to 3.5 ms, the
+// sky 3.7 to 3.9, the grid 3.7, the templates 2.0 to 2.2; PreviewsAtStart 4.1 to 4.3 ms for 8
+// templates. Before the editor drew its frames plain and round shapes took coarser levels by their
+// curved part, the 1,000-template frame was 9.6 ms multisampled and 6.3 ms plain.
 #include <benchmark/benchmark.h>
 
 #include <memory>

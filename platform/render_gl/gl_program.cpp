@@ -4,9 +4,21 @@ namespace platform::render_gl {
 
 namespace {
 
-base::Result<GLuint> compile(GLenum kind, const char* source) {
+// The source with the defines after its first line (the #version, which must come first).
+std::string withDefines(const char* source, std::string_view defines) {
+    std::string s(source);
+    if (defines.empty()) return s;
+    const size_t eol = s.find('\n');
+    std::string lines(defines);
+    if (lines.back() != '\n') lines += '\n';
+    s.insert(eol == std::string::npos ? s.size() : eol + 1, lines);
+    return s;
+}
+
+base::Result<GLuint> compile(GLenum kind, const std::string& source) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -21,10 +33,10 @@ base::Result<GLuint> compile(GLenum kind, const char* source) {
 
 }  // namespace
 
-base::Result<GlProgram> linkProgram(const char* vertex, const char* fragment) {
-    const auto vs = compile(GL_VERTEX_SHADER, vertex);
+base::Result<GlProgram> linkProgram(const char* vertex, const char* fragment, std::string_view defines) {
+    const auto vs = compile(GL_VERTEX_SHADER, withDefines(vertex, defines));
     if (!vs) return vs.error();
-    const auto fs = compile(GL_FRAGMENT_SHADER, fragment);
+    const auto fs = compile(GL_FRAGMENT_SHADER, withDefines(fragment, defines));
     if (!fs) {
         glDeleteShader(*vs);
         return fs.error();

@@ -5,6 +5,7 @@
 #include <GL/glcorearb.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/result.h"
@@ -35,6 +36,10 @@ private:
 };
 
 // A linked program of a vertex and a fragment shader; fails with the compiler's or linker's words.
-base::Result<GlProgram> linkProgram(const char* vertexSource, const char* fragmentSource);
+// `defines` ("#define NAME VALUE" lines) goes into both right after their #version line, so one
+// source makes variants of a program without the branches a drawing does not take (a software
+// rasteriser tends to run both sides of a branch, however uniform).
+base::Result<GlProgram> linkProgram(const char* vertexSource, const char* fragmentSource,
+                                    std::string_view defines = {});
 
 }  // namespace platform::render_gl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -54,7 +55,9 @@ void main() {
 
 // Modes: 0 a shape in its colour, 1 glyph coverage from the atlas, 2 a sprite tinted by the
 // colour. Shapes and sprites are masked by a rounded rectangle (half size, corner radius) with an
-// optional border inside its edge, anti-aliased over one pixel.
+// optional border inside its edge, anti-aliased over one pixel. GLYPHS and SPRITES say whether the
+// program is made for batches with glyphs, with a sprite: without, it has no such mode (and reads
+// no such texture).
 const char* kFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColour;
@@ -70,13 +73,19 @@ float roundedBox(vec2 p, vec2 halfSize, float r) {
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
+#if GLYPHS || SPRITES
     int mode = int(vParams.z + 0.5);
+#endif
+#if GLYPHS
     if (mode == 1) {
         oColour = vec4(vColour.rgb, vColour.a * texture(uGlyphs, vUv).r);
         return;
     }
+#endif
     vec4 c = vColour;
+#if SPRITES
     if (mode == 2) c *= texture(uSprite, vUv);
+#endif
     float r = min(vParams.x, min(vHalf.x, vHalf.y));
     float d = roundedBox(vLocal, vHalf, r);
     float cover = clamp(0.5 - d, 0.0, 1.0);
@@ -142,11 +151,18 @@ Vec2 boxEdge(Vec2 h, float a) {
     return Vec2(c, s) * t;
 }
 
+// A variant of the widget program: [GLYPHS * 2 + SPRITES].
+struct UiProgram {
+    GlProgram program;
+    GLint screen = -1;
+    Vec2 screenSet{-1, -1};  // uScreen's value now
+};
+
 }  // namespace
 
 struct UiPass::State {
-    GlProgram program;
-    GLint uScreen = -1, uGlyphs = -1, uSprite = -1;
+    std::vector<UiProgram> programs;
+    GLuint current = 0;  // the program in use this frame
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLuint whiteTexture = 0;
     std::string regularFont = PLOVIK_FONT_PATH;
@@ -232,8 +248,23 @@ struct UiPass::State {
         return t.texture;
     }
 
+    // The variant that reads only the textures the batch has.
+    void useProgramForBatch() {
+        UiProgram& p = programs[(batchGlyphs ? 2u : 0u) + (batchSprite ? 1u : 0u)];
+        if (p.program.id() != current) {
+            glUseProgram(p.program.id());
+            current = p.program.id();
+        }
+        const Vec2 screen(static_cast<float>(width), static_cast<float>(height));
+        if (p.screenSet != screen) {
+            glUniform2f(p.screen, screen.x, screen.y);
+            p.screenSet = screen;
+        }
+    }
+
     void flush() {
         if (indices.empty()) return;
+        useProgramForBatch();
         glScissor(batchScissor.x, batchScissor.y, batchScissor.w, batchScissor.h);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, batchGlyphs ? batchGlyphs : whiteTexture);
@@ -459,12 +490,22 @@ base::Result<std::unique_ptr<UiPass>> UiPass::create() {
     auto s = std::make_unique<State>();
     // Fail now, not at the first label, when the font is missing.
     if (auto probe = GlyphAtlas::load(s->regularFont, 14); !probe) return probe.error();
-    auto program = linkProgram(kVertex, kFragment);
-    if (!program) return program.error();
-    s->program = std::move(program).value();
-    s->uScreen = s->program.uniform("uScreen");
-    s->uGlyphs = s->program.uniform("uGlyphs");
-    s->uSprite = s->program.uniform("uSprite");
+    for (int glyphs = 0; glyphs < 2; ++glyphs)
+        for (int sprites = 0; sprites < 2; ++sprites) {
+            const std::string defines =
+                "#define GLYPHS " + std::to_string(glyphs) + "\n#define SPRITES " + std::to_string(sprites) + "\n";
+            auto program = linkProgram(kVertex, kFragment, defines);
+            if (!program) return program.error();
+            UiProgram p;
+            p.program = std::move(program).value();
+            p.screen = p.program.uniform("uScreen");
+            // The texture units never change: glyphs on 0, the sprite on 1.
+            glUseProgram(p.program.id());
+            if (const GLint u = p.program.uniform("uGlyphs"); u >= 0) glUniform1i(u, 0);
+            if (const GLint u = p.program.uniform("uSprite"); u >= 0) glUniform1i(u, 1);
+            s->programs.push_back(std::move(p));
+        }
+    glUseProgram(0);
     glGenVertexArrays(1, &s->vao);
     glBindVertexArray(s->vao);
     glGenBuffers(1, &s->vbo);
@@ -511,10 +552,7 @@ void UiPass::draw(engine::Scene& scene, const engine::Gui& gui, int width, int h
     // The frame's alpha stays 1 (opaque) whatever widgets blend over it.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_SCISSOR_TEST);
-    glUseProgram(s.program.id());
-    glUniform2f(s.uScreen, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(s.uGlyphs, 0);
-    glUniform1i(s.uSprite, 1);
+    s.current = 0;  // other passes use programs of their own in between
     glBindVertexArray(s.vao);
     s.vertices.clear();
     s.indices.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/engine/primitives.h"
@@ -20,20 +21,26 @@ using engine::Vec4;
 
 namespace {
 
-// Shared by the mesh and grid shaders: fog by the distance from the camera.
+// Shared by the mesh and grid shaders: fog by the distance from the camera. FOG is the mode the
+// program is made for: 0 none, 1 linear, 2 exponential, 3 exponential squared.
 const char* kFogSource = R"(
-uniform int uFogMode;     // 0 none, 1 linear, 2 exponential, 3 exponential squared
 uniform vec3 uFogParams;  // start, end, density
 uniform vec3 uFogColour;
 uniform vec3 uCameraPos;
 vec3 fogged(vec3 c, vec3 world) {
-    if (uFogMode == 0) return c;
+#if FOG == 0
+    return c;
+#else
     float d = length(world - uCameraPos);
-    float keep;
-    if (uFogMode == 1) keep = clamp((uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
-    else if (uFogMode == 2) keep = exp(-uFogParams.z * d);
-    else keep = exp(-(uFogParams.z * d) * (uFogParams.z * d));
+#if FOG == 1
+    float keep = clamp((uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
+#elif FOG == 2
+    float keep = exp(-uFogParams.z * d);
+#else
+    float keep = exp(-(uFogParams.z * d) * (uFogParams.z * d));
+#endif
     return mix(uFogColour, c, keep);
+#endif
 }
 )";
 
@@ -65,7 +72,8 @@ const char* kMeshFragmentHead = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColour;
-uniform int uLit;  // 0 unlit, 1 the scene's lighting, 2 plain (overlay shapes, snapshots)
+// LIT is the shading the program is made for: 0 unlit, 1 the scene's lighting, 2 plain (overlay
+// shapes, snapshots).
 uniform vec3 uToLight;
 uniform vec3 uLightColour;
 uniform vec3 uAmbientSky;
@@ -76,23 +84,24 @@ out vec4 oColour;
 const char* kMeshFragmentBody = R"(
 void main() {
     vec3 c = vColour.rgb;
+#if LIT == 1
     float len = length(vNormal);
-    if (uLit == 1) {
-        vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0, 1.0, 0.0);
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        float diffuse = max(dot(n, uToLight), 0.0);
-        vec3 toEye = normalize(uCameraPos - vWorld);
-        float highlight = diffuse > 0.0 ? pow(max(dot(n, normalize(uToLight + toEye)), 0.0), 48.0) * 0.18 : 0.0;
-        c = c * (ambient + diffuse * uLightColour) + highlight * uLightColour;
-        // A soft shoulder instead of a hard clip: lit faces keep their shading up to white.
-        vec3 over = max(c - 0.8, 0.0);
-        c = min(c, vec3(0.8)) + over / (1.0 + over / 0.2);
-    } else if (uLit == 2) {
-        // Ambient and diffuse alone, so shapes read as their own colour with some shading for
-        // depth; a mesh without normals is lit fully.
-        float diffuse = len > 1e-6 ? max(dot(vNormal / len, uToLight), 0.0) : 1.0;
-        c *= uAmbientSky + diffuse * uLightColour;
-    }
+    vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0, 1.0, 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    float diffuse = max(dot(n, uToLight), 0.0);
+    vec3 toEye = normalize(uCameraPos - vWorld);
+    float highlight = diffuse > 0.0 ? pow(max(dot(n, normalize(uToLight + toEye)), 0.0), 48.0) * 0.18 : 0.0;
+    c = c * (ambient + diffuse * uLightColour) + highlight * uLightColour;
+    // A soft shoulder instead of a hard clip: lit faces keep their shading up to white.
+    vec3 over = max(c - 0.8, 0.0);
+    c = min(c, vec3(0.8)) + over / (1.0 + over / 0.2);
+#elif LIT == 2
+    // Ambient and diffuse alone, so shapes read as their own colour with some shading for
+    // depth; a mesh without normals is lit fully.
+    float len = length(vNormal);
+    float diffuse = len > 1e-6 ? max(dot(vNormal / len, uToLight), 0.0) : 1.0;
+    c *= uAmbientSky + diffuse * uLightColour;
+#endif
     oColour = vec4(clamp(fogged(c, vWorld), 0.0, 1.0), vColour.a);
 }
 )";
@@ -242,7 +251,7 @@ ViewSetup viewFrom(const Mat4& projection, const Mat4& worldToCamera, int height
 
 // How the meshes of one drawing are shaded.
 struct Lighting {
-    int mode = 0;  // uLit: 0 unlit, 1 the scene's lighting, 2 plain
+    int mode = 0;  // LIT: 0 unlit, 1 the scene's lighting, 2 plain
     Vec3 toLight{0, 1, 0};
     Vec3 lightColour{1};
     Vec3 ambientSky{0};
@@ -250,20 +259,43 @@ struct Lighting {
     const engine::RenderSettings* fog = nullptr;  // none: no fog
 };
 
-void setFogUniforms(const engine::RenderSettings* rs, GLint mode, GLint params, GLint colour) {
-    int m = 0;
-    if (rs && rs->fog) {
-        switch (rs->fogMode) {
-            case engine::RenderSettings::FogMode::Linear: m = 1; break;
-            case engine::RenderSettings::FogMode::Exponential: m = 2; break;
-            case engine::RenderSettings::FogMode::ExponentialSquared: m = 3; break;
-        }
+constexpr int kLitModes = 3;
+constexpr int kFogModes = 4;
+
+// FOG of these settings (none: no fog).
+int fogModeOf(const engine::RenderSettings* rs) {
+    if (!rs || !rs->fog) return 0;
+    switch (rs->fogMode) {
+        case engine::RenderSettings::FogMode::Linear: return 1;
+        case engine::RenderSettings::FogMode::Exponential: return 2;
+        case engine::RenderSettings::FogMode::ExponentialSquared: return 3;
     }
-    glUniform1i(mode, m);
+    return 0;
+}
+
+void setFogUniforms(const engine::RenderSettings* rs, GLint params, GLint colour) {
     if (!rs) return;
     glUniform3f(params, rs->fogStartDistance, rs->fogEndDistance, rs->fogDensity);
     glUniform3f(colour, rs->fogColor.r, rs->fogColor.g, rs->fogColor.b);
 }
+
+std::string variantDefines(int lit, int fog) {
+    return "#define LIT " + std::to_string(lit) + "\n#define FOG " + std::to_string(fog) + "\n";
+}
+
+// The mesh program made for one shading and one fog mode, with its uniforms.
+struct MeshProgram {
+    GlProgram program;
+    GLint clipFromWorld = -1, toLight = -1, lightColour = -1, ambientSky = -1, ambientGround = -1, fogParams = -1,
+          fogColour = -1, cameraPos = -1;
+};
+
+// The grid program made for one fog mode, with its uniforms.
+struct GridProgram {
+    GlProgram program;
+    GLint clipFromWorld = -1, centre = -1, extent = -1, cell = -1, major = -1, plane = -1, line = -1, majorLine = -1,
+          fogParams = -1, fogColour = -1, cameraPos = -1;
+};
 
 // Alpha blends "over"; on an opaque frame the alpha stays 1, on a snapshot's transparent
 // background it becomes the coverage.
@@ -284,16 +316,13 @@ constexpr int kMaxSnapshotSide = 4096;
 }  // namespace
 
 struct WorldPass::State {
-    GlProgram mesh, sky, grid;
-    struct {
-        GLint clipFromWorld, lit, toLight, lightColour, ambientSky, ambientGround, fogMode, fogParams, fogColour, cameraPos;
-    } mu{};
+    // Every variant is made when the pass is: [LIT * kFogModes + FOG], [FOG].
+    std::vector<MeshProgram> meshPrograms;
+    std::vector<GridProgram> gridPrograms;
+    GlProgram sky;
     struct {
         GLint worldFromClip, top, horizon, ground;
     } su{};
-    struct {
-        GLint clipFromWorld, centre, extent, cell, major, plane, line, majorLine, fogMode, fogParams, fogColour, cameraPos;
-    } gu{};
     GLuint emptyVao = 0;
     GLuint gridVao = 0, gridVbo = 0;
     std::unique_ptr<MeshBufferCache> meshes;
@@ -430,15 +459,16 @@ struct WorldPass::State {
     }
 
     void useMeshProgram(const ViewSetup& view, const Lighting& l) {
-        glUseProgram(mesh.id());
+        const int fog = fogModeOf(l.fog);
+        const MeshProgram& mu = meshPrograms[static_cast<size_t>(l.mode * kFogModes + fog)];
+        glUseProgram(mu.program.id());
         glUniformMatrix4fv(mu.clipFromWorld, 1, GL_FALSE, &view.clipFromWorld[0][0]);
-        glUniform1i(mu.lit, l.mode);
         glUniform3f(mu.toLight, l.toLight.x, l.toLight.y, l.toLight.z);
         glUniform3f(mu.lightColour, l.lightColour.x, l.lightColour.y, l.lightColour.z);
         glUniform3f(mu.ambientSky, l.ambientSky.x, l.ambientSky.y, l.ambientSky.z);
         glUniform3f(mu.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
         glUniform3f(mu.cameraPos, view.eye.x, view.eye.y, view.eye.z);
-        setFogUniforms(l.fog, mu.fogMode, mu.fogParams, mu.fogColour);
+        setFogUniforms(l.fog, mu.fogParams, mu.fogColour);
     }
 
     // The collected meshes: opaque ones first, then the sky when there is one (behind them, so
@@ -482,9 +512,10 @@ struct WorldPass::State {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
-        glUseProgram(grid.id());
+        const GridProgram& gu = gridPrograms[static_cast<size_t>(fogModeOf(&rs))];
+        glUseProgram(gu.program.id());
         glUniformMatrix4fv(gu.clipFromWorld, 1, GL_FALSE, &clipFromWorld[0][0]);
-        setFogUniforms(&rs, gu.fogMode, gu.fogParams, gu.fogColour);
+        setFogUniforms(&rs, gu.fogParams, gu.fogColour);
         glUniform3f(gu.cameraPos, eye.x, eye.y, eye.z);
         glBindVertexArray(gridVao);
         for (engine::GroundGrid* g : grids) {
@@ -570,26 +601,47 @@ base::Result<std::unique_ptr<WorldPass>> WorldPass::create() {
     auto s = std::make_unique<State>();
     const std::string meshFragment = std::string(kMeshFragmentHead) + kFogSource + kMeshFragmentBody;
     const std::string gridFragment = std::string(kGridFragmentHead) + kFogSource + kGridFragmentBody;
-    auto mesh = linkProgram(kMeshVertex, meshFragment.c_str());
-    if (!mesh) return mesh.error();
-    s->mesh = std::move(mesh).value();
+    for (int lit = 0; lit < kLitModes; ++lit)
+        for (int fog = 0; fog < kFogModes; ++fog) {
+            auto made = linkProgram(kMeshVertex, meshFragment.c_str(), variantDefines(lit, fog));
+            if (!made) return made.error();
+            MeshProgram p;
+            p.program = std::move(made).value();
+            const GlProgram& m = p.program;
+            p.clipFromWorld = m.uniform("uClipFromWorld");
+            p.toLight = m.uniform("uToLight");
+            p.lightColour = m.uniform("uLightColour");
+            p.ambientSky = m.uniform("uAmbientSky");
+            p.ambientGround = m.uniform("uAmbientGround");
+            p.fogParams = m.uniform("uFogParams");
+            p.fogColour = m.uniform("uFogColour");
+            p.cameraPos = m.uniform("uCameraPos");
+            s->meshPrograms.push_back(std::move(p));
+        }
+    for (int fog = 0; fog < kFogModes; ++fog) {
+        auto made = linkProgram(kGridVertex, gridFragment.c_str(), variantDefines(0, fog));
+        if (!made) return made.error();
+        GridProgram p;
+        p.program = std::move(made).value();
+        const GlProgram& g = p.program;
+        p.clipFromWorld = g.uniform("uClipFromWorld");
+        p.centre = g.uniform("uCentre");
+        p.extent = g.uniform("uExtent");
+        p.cell = g.uniform("uCell");
+        p.major = g.uniform("uMajor");
+        p.plane = g.uniform("uPlane");
+        p.line = g.uniform("uLine");
+        p.majorLine = g.uniform("uMajorLine");
+        p.fogParams = g.uniform("uFogParams");
+        p.fogColour = g.uniform("uFogColour");
+        p.cameraPos = g.uniform("uCameraPos");
+        s->gridPrograms.push_back(std::move(p));
+    }
     auto sky = linkProgram(kSkyVertex, kSkyFragment);
     if (!sky) return sky.error();
     s->sky = std::move(sky).value();
-    auto grid = linkProgram(kGridVertex, gridFragment.c_str());
-    if (!grid) return grid.error();
-    s->grid = std::move(grid).value();
-    const GlProgram& m = s->mesh;
-    s->mu = {m.uniform("uClipFromWorld"), m.uniform("uLit"),         m.uniform("uToLight"),
-             m.uniform("uLightColour"),   m.uniform("uAmbientSky"),  m.uniform("uAmbientGround"),
-             m.uniform("uFogMode"),       m.uniform("uFogParams"),   m.uniform("uFogColour"),
-             m.uniform("uCameraPos")};
     const GlProgram& k = s->sky;
     s->su = {k.uniform("uWorldFromClip"), k.uniform("uTop"), k.uniform("uHorizon"), k.uniform("uGround")};
-    const GlProgram& g = s->grid;
-    s->gu = {g.uniform("uClipFromWorld"), g.uniform("uCentre"),   g.uniform("uExtent"),    g.uniform("uCell"),
-             g.uniform("uMajor"),         g.uniform("uPlane"),    g.uniform("uLine"),      g.uniform("uMajorLine"),
-             g.uniform("uFogMode"),       g.uniform("uFogParams"), g.uniform("uFogColour"), g.uniform("uCameraPos")};
 
     s->meshes = std::make_unique<MeshBufferCache>();
     glGenVertexArrays(1, &s->emptyVao);
