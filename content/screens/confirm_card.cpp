@@ -10,7 +10,6 @@ using engine::Handle;
 
 namespace {
 constexpr float kRow = 56;
-const engine::Vec4 kDanger{0.78f, 0.16f, 0.13f, 1};
 }  // namespace
 
 void ConfirmCard::ask(const std::string& question) const {
@@ -37,7 +36,7 @@ ConfirmCard confirmCard(GameObject& canvas, const ConfirmCardText& text, float t
         ui::button(card, text.name + "Confirm", text.confirm, text.destructive ? ui::ButtonStyle::Plain : ui::ButtonStyle::Accent);
     ui::rectOf(sure).place({0.5f, 0}, {0.5f, 0}, {200, kRow}, {110, 16});
     if (text.destructive) {
-        sure.gameObject().getComponent<engine::UiImage>()->color = kDanger;
+        sure.gameObject().getComponent<engine::UiImage>()->color = ui::theme().danger;
         engine::Text& caption = *sure.gameObject().getComponentInChildren<engine::Text>();
         caption.color = engine::Vec4(1);
         caption.fontStyle = engine::FontStyle::Bold;

@@ -20,7 +20,6 @@ namespace ui = engine::ui;
 constexpr float kGap = 8;
 constexpr float kMargin = 12;
 constexpr float kRow = 56;
-const Vec4 kDanger{0.78f, 0.16f, 0.13f, 1};
 
 // Shows the editor panel again and puts the publishing canvas back as it was before the save.
 void backToEditing(const Handle<GameObject>& panel, const Handle<GameObject>& completion,
@@ -69,7 +68,7 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     });
     engine::Button& del = ui::button(topBar, "DeleteButton", "Delete");
     place(del, slots.remove);
-    del.gameObject().getComponentInChildren<engine::Text>()->color = kDanger;
+    del.gameObject().getComponentInChildren<engine::Text>()->color = ui::theme().danger;
     // The account: a head and shoulders, as apps show it.
     engine::Button& account = ui::button(topBar, "AccountButton", "");
     place(account, slots.account);

@@ -75,7 +75,6 @@ constexpr float kPrimitivesBottom = kDrawerHeight + kGap;
 const Vec3 kCameraEuler{30, 30, 0};
 constexpr float kCameraDistance = 19.0f;
 const Vec4 kNoPicture{0.82f, 0.84f, 0.88f, 1};
-const Vec4 kDanger{0.78f, 0.16f, 0.13f, 1};
 const Vec4 kClear{1, 1, 1, 0};
 
 // Shows which handle mode is on (its button is filled with the accent colour), and which tools
@@ -250,7 +249,7 @@ std::shared_ptr<const GameObject> makeInventoryRowTemplate() {
     bin->addComponent<engine::RectTransform>().place({1, 0.5f}, {1, 0.5f}, {24, 24}, {-12, 0});
     auto& picture = bin->addComponent<engine::UiImage>();
     picture.sprite = editorIcon(EditorIcon::Trash);
-    picture.color = kDanger;
+    picture.color = ui::theme().danger;
     picture.preserveAspect = true;
     picture.raycastTarget = false;
     row->addChild(std::move(bin));
@@ -452,7 +451,7 @@ void buildEditorScreen(Scene& s, AppServices& services) {
         rte::SceneView* v = k ? k->sceneView() : nullptr;
         if (engine::GameObject* g = k ? k->activeObject() : nullptr; g && v) v->focus(*g);
     });
-    engine::Button& remove = tool("DeleteSelectionButton", EditorIcon::Trash, kDanger);
+    engine::Button& remove = tool("DeleteSelectionButton", EditorIcon::Trash, ui::theme().danger);
     remove.onClick.addListener([e] { if (auto* k = e.get()) (void)k->deleteSelection(); });
     state.undo = Handle<engine::Button>(&undo);
     state.redo = Handle<engine::Button>(&redo);

@@ -46,8 +46,7 @@ void buildProfileScreen(engine::Scene& s, AppServices& services) {
     // Not signed in yet: the screen offers the sign-in control itself (the bottom bar's Profile tab
     // and My games lead here), over the way back. The control counts any account file as signed
     // in and would only come back here, so the file's presence decides.
-    std::error_code ec;
-    const bool signedIn = std::filesystem::exists(level::DataFolder(s.engine().dataDir()).accountFile(), ec);
+    const bool signedIn = engine::files::exists(level::DataFolder(s.engine().dataDir()).accountFile());
     float top = -312;
     const float step = ui::theme().controlHeight + 12;
     if (!signedIn) {

@@ -42,6 +42,7 @@ struct Theme {
     Vec4 border{0.70f, 0.73f, 0.78f, 1};
     Vec4 accent{0.15f, 0.44f, 0.92f, 1};
     Vec4 accentText{1, 1, 1, 1};
+    Vec4 danger{0.78f, 0.16f, 0.13f, 1};  // what removes for good (Delete)
     Vec4 track{0.82f, 0.84f, 0.88f, 1};
     int bodySize = 22;
     int smallSize = 20;
