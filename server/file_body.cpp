@@ -8,23 +8,20 @@
 #include <cstring>
 #include <utility>
 
+#include "base/errno_error.h"
+
 namespace server {
-namespace {
-
-base::Error errnoError(const char* what) { return {std::string(what) + ": " + std::strerror(errno)}; }
-
-}  // namespace
 
 base::Result<FileBody> FileBody::open(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errnoError("cannot open file");
+    if (fd < 0) return base::errnoError("cannot open file");
     return adopt(fd);
 }
 
 base::Result<FileBody> FileBody::adopt(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        base::Error error = errnoError("cannot stat file");
+        base::Error error = base::errnoError("cannot stat file");
         ::close(fd);
         return error;
     }
@@ -56,7 +53,7 @@ base::Result<std::size_t> FileBody::readAt(std::uint64_t offset, std::span<char>
         const ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errnoError("cannot read file");
+            return base::errnoError("cannot read file");
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);

@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/errno_error.h"
 #include "server/cloud/digest.h"
 #include "server/storage/atomic_file.h"
 
@@ -35,7 +36,6 @@ std::int64_t nowMicros() {
         .count();
 }
 
-base::Error sysError(const std::string& what) { return {what + ": " + std::strerror(errno)}; }
 
 struct Row {
     ObjectMeta meta;
@@ -219,7 +219,7 @@ base::Result<ObjectStore::Opened> ObjectStore::read(const std::string& bucket, c
         const int fd = ::open((dir_ / r.file).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT) continue;  // replaced or removed since the row was read
-            return sysError("cannot open object file");
+            return base::errnoError("cannot open object file");
         }
         auto body = FileBody::adopt(fd);
         if (!body) return body.error();

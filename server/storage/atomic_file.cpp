@@ -13,10 +13,10 @@
 #include <mutex>
 #include <sstream>
 
+#include "base/errno_error.h"
+
 namespace server::storage {
 namespace {
-
-base::Error errnoError(const char* what) { return {std::string(what) + ": " + std::strerror(errno)}; }
 
 // Writers of one path take the same lock around measuring the file they replace and renaming over
 // it; paths share a few locks, which only ever makes unrelated writers wait a moment.
@@ -45,13 +45,13 @@ base::Result<std::uint64_t> writeFileAtomically(const std::filesystem::path& pat
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     const std::filesystem::path tmp = folder / temporaryName(path);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return errnoError("cannot create temporary file");
+    if (fd < 0) return base::errnoError("cannot create temporary file");
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            base::Error reason = errnoError("cannot write file");
+            base::Error reason = base::errnoError("cannot write file");
             ::close(fd);
             ::unlink(tmp.c_str());
             return reason;
@@ -59,13 +59,13 @@ base::Result<std::uint64_t> writeFileAtomically(const std::filesystem::path& pat
         done += static_cast<std::size_t>(n);
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        base::Error reason = errnoError("cannot sync file");
+        base::Error reason = base::errnoError("cannot sync file");
         ::close(fd);
         ::unlink(tmp.c_str());
         return reason;
     }
     if (::close(fd) != 0) {
-        base::Error reason = errnoError("cannot close file");
+        base::Error reason = base::errnoError("cannot close file");
         ::unlink(tmp.c_str());
         return reason;
     }
@@ -75,7 +75,7 @@ base::Result<std::uint64_t> writeFileAtomically(const std::filesystem::path& pat
         struct stat old {};
         if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) replaced = static_cast<std::uint64_t>(old.st_size);
         if (::rename(tmp.c_str(), path.c_str()) != 0) {
-            base::Error reason = errnoError("cannot rename file");
+            base::Error reason = base::errnoError("cannot rename file");
             ::unlink(tmp.c_str());
             return reason;
         }
@@ -92,10 +92,10 @@ base::Result<std::string> readWholeFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return base::Error{"no such file: " + path.filename().string()};
     std::ifstream in(path, std::ios::binary);
-    if (!in) return errnoError("cannot open file");
+    if (!in) return base::errnoError("cannot open file");
     std::ostringstream s;
     s << in.rdbuf();
-    if (in.bad()) return errnoError("cannot read file");
+    if (in.bad()) return base::errnoError("cannot read file");
     return s.str();
 }
 
