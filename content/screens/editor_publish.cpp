@@ -4,6 +4,7 @@
 #include "content/screen_list.h"
 #include "content/screens/confirm_card.h"
 #include "content/screens/editor_icons.h"
+#include "content/screens/screen_kit.h"
 #include "level/data_folder.h"
 #include "platform/engine/ui_kit.h"
 
@@ -13,7 +14,6 @@ namespace {
 using engine::GameObject;
 using engine::Handle;
 using engine::Scene;
-using engine::Vec2;
 using engine::Vec4;
 namespace ui = engine::ui;
 
@@ -105,15 +105,14 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     ui::rectOf(back).place({0.5f, 0}, {0.5f, 0}, {212, kRow}, {-110, 16});
     // The games as the backend lists them now, the new one among them: the all-games loader
     // fetches the list and its thumbnails, then opens the hub.
-    engine::Button& games = ui::button(completion, "SeeInGamesButton", "To the games");
+    engine::Button& games = kit::screenButton(completion, "SeeInGamesButton", "To the games", kLoadingAllScreen);
     ui::rectOf(games).place({0.5f, 0}, {0.5f, 0}, {212, kRow}, {110, 16});
-    games.onClick.addListener([&s] { s.engine().loadScreen(kLoadingAllScreen); });
 
     // Delete removes the published game and its files for good, so it asks first, naming the
     // level; only the confirmation goes on to the storage manager.
     const ConfirmCard confirmDelete = confirmCard(
         canvas, {"DeleteCard", "The published game, its picture and its plays go for good.", "Cancel", "Delete"},
-        kRow + 2 * kMargin + kGap, [h = Handle<UIManager>(&controller)] {
+        slots.cardTop, [h = Handle<UIManager>(&controller)] {
             if (UIManager* m = h.get()) m->deleteCurrentScene();
         });
     del.onClick.addListener([confirmDelete, h = Handle<UIManager>(&controller)] {

@@ -25,6 +25,7 @@ struct PublishSlot {
 };
 struct PublishSlots {
     PublishSlot save, remove, account;
+    float cardTop = 0;  // from the screen's top to where cards over the editor start (under the top bar)
 };
 
 // Adds the controls to the editor screen (the buttons into `topBar`, a row of the controls' height

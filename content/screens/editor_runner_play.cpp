@@ -27,12 +27,6 @@ public:
     }
 };
 
-engine::Button& hudButton(GameObject& row, const std::string& name, const std::string& caption) {
-    engine::Button& b = ui::button(row, name, caption);
-    ui::rectOf(b).sizeDelta = {kHudButtonWidth, 64};
-    return b;
-}
-
 }  // namespace
 
 void addRunnerTestPlay(engine::Scene& s, AppServices& services, const EditorRunnerWiring& editor) {

@@ -295,6 +295,7 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     constexpr float kPublishWidth = 92;
     PublishSlots slots;
     slots.account = {kMargin, kIconButton};
+    slots.cardTop = kTopBarHeight + kGap;
     slots.remove = {slots.account.fromRight + kIconButton + kGap, kPublishWidth};
     slots.save = {slots.remove.fromRight + kPublishWidth + kGap, kPublishWidth};
     const float saveLocalFromRight = slots.save.fromRight + kPublishWidth + kGap;
@@ -471,7 +472,7 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     GameObject& askCanvas = ui::canvas(s, "LeaveCanvas", 11);
     const ConfirmCard leave = confirmCard(
         askCanvas, {"LeaveCard", "What is placed here and not saved stays behind.", "Stay", "Leave", false},
-        kTopBarHeight + kGap, [&s] { s.engine().loadScreen(catalogue::kHubScreen); });
+        slots.cardTop, [&s] { s.engine().loadScreen(catalogue::kHubScreen); });
     home.onClick.addListener([leave, e, &s] {
         // Something was done: a step to undo or redo (templates, handle drags), or a row in the
         // inventory (primitives, which make no undo step).

@@ -49,14 +49,6 @@ void light(Scene& s) {
     g.addComponent<engine::Light>();
 }
 
-engine::Button& backButton(GameObject& parent, const std::string& name, const std::string& caption,
-                           const std::string& screen) {
-    engine::Button& b = ui::button(parent, name, caption);
-    engine::Engine* e = &parent.scene()->engine();
-    b.onClick.addListener([e, screen] { e->loadScreen(screen); });
-    return b;
-}
-
 // The idle layout's top bar, as the catalogue's screens have it: the title, Back at the left.
 GameObject& topBar(GameObject& parent, const std::string& name, const std::string& title, const std::string& back) {
     GameObject& bar = kit::topBar(parent, title, back);
@@ -81,12 +73,6 @@ engine::Button& wideButton(GameObject& parent, const std::string& name, const st
     engine::Button& b = ui::button(parent, name, caption, ui::ButtonStyle::Accent);
     ui::rectOf(b).place({0.5f, 0}, {0.5f, 0}, {320, 72}, {0, 40});
     b.gameObject().getComponentInChildren<engine::Text>()->fontSize = ui::theme().titleSize;
-    return b;
-}
-
-engine::Button& hudButton(GameObject& row, const std::string& name, const std::string& caption) {
-    engine::Button& b = ui::button(row, name, caption);
-    ui::rectOf(b).sizeDelta = {kHudButtonWidth, 64};
     return b;
 }
 
@@ -164,7 +150,7 @@ void buildTestPlayerScreen(Scene& s, AppServices& services) {
     options.restartThen = RestartThen::ReloadScreen;
     const RunnerStage stage = addRunnerStage(s, services, options);
     RunnerPlayerWiring& w = wiring(s, stage, cam);
-    ui::rectOf(backButton(*stage.hudTopLeft, "btnLeave", "Exit", kGameViewScreen)).sizeDelta = {kHudButtonWidth, 64};
+    ui::rectOf(kit::screenButton(*stage.hudTopLeft, "btnLeave", "Exit", kGameViewScreen)).sizeDelta = {kHudButtonWidth, 64};
 
     GameObject& canvas = ui::canvas(s);
     GameObject& idle = ui::object(canvas, "Idle");
@@ -227,7 +213,7 @@ void buildRunnerScreen(Scene& s, AppServices& services) {
 
     const RunnerStage stage =
         addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Hidden, kModesScreen, RestartThen::ReloadScreen});
-    ui::rectOf(backButton(*stage.hudTopLeft, "btnLeave", "Exit", kModesScreen)).sizeDelta = {kHudButtonWidth, 64};
+    ui::rectOf(kit::screenButton(*stage.hudTopLeft, "btnLeave", "Exit", kModesScreen)).sizeDelta = {kHudButtonWidth, 64};
 
     auto& loader = s.createObject("LoadScNew").addComponent<LoadScNew>();
     loader.assets = services.assets;

@@ -231,4 +231,10 @@ RunnerStage addRunnerStage(engine::Scene& s, AppServices& services, const Runner
     return st;
 }
 
+engine::Button& hudButton(engine::GameObject& row, const std::string& name, const std::string& caption) {
+    engine::Button& b = engine::ui::button(row, name, caption);
+    engine::ui::rectOf(b).sizeDelta = {kHudButtonWidth, 64};
+    return b;
+}
+
 }  // namespace content

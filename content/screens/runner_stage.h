@@ -69,6 +69,9 @@ struct RunnerStage {
 
 inline constexpr float kHudButtonWidth = 104;
 
+// A button of the HUD's top left corner (Stop, Save, Exit), kHudButtonWidth wide.
+engine::Button& hudButton(engine::GameObject& row, const std::string& name, const std::string& caption);
+
 RunnerStage addRunnerStage(engine::Scene& scene, AppServices& services, const RunnerStageOptions& options);
 
 // A ground for the play screens: a collider with its top at y = 0 and a ground grid just under it,
