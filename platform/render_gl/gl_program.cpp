@@ -58,4 +58,9 @@ base::Result<GlProgram> linkProgram(const char* vertex, const char* fragment, st
     return GlProgram(program);
 }
 
+void blendOver() {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 }  // namespace platform::render_gl

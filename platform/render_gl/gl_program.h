@@ -42,4 +42,8 @@ private:
 base::Result<GlProgram> linkProgram(const char* vertexSource, const char* fragmentSource,
                                     std::string_view defines = {});
 
+// Alpha blending "over", the one blend every pass uses: on an opaque frame the alpha stays 1, on a
+// snapshot's transparent background it becomes the coverage. The drawing thread's context.
+void blendOver();
+
 }  // namespace platform::render_gl

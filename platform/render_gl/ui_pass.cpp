@@ -548,9 +548,7 @@ void UiPass::draw(engine::Scene& scene, const engine::Gui& gui, int width, int h
     s.height = height;
     s.batches = 0;
     glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    // The frame's alpha stays 1 (opaque) whatever widgets blend over it.
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    blendOver();  // the frame's alpha stays 1 (opaque) whatever widgets blend over it
     glEnable(GL_SCISSOR_TEST);
     s.current = 0;  // other passes use programs of their own in between
     glBindVertexArray(s.vao);

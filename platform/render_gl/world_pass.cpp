@@ -297,13 +297,6 @@ struct GridProgram {
           fogParams = -1, fogColour = -1, cameraPos = -1;
 };
 
-// Alpha blends "over"; on an opaque frame the alpha stays 1, on a snapshot's transparent
-// background it becomes the coverage.
-void blendOver() {
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-}
-
 // Handles read as solid shapes: mostly their own colour, lit from the viewer.
 constexpr float kOverlayAmbient = 0.6f;
 // Snapshots: as the screen's meshes were first shaded, a third from everywhere.
