@@ -219,11 +219,13 @@ void WorldState::forgetPairs(uint64_t seq) {
 }
 
 void WorldState::transformChanged(GameObject& moved) {
-    if (writingPoses) return;
+    if (writingPoses || (colliders.empty() && bodies.empty())) return;
     // Bodies found on the way moved with everything below them: their parts keep their places on
     // them, only the bodies follow (and their scale may have changed).
-    std::vector<BodyEntry*> found;
-    std::vector<GameObject*> stack{&moved};
+    std::vector<BodyEntry*>& found = movedBodiesScratch;
+    std::vector<GameObject*>& stack = movedObjectsScratch;
+    found.clear();
+    stack.assign(1, &moved);
     while (!stack.empty()) {
         GameObject* g = stack.back();
         stack.pop_back();

@@ -161,6 +161,10 @@ struct WorldState {
     uint64_t nextSeq = 1;
     std::unordered_map<uint64_t, std::unique_ptr<ColliderEntry>> colliders;
     std::map<uint64_t, std::unique_ptr<BodyEntry>> bodies;  // in joining order
+    // transformChanged's walk, kept between calls so a moving object allocates nothing (it is
+    // called for every transform change; nothing it calls comes back into it).
+    std::vector<BodyEntry*> movedBodiesScratch;
+    std::vector<GameObject*> movedObjectsScratch;
     std::vector<uint64_t> dirtyColliders;
     std::vector<uint64_t> dirtyBodies;
     std::map<std::pair<uint64_t, uint64_t>, PairState> pairs;
