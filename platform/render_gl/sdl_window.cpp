@@ -157,17 +157,26 @@ public:
                 case SDL_TEXTINPUT: events.textInput(e.text.text); break;
                 case SDL_MOUSEMOTION:
                     pointer_ = toScreen(e.motion.x, e.motion.y);
-                    events.pointerMove(pointer_);
+                    if (e.motion.state == 0) {
+                        // A hover only needs where the pointer ended: one move after the poll
+                        // (each move lays out the screen's widgets to find what is under it).
+                        hoverPending_ = true;
+                    } else {
+                        events.pointerMove(pointer_);  // a drag sees every step
+                    }
                     break;
                 case SDL_MOUSEBUTTONDOWN:
+                    flushHover(events);
                     pointer_ = toScreen(e.button.x, e.button.y);
                     if (int b = buttonFor(e.button.button); b >= 0) events.pointerDown(pointer_, b);
                     break;
                 case SDL_MOUSEBUTTONUP:
+                    flushHover(events);
                     pointer_ = toScreen(e.button.x, e.button.y);
                     if (int b = buttonFor(e.button.button); b >= 0) events.pointerUp(pointer_, b);
                     break;
                 case SDL_MOUSEWHEEL: {
+                    flushHover(events);
                     // The wheel turns where the pointer last was.
                     float dx = static_cast<float>(e.wheel.x), dy = static_cast<float>(e.wheel.y);
                     if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
@@ -180,6 +189,7 @@ public:
                 default: break;
             }
         }
+        flushHover(events);
         return !closed_;
     }
 
@@ -190,8 +200,16 @@ private:
         return engine::Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(c_->drawer->height() - 1 - y) + 0.5f);
     }
 
+    // The hover move held back during a poll, sent where the pointer last was.
+    void flushHover(engine::EventSystem& events) {
+        if (!hoverPending_) return;
+        hoverPending_ = false;
+        events.pointerMove(pointer_);
+    }
+
     std::shared_ptr<SdlContext> c_;
     engine::Vec2 pointer_{0, 0};
+    bool hoverPending_ = false;
     bool taken_ = false;
     bool closed_ = false;
     int sleepTimeout_ = engine::Engine::kSleepSystemSetting;
