@@ -30,6 +30,16 @@ std::string text(const std::vector<uint32_t>& line) {
     return s;
 }
 
+// A one-line field 100 wide, as a text field lays out its text while focused.
+const UiRect kField{Vec2(50, 0), Vec2(150, 40)};
+TextStyle fieldStyle() {
+    TextStyle style;
+    style.alignment = TextAnchor::MiddleLeft;
+    style.horizontal = Text::HorizontalOverflow::Overflow;
+    style.keepEndVisible = true;
+    return style;
+}
+
 UiRect bounds(const TextLayout& l) {
     UiRect b{Vec2(1e9f), Vec2(-1e9f)};
     for (const auto& g : l.glyphs) {
@@ -127,11 +137,8 @@ TEST(TextLayout, AlignsTheBlockOnBothAxes) {
 
 TEST(TextLayout, AFieldShowsTheEndOfALongTextAndItsCaretAfterIt) {
     auto a = atlas();
-    const UiRect rect{Vec2(50, 0), Vec2(150, 40)};
-    TextStyle style;
-    style.alignment = TextAnchor::MiddleLeft;
-    style.horizontal = Text::HorizontalOverflow::Overflow;
-    style.keepEndVisible = true;
+    const UiRect rect = kField;
+    TextStyle style = fieldStyle();
     const TextLayout l = layoutText(*a, "a text far longer than the field", rect, style);
     const UiRect b = bounds(l);
     EXPECT_LE(b.max.x, rect.max.x + 1);
@@ -151,11 +158,8 @@ TEST(TextLayout, AFieldShowsTheEndOfALongTextAndItsCaretAfterIt) {
 // the caret in view.
 TEST(TextLayout, ACaretInsideTheTextStandsAfterItsCodePointsAndStaysInView) {
     auto a = atlas();
-    const UiRect rect{Vec2(50, 0), Vec2(150, 40)};
-    TextStyle style;
-    style.alignment = TextAnchor::MiddleLeft;
-    style.horizontal = Text::HorizontalOverflow::Overflow;
-    style.keepEndVisible = true;
+    const UiRect rect = kField;
+    TextStyle style = fieldStyle();
     style.caretIndex = 2;
     const TextLayout shortText = layoutText(*a, "town", rect, style);
     EXPECT_NEAR(shortText.caret.x, rect.min.x + a->measure(decodeUtf8("to")), 1.0f);
