@@ -9,10 +9,13 @@ base::Error fail(std::string reason) { return {std::move(reason)}; }
 
 }  // namespace
 
-JwtVerifier::JwtVerifier(JwtVerifierOptions options) : options_(std::move(options)), tokens_(options_.nowSeconds) {}
+JwtVerifier::JwtVerifier(JwtVerifierOptions options) : tokens_(std::move(options.nowSeconds)) {
+    rules_.issuers = std::move(options.issuers);
+    rules_.audience = std::move(options.audience);
+}
 JwtVerifier::~JwtVerifier() = default;
 
-void JwtVerifier::addIssuer(std::string issuer) { options_.issuers.push_back(std::move(issuer)); }
+void JwtVerifier::addIssuer(std::string issuer) { rules_.issuers.push_back(std::move(issuer)); }
 
 base::Result<void> JwtVerifier::addJwks(std::string_view jwksJson) {
     auto added = tokens_.addJwks(jwksJson);
@@ -34,10 +37,7 @@ base::Result<Identity> JwtVerifier::verify(const Request& request) const {
 }
 
 base::Result<Identity> JwtVerifier::verifyToken(std::string_view token) const {
-    net::IdTokenRules rules;
-    rules.issuers = options_.issuers;
-    rules.audience = options_.audience;
-    auto claims = tokens_.verify(token, rules);
+    auto claims = tokens_.verify(token, rules_);
     if (!claims) return claims.error();
     Identity who;
     who.email = claims->email;

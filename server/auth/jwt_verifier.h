@@ -33,6 +33,7 @@ class JwtVerifier final : public TokenVerifier {
     // Adds every RSA key ("kty":"RSA", with "n" and "e") of a JWKS document. An error when the
     // document is malformed or holds no usable key; keys added before stay.
     base::Result<void> addJwks(std::string_view jwksJson);
+    // Trusts tokens from issuer too. Set-up only: before the verifier serves its first request.
     void addIssuer(std::string issuer);
     std::size_t keyCount() const { return tokens_.keyCount(); }
 
@@ -40,7 +41,7 @@ class JwtVerifier final : public TokenVerifier {
     base::Result<Identity> verifyToken(std::string_view token) const;
 
   private:
-    JwtVerifierOptions options_;
+    net::IdTokenRules rules_;  // the issuers and the audience, made once (addIssuer adds to them)
     net::IdTokenVerifier tokens_;
 };
 
