@@ -37,10 +37,6 @@ constexpr float kScrollBottom = kit::kBarHeight;
 
 cloud::BackendApi backendOf(engine::Scene& s) { return cloud::BackendApi(s.engine().settings().backendHost); }
 
-void background(GameObject& canvas) {
-    kit::stretch(kit::panel(canvas, "Background", kit::palette().background, kit::Corners::Square).gameObject());
-}
-
 // The tile template: [Image, Button] > 0 "Name" (Text), 1 "Thumbnail" (Image), 2 "Plays" >
 // 0 "Icon", 1 "Count" (Text).
 void tileTemplate(GameObject& grid) {
@@ -114,7 +110,7 @@ template <class Grid>
 void gridScreen(engine::Scene& s, AppServices& services, const std::string& title, const std::string& back,
                 const EmptyState& emptyState) {
     GameObject& canvas = kit::canvas(s);
-    background(canvas);
+    kit::background(canvas);
     GameObject& grid = tileGrid(canvas);
     GameObject& loading = spinner(canvas);
     GameObject& empty = emptyCard(canvas, emptyState);
@@ -157,7 +153,7 @@ void buildMyGamesScreen(engine::Scene& s, AppServices& services) {
 
 void buildGameViewScreen(engine::Scene& s, AppServices& services) {
     GameObject& canvas = kit::canvas(s);
-    background(canvas);
+    kit::background(canvas);
     kit::topBar(canvas, "Game", kHubScreen);
 
     auto& picture = kit::panel(canvas, "Thumbnail", kit::palette().track);
@@ -255,7 +251,7 @@ void storageManager(engine::Scene& s, AppServices& services) {
 void buildSavedScenesScreen(engine::Scene& s, AppServices& services) {
     storageManager(s, services);
     GameObject& canvas = kit::canvas(s);
-    background(canvas);
+    kit::background(canvas);
     auto& hint = kit::label(canvas, "Hint", "Scenes saved to the cloud. Pick one to play it.", kit::kSmallSize,
                             kit::palette().mutedText);
     kit::place(hint.gameObject(), {0.5f, 1}, {544, 48}, {0, -kit::kBarHeight});

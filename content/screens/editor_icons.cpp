@@ -1,5 +1,7 @@
 #include "content/screens/editor_icons.h"
 
+#include "platform/engine/ui_kit.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -185,6 +187,15 @@ std::shared_ptr<const engine::Sprite> editorIcon(EditorIcon icon) {
         case EditorIcon::ChevronDown: sprite = draw("ChevronDown", chevronDown); break;
     }
     return sprite;
+}
+
+engine::Button& iconButton(engine::GameObject& parent, const std::string& name, EditorIcon icon, engine::Vec4 tint) {
+    engine::Button& b = engine::ui::button(parent, name, "");
+    b.gameObject().findChild("Text")->setActive(false);
+    engine::UiImage& picture = engine::ui::image(b.gameObject(), "Icon", editorIcon(icon), tint);
+    picture.raycastTarget = false;
+    engine::ui::rectOf(picture).place({0.5f, 0.5f}, {30, 30});
+    return b;
 }
 
 }  // namespace content

@@ -5,8 +5,10 @@
 // Threads: frame-loop thread (the first call of each kind draws it).
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_kit.h"
 
 namespace content {
 
@@ -28,5 +30,10 @@ enum class EditorIcon {
 inline constexpr std::size_t kEditorIconCount = static_cast<std::size_t>(EditorIcon::ChevronDown) + 1;
 
 std::shared_ptr<const engine::Sprite> editorIcon(EditorIcon icon);
+
+// A button that shows an icon instead of its caption (the caption's object stays, switched off),
+// 30 x 30 in the middle, letting presses through to the button; size it with its RectTransform.
+engine::Button& iconButton(engine::GameObject& parent, const std::string& name, EditorIcon icon,
+                           engine::Vec4 tint = engine::ui::theme().text);
 
 }  // namespace content

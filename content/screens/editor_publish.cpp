@@ -70,12 +70,8 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     place(del, slots.remove);
     del.gameObject().getComponentInChildren<engine::Text>()->color = ui::theme().danger;
     // The account: a head and shoulders, as apps show it.
-    engine::Button& account = ui::button(topBar, "AccountButton", "");
+    engine::Button& account = iconButton(topBar, "AccountButton", EditorIcon::Account);
     place(account, slots.account);
-    account.gameObject().findChild("Text")->setActive(false);
-    engine::UiImage& person = ui::image(account.gameObject(), "Icon", editorIcon(EditorIcon::Account), ui::theme().text);
-    person.raycastTarget = false;
-    ui::rectOf(person).place({0.5f, 0.5f}, {30, 30});
     auto& signIn = account.gameObject().addComponent<SignIn>();
     signIn.provider = services.signInProvider;
     signIn.cloudAuth = services.cloudAuth;

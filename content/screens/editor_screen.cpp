@@ -184,13 +184,10 @@ engine::Button& textButton(GameObject& parent, const std::string& name, const st
     return b;
 }
 
-// A square button showing an icon (no caption); the icon lets the pointer through to it.
-engine::Button& iconButton(GameObject& parent, const std::string& name, EditorIcon icon, Vec4 tint = ui::theme().text) {
-    engine::Button& b = ui::button(parent, name, "");
-    b.gameObject().findChild("Text")->setActive(false);
-    engine::UiImage& picture = ui::image(b.gameObject(), "Icon", editorIcon(icon), tint);
-    picture.raycastTarget = false;
-    ui::rectOf(picture).place({0.5f, 0.5f}, {30, 30});
+// The editor's icon buttons (no caption; the icon lets the pointer through), one toolbar cell each.
+engine::Button& editorIconButton(GameObject& parent, const std::string& name, EditorIcon icon,
+                                 Vec4 tint = ui::theme().text) {
+    engine::Button& b = iconButton(parent, name, icon, tint);
     ui::rectOf(b).sizeDelta = {kIconButton, kRow};
     return b;
 }
@@ -299,10 +296,10 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     slots.remove = {slots.account.fromRight + kIconButton + kGap, kPublishWidth};
     slots.save = {slots.remove.fromRight + kPublishWidth + kGap, kPublishWidth};
     const float saveLocalFromRight = slots.save.fromRight + kPublishWidth + kGap;
-    engine::Button& saveLocal = iconButton(bar, "SaveLocalButton", EditorIcon::SaveDevice);
+    engine::Button& saveLocal = editorIconButton(bar, "SaveLocalButton", EditorIcon::SaveDevice);
     ui::rectOf(saveLocal).place({1, 0.5f}, {1, 0.5f}, {kIconButton, kRow}, {-saveLocalFromRight, 0});
     // Home leads back to the games (wired at the end, with the card that asks first).
-    engine::Button& home = iconButton(bar, "HomeButton", EditorIcon::Home);
+    engine::Button& home = editorIconButton(bar, "HomeButton", EditorIcon::Home);
     ui::rectOf(home).place({0, 0.5f}, {0, 0.5f}, {kIconButton, kRow}, {kMargin, 0});
     constexpr float kFieldLeft = kMargin + kIconButton + kGap;
     engine::InputField& field = ui::inputField(bar, "SceneName", "Title");
@@ -318,7 +315,7 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     ui::rectOf(toolbar).place({0, 1}, {0, 1}, {kToolbarEnd - kMargin, kRow}, {kMargin, -kToolbarTop});
     float x = 0;
     auto tool = [&](const char* name, EditorIcon icon, Vec4 tint = ui::theme().text) -> engine::Button& {
-        engine::Button& b = iconButton(toolbar, name, icon, tint);
+        engine::Button& b = editorIconButton(toolbar, name, icon, tint);
         ui::rectOf(b).place({0, 0.5f}, {0, 0.5f}, {kIconButton, kRow}, {x, 0});
         x += kIconButton + kToolGap;
         return b;

@@ -15,7 +15,7 @@ using engine::GameObject;
 template <class Loader>
 void build(engine::Scene& s, AppServices& services, const char* subtitle) {
     GameObject& canvas = kit::canvas(s);
-    kit::stretch(kit::panel(canvas, "Background", kit::palette().background, kit::Corners::Square).gameObject());
+    kit::background(canvas);
 
     auto& title = kit::label(canvas, "Title", "Plovik", 64, kit::palette().accent);
     kit::place(title.gameObject(), {0.5f, 0.5f}, {480, 96}, {0, 240});

@@ -28,7 +28,7 @@ void modeCard(GameObject& parent, const std::string& name, const std::string& ti
 
 void buildModesScreen(engine::Scene& s, AppServices&) {
     GameObject& canvas = kit::canvas(s);
-    kit::stretch(kit::panel(canvas, "Background", kit::palette().background, kit::Corners::Square).gameObject());
+    kit::background(canvas);
     kit::topBar(canvas, "Play modes", catalogue::kHubScreen);
     const float top = -kit::kBarHeight - 24;
     modeCard(canvas, "RunnerMode", "Lane runner",

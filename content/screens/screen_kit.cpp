@@ -75,6 +75,10 @@ engine::UiImage& progressRing(GameObject& parent, std::string name, Vec4 colour)
     return ui::progressRing(parent, std::move(name), colour);
 }
 
+void background(GameObject& canvas) {
+    stretch(panel(canvas, "Background", palette().background, Corners::Square).gameObject());
+}
+
 GameObject& topBar(GameObject& canvas, const std::string& title, const std::string& backScreen) {
     GameObject& bar = panel(canvas, "TopBar", palette().surface, Corners::Square).gameObject();
     place(bar, {0.5f, 1}, {576, kBarHeight});

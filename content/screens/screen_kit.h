@@ -46,6 +46,9 @@ engine::RectTransform& stretch(engine::GameObject& object, float left = 0, float
 
 // A canvas over the whole screen, scaled from the 576 x 1024 reference, last among the roots.
 engine::GameObject& canvas(engine::Scene& scene, std::string name = "Canvas", int sortingOrder = 0);
+// The screens' background: a square panel of the background colour over the whole canvas, first
+// under everything built after it.
+void background(engine::GameObject& canvas);
 engine::GameObject& object(engine::GameObject& parent, std::string name);
 // A panel; rounded unless square (backgrounds and bars).
 enum class Corners { Rounded, Square };
