@@ -7,7 +7,13 @@
 using play::setActive;
 
 void RunnerPlayerWiring::update() {
-    engine::GameObject* player = scene().find("RunnerPlayer");
+    // Looked for again only when the one found is gone or switched off (the level's rebuild
+    // replaces it).
+    engine::GameObject* player = player_.get();
+    if (!player || !player->activeInHierarchy()) {
+        player = scene().find("RunnerPlayer");
+        player_ = engine::Handle<engine::GameObject>(player);
+    }
     if (!player) return;
     if (engine::GameObject* s = ObstacleSpawner.get())
         if (auto* spawner = s->getComponent<::ObstacleSpawner>()) spawner->player = engine::Handle<engine::GameObject>(player);

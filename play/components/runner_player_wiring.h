@@ -23,4 +23,7 @@ public:
 
     void update() override;
     void runGame();
+
+private:
+    engine::Handle<engine::GameObject> player_;  // the "RunnerPlayer" found last
 };
