@@ -4,10 +4,7 @@
 // kernel's VmHWM) is then what those replies cost. The resident size after the clients have gone
 // shows whether the memory is given back. Counters in MB (10^6 bytes); the goal is a peak under 100.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "server/testing/http_client.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -36,38 +34,20 @@ constexpr int kClients = 128;
 }
 
 // A plovik-server child on an ephemeral port with a fresh data folder; stopped with SIGTERM and
-// its folder removed when the object goes.
+// its folder removed when the object goes. Waits are bounded, so a server that hangs ends the run.
 class ServerProcess {
 public:
-    ServerProcess() {
-        std::string pattern = (fs::temp_directory_path() / "plovik-memory-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) fail("cannot make a temporary folder");
-        dir_ = pattern;
-        int fds[2];
-        if (::pipe(fds) != 0) fail("pipe");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            const std::string data = dir_.string();
-            ::execl(PLOVIK_SERVER_BINARY, PLOVIK_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data", data.c_str(),
-                    "--dev-issuer", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        FILE* out = ::fdopen(fds[0], "r");
-        char line[256] = {};
-        if (!out || !std::fgets(line, sizeof line, out)) fail("the server printed no address");
-        std::fclose(out);
-        const std::string first(line);
+    ServerProcess() : dir_(makeDataDir()), process_(options(dir_)) {
+        if (!process_.started()) fail("cannot start " PLOVIK_SERVER_BINARY);
+        const auto first = process_.readLine(std::chrono::seconds(30));
+        if (!first) fail("the server printed no address");
         const std::string prefix = "listening on 127.0.0.1:";
-        if (first.rfind(prefix, 0) != 0) fail("unexpected first line: " + first);
-        port_ = static_cast<std::uint16_t>(std::stoi(first.substr(prefix.size())));
+        if (first->rfind(prefix, 0) != 0) fail("unexpected first line: " + *first);
+        port_ = static_cast<std::uint16_t>(std::stoi(first->substr(prefix.size())));
     }
     ~ServerProcess() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        process_.terminate();
+        process_.wait(std::chrono::seconds(30));
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -75,7 +55,7 @@ public:
 
     // A "Vm..." figure of /proc/PID/status in bytes.
     double statusBytes(const std::string& key) const {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+        std::ifstream in("/proc/" + std::to_string(process_.pid()) + "/status");
         std::string name;
         long kb = 0;
         while (in >> name) {
@@ -86,8 +66,17 @@ public:
     }
 
 private:
+    static fs::path makeDataDir() {
+        std::string pattern = (fs::temp_directory_path() / "plovik-memory-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) fail("cannot make a temporary folder");
+        return pattern;
+    }
+    static testsupport::ChildProcess::Options options(const fs::path& dir) {
+        return {{PLOVIK_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data", dir.string(), "--dev-issuer"}, {}, {}, {}};
+    }
+
     fs::path dir_;
-    pid_t pid_ = -1;
+    testsupport::ChildProcess process_;
     std::uint16_t port_ = 0;
 };
 

@@ -85,6 +85,7 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0 && pidFd_ >= 0; }
+    pid_t pid() const { return pid_; }
     bool running() const { return started() && !exitCode_; }
 
     // The exit status once the program has ended within timeout; nullopt if it has not (or was
