@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "catalogue/components/grid_view_games.h"
 #include "content/screen_list.h"
 #include "content/screens/catalogue_screens.h"
@@ -38,13 +39,6 @@ std::vector<std::string> samplePictures() {
         if (entry.path().extension() == ".png")
             if (auto bytes = engine::files::readFile(entry.path())) out.push_back(*bytes);
     return out;
-}
-
-fs::path freshFolder(const std::string& tag) {
-    const fs::path dir = fs::temp_directory_path() / ("plovik-catalogue-bench-" + tag);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 // n thumbnails in data/images, named game0 .. game(n-1).
@@ -119,7 +113,8 @@ struct Hub {
 
 void HubEveryTileShown(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const fs::path root = freshFolder("hub");
+    const bench::BenchFolder folder("catalogue-bench-hub");  // outlives the hub
+    const fs::path& root = folder.path();
     storeThumbnails(root / "data", n);
     Hub hub;
     std::string error;
@@ -153,7 +148,6 @@ void HubEveryTileShown(benchmark::State& state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    fs::remove_all(root);
 }
 BENCHMARK(HubEveryTileShown)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -169,7 +163,8 @@ BENCHMARK(DecodeThumbnail)->Unit(benchmark::kMillisecond);
 
 void LoaderDecodes(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const fs::path root = freshFolder("loader");
+    const bench::BenchFolder folder("catalogue-bench-loader");
+    const fs::path& root = folder.path();
     storeThumbnails(root, n);
     engine::MainThreadQueue queue;
     engine::ImageLoader loader(queue);
@@ -182,7 +177,6 @@ void LoaderDecodes(benchmark::State& state) {
         benchmark::DoNotOptimize(ops);
     }
     state.counters["workers"] = loader.workerCount();
-    fs::remove_all(root);
 }
 BENCHMARK(LoaderDecodes)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "content/screens/editor_screen.h"
 #include "content/templates/asset_templates.h"
 #include "platform/engine.h"
@@ -39,6 +40,7 @@
 namespace {
 
 struct Editor : testsupport::AppParts {
+    bench::BenchFolder folder{"editor-bench"};  // the data folder; outlives the engine
     engine::Log log{false};
     engine::ScreenRegistry screens;
     std::unique_ptr<engine::Engine> engine;
@@ -53,7 +55,7 @@ struct Editor : testsupport::AppParts {
             return false;
         }
         engine::EngineConfig cfg;
-        cfg.dataDir = std::filesystem::temp_directory_path() / "plovik-editor-bench";
+        cfg.dataDir = folder.path();
         screens.add(content::kEditorScreen, [this](engine::Scene& s) { content::buildEditorScreen(s, *services); });
         engine = std::make_unique<engine::Engine>(log, screens, cfg, std::make_unique<engine::ManualClock>(),
                                                   std::move(renderer).value());

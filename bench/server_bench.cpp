@@ -12,6 +12,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_folder.h"
 #include "server/server.h"
 #include "server/testing/http_client.h"
 
@@ -28,11 +29,8 @@ using server::testing::HttpClient;
 class BenchServer {
 public:
     explicit BenchServer(unsigned threads) {
-        std::string pattern = (fs::temp_directory_path() / "plovik-server-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) fail("cannot make a temporary folder");
-        dir_ = pattern;
         server::ServerOptions o;
-        o.dataDir = dir_;
+        o.dataDir = dir_.path();
         o.devIssuer = true;
         o.threads = threads;
         o.log = [](std::string_view) {};  // the benchmark measures serving, not logging to a terminal
@@ -54,15 +52,11 @@ public:
         const auto list = nlohmann::json::parse(c.request("GET", "/api/checkgames").body, nullptr, false);
         if (!list.is_array() || list.size() != 50) fail("the game list does not hold the 50 games");
     }
-    ~BenchServer() {
-        server_->stop();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    ~BenchServer() { server_->stop(); }
     std::uint16_t port() const { return server_->port(); }
 
 private:
-    fs::path dir_;
+    bench::BenchFolder dir_{"server-bench"};  // made before the server, removed after it stopped
     std::unique_ptr<server::Server> server_;
 };
 

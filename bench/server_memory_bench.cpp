@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "server/testing/http_client.h"
 #include "tests/support/child_process.h"
 
@@ -37,7 +38,7 @@ constexpr int kClients = 128;
 // its folder removed when the object goes. Waits are bounded, so a server that hangs ends the run.
 class ServerProcess {
 public:
-    ServerProcess() : dir_(makeDataDir()), process_(options(dir_)) {
+    ServerProcess() : process_(options(dir_.path())) {
         if (!process_.started()) fail("cannot start " PLOVIK_SERVER_BINARY);
         const auto first = process_.readLine(std::chrono::seconds(30));
         if (!first) fail("the server printed no address");
@@ -48,8 +49,6 @@ public:
     ~ServerProcess() {
         process_.terminate();
         process_.wait(std::chrono::seconds(30));
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     std::uint16_t port() const { return port_; }
 
@@ -66,16 +65,11 @@ public:
     }
 
 private:
-    static fs::path makeDataDir() {
-        std::string pattern = (fs::temp_directory_path() / "plovik-memory-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) fail("cannot make a temporary folder");
-        return pattern;
-    }
     static testsupport::ChildProcess::Options options(const fs::path& dir) {
         return {{PLOVIK_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data", dir.string(), "--dev-issuer"}, {}, {}, {}};
     }
 
-    fs::path dir_;
+    bench::BenchFolder dir_{"memory-bench"};  // outlives the server, which is stopped first
     testsupport::ChildProcess process_;
     std::uint16_t port_ = 0;
 };

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/bench_folder.h"
 #include "content/screens/editor_screen.h"
 #include "content/templates/asset_templates.h"
 #include "editor/components/ui_manager.h"
@@ -40,6 +41,7 @@ namespace {
 
 // The editor screen on a headless renderer of the given size.
 struct EditorScreen : testsupport::AppParts {
+    bench::BenchFolder folder{"thumbnail-bench"};  // the data folder; outlives the engine
     engine::Log log{false};
     engine::ScreenRegistry screens;
     std::unique_ptr<engine::Engine> loop;
@@ -51,7 +53,7 @@ struct EditorScreen : testsupport::AppParts {
             std::exit(1);
         }
         engine::EngineConfig config;
-        config.dataDir = std::filesystem::temp_directory_path() / "plovik-thumbnail-bench";
+        config.dataDir = folder.path();
         loop = std::make_unique<engine::Engine>(log, screens, config, std::make_unique<engine::ManualClock>(),
                                                 std::move(renderer).value());
         wire(*loop, config.dataDir);
