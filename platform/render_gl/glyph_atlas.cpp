@@ -103,7 +103,7 @@ const Glyph& GlyphAtlas::glyph(uint32_t cp) const {
     return glyphs_['?'];
 }
 
-float GlyphAtlas::measure(const std::vector<uint32_t>& codePoints) const {
+float GlyphAtlas::measure(std::span<const uint32_t> codePoints) const {
     float w = 0;
     for (uint32_t cp : codePoints) w += glyph(cp).advance;
     return w;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -43,7 +44,7 @@ public:
     // The glyph for a code point ('?' when not covered).
     const Glyph& glyph(uint32_t codePoint) const;
     // The advance of a run of code points.
-    float measure(const std::vector<uint32_t>& codePoints) const;
+    float measure(std::span<const uint32_t> codePoints) const;
 
 private:
     int pixelSize_ = 0;

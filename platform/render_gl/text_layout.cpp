@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <span>
 
 namespace platform::render_gl {
 
@@ -16,7 +18,7 @@ bool isSpace(uint32_t cp) { return cp == ' ' || cp == '\t'; }
 
 // The line cut so that it and "..." fit the width (trailing spaces dropped before the dots).
 Line withEllipsis(const GlyphAtlas& atlas, Line line, float width) {
-    const Line dots{'.', '.', '.'};
+    static constexpr uint32_t dots[] = {'.', '.', '.'};
     const float dotsWidth = atlas.measure(dots);
     float w = atlas.measure(line);
     while (!line.empty() && w + dotsWidth > width) {
@@ -24,7 +26,7 @@ Line withEllipsis(const GlyphAtlas& atlas, Line line, float width) {
         line.pop_back();
     }
     while (!line.empty() && isSpace(line.back())) line.pop_back();
-    line.insert(line.end(), dots.begin(), dots.end());
+    line.insert(line.end(), std::begin(dots), std::end(dots));
     return line;
 }
 
@@ -49,8 +51,9 @@ void wrap(const GlyphAtlas& atlas, const Line& paragraph, float width, std::vect
         while (spaceEnd < n && isSpace(paragraph[spaceEnd])) ++spaceEnd;
         size_t wordEnd = spaceEnd;
         while (wordEnd < n && !isSpace(paragraph[wordEnd])) ++wordEnd;
-        const Line spaces(paragraph.begin() + static_cast<ptrdiff_t>(i), paragraph.begin() + static_cast<ptrdiff_t>(spaceEnd));
-        const Line word(paragraph.begin() + static_cast<ptrdiff_t>(spaceEnd), paragraph.begin() + static_cast<ptrdiff_t>(wordEnd));
+        // Views into the paragraph: measured and copied into the line, never copied on their own.
+        const std::span<const uint32_t> spaces(paragraph.data() + i, spaceEnd - i);
+        const std::span<const uint32_t> word(paragraph.data() + spaceEnd, wordEnd - spaceEnd);
         i = wordEnd;
         const float spaceWidth = atlas.measure(spaces);
         const float wordWidth = atlas.measure(word);
@@ -60,7 +63,7 @@ void wrap(const GlyphAtlas& atlas, const Line& paragraph, float width, std::vect
             lineWidth += spaceWidth;
         } else if (!any) {
             // Leading spaces of the paragraph are kept (indentation).
-            line = spaces;
+            line.assign(spaces.begin(), spaces.end());
             lineWidth = spaceWidth;
         }
         any = true;
@@ -124,7 +127,7 @@ TextLayout layoutText(const GlyphAtlas& atlas, std::string_view text, const engi
         float x = rect.min.x + (width - lineWidth) * engine::anchorX(style.alignment);
         float caretOffset = 0;
         const size_t caretHere = caretInLine && i == 0 ? std::min(style.caretIndex, line.size()) : 0;
-        if (caretInLine && i == 0) caretOffset = atlas.measure(Line(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(caretHere)));
+        if (caretInLine && i == 0) caretOffset = atlas.measure(std::span<const uint32_t>(line.data(), caretHere));
         if (style.keepEndVisible && lineWidth > width) {
             x = rect.max.x - lineWidth;
             if (caretInLine && i == 0 && x + caretOffset < rect.min.x) x = rect.min.x - caretOffset;
