@@ -3,8 +3,8 @@
 #include "editor/components/template_spawn_point.h"
 #include "play/components/obstacle_spawner.h"
 #include "play/components/runner_player_movement.h"
+#include "play/components/runner_player_wiring.h"
 #include "play/object_switch.h"
-#include "platform/virtual_camera.h"
 
 using play::setActive;
 
@@ -31,12 +31,9 @@ void HideObjects_Runner::startGame() {
     setActive(ObstacleSpawner, true);
 
     engine::GameObject* player = TemplateSpawnPoint::theplayerpassed.get();
-    engine::GameObject* s = ObstacleSpawner.get();
-    if (auto* spawner = s ? s->getComponent<::ObstacleSpawner>() : nullptr)
-        spawner->player = engine::Handle<engine::GameObject>(player);
-    if (engine::GameObject* v = virtualCam.get())
-        if (auto* cam = v->getComponent<platform::vcam::VirtualCamera>()) cam->setFollow(player);
+    (void)followRunner(player, ObstacleSpawner, virtualCam);
     log().info("kajamaa" + (player ? player->name() : std::string()));
+    engine::GameObject* s = ObstacleSpawner.get();
     const auto* keeper = s ? s->getComponent<RunnerPlayerMovement>() : nullptr;
     const engine::Text* coins = keeper ? keeper->Coins.get() : nullptr;
     log().info("kacoin" + (coins ? coins->text : std::string()));

@@ -4,8 +4,8 @@
 #include "play/components/level_build_routine.h"
 #include "play/components/obstacle_spawner.h"
 #include "play/components/runner_player_movement.h"
+#include "play/components/runner_player_wiring.h"
 #include "play/object_switch.h"
-#include "platform/virtual_camera.h"
 
 using play::setActive;
 
@@ -26,13 +26,7 @@ void LoadScNew::update() {
     runplayer = engine::Handle<engine::GameObject>(player);
     if (!player) return;
     log().info("found" + player->name());
-    if (engine::GameObject* s = ObstacleSpawner.get())
-        if (auto* spawner = s->getComponent<::ObstacleSpawner>()) {
-            spawner->player = runplayer;
-            log().info("kajamaa" + player->name());
-        }
-    if (engine::GameObject* v = virtualCam.get())
-        if (auto* cam = v->getComponent<platform::vcam::VirtualCamera>()) cam->setFollow(player);
+    if (followRunner(player, ObstacleSpawner, virtualCam)) log().info("kajamaa" + player->name());
     setActive(playerScrp, true);
     if (engine::GameObject* plane = scene().find("PlaneRunner")) plane->setActive(false);
 }

@@ -15,11 +15,18 @@ void RunnerPlayerWiring::update() {
         player_ = engine::Handle<engine::GameObject>(player);
     }
     if (!player) return;
-    if (engine::GameObject* s = ObstacleSpawner.get())
-        if (auto* spawner = s->getComponent<::ObstacleSpawner>()) spawner->player = engine::Handle<engine::GameObject>(player);
+    (void)followRunner(player, ObstacleSpawner, virtualCam);
+    setActive(playerScrp, true);
+}
+
+bool followRunner(engine::GameObject* player, const engine::Handle<engine::GameObject>& spawnerObject,
+                  const engine::Handle<engine::GameObject>& virtualCam) {
+    ObstacleSpawner* spawner = nullptr;
+    if (engine::GameObject* s = spawnerObject.get()) spawner = s->getComponent<ObstacleSpawner>();
+    if (spawner) spawner->player = engine::Handle<engine::GameObject>(player);
     if (engine::GameObject* v = virtualCam.get())
         if (auto* cam = v->getComponent<platform::vcam::VirtualCamera>()) cam->setFollow(player);
-    setActive(playerScrp, true);
+    return spawner != nullptr;
 }
 
 void RunnerPlayerWiring::runGame() {

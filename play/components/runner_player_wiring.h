@@ -11,6 +11,12 @@
 // Frame-loop thread only. Every object is a weak handle set by the screen.
 #include "platform/engine.h"
 
+// What every runner screen does with its runner: the spawner on spawnerObject takes it as its
+// player (true when there is such a spawner) and the virtual camera on virtualCam follows it.
+// player may be null (no runner): the spawner then has none and the camera follows nothing.
+bool followRunner(engine::GameObject* player, const engine::Handle<engine::GameObject>& spawnerObject,
+                  const engine::Handle<engine::GameObject>& virtualCam);
+
 class RunnerPlayerWiring : public engine::Component {
 public:
     const char* typeName() const override { return "RunnerPlayerWiring"; }
