@@ -33,6 +33,8 @@ struct RenderOptions {
 };
 
 // A renderer drawing offscreen (EGL surfaceless + a framebuffer object), width × height pixels.
+// Lifetime: the live headless renderers share one EGL display; the last one destroyed terminates
+// it, and the driver's threads end with it.
 base::Result<std::unique_ptr<engine::Renderer>> createHeadlessRenderer(int width, int height,
                                                                        const RenderOptions& options = {});
 

@@ -1,3 +1,7 @@
+#include <filesystem>
+#include <iterator>
+#include <memory>
+
 #include "tests/platform_render/render_fixture.h"
 
 using namespace engine;
@@ -200,6 +204,33 @@ TEST(HeadlessRender, TwoRenderersOnOneThreadKeepTheirOwnFrames) {
     });
     EXPECT_TRUE(redDominant(a.shot().pixel(kW / 2, kH / 2)));
     EXPECT_TRUE(greenDominant(b.shot().pixel(kW / 2, kH / 2)));
+}
+
+// The driver's threads (a rasteriser and a compute worker per core) live as long as a renderer
+// does: a process whose renderers are gone ends with no thread of the driver's still running,
+// and a renderer that outlives another keeps drawing.
+TEST(HeadlessRender, TheLastRendererToGoTakesTheDriversThreadsWithItAndTheOthersDrawOn) {
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+    };
+    const auto before = threads();
+    for (int round = 0; round < 2; ++round) {
+        auto first = std::make_unique<RenderFixture>();
+        RenderFixture second;
+        START_OR_SKIP(*first, [](Scene& s) {
+            addCamera(s);
+            addCube(s, Vec3(0), Vec4(1, 0, 0, 1));
+        });
+        START_OR_SKIP(second, [](Scene& s) {
+            addCamera(s);
+            addCube(s, Vec3(0), Vec4(0, 1, 0, 1));
+        });
+        EXPECT_TRUE(redDominant(first->shot().pixel(kW / 2, kH / 2)));
+        first.reset();
+        second.engine->step();
+        EXPECT_TRUE(greenDominant(second.shot().pixel(kW / 2, kH / 2))) << "round " << round;
+    }
+    EXPECT_EQ(threads(), before);
 }
 
 TEST(HeadlessRender, SpritesShowTheirPictureTintedAndCutByTheFill) {
