@@ -5,10 +5,10 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
-#include <chrono>
 #include <climits>
 #include <nlohmann/json.hpp>
 
+#include "base/wall_clock.h"
 #include "net/base64url.h"
 
 namespace net {
@@ -165,10 +165,7 @@ base::Result<IdTokenClaims> IdTokenVerifier::verify(std::string_view token, cons
     }
     if (!audienceOk) return refused("ID token is for another audience");
 
-    const std::int64_t now = nowSeconds_ ? nowSeconds_()
-                                         : std::chrono::duration_cast<std::chrono::seconds>(
-                                               std::chrono::system_clock::now().time_since_epoch())
-                                               .count();
+    const std::int64_t now = nowSeconds_ ? nowSeconds_() : base::unixSeconds();
     auto exp = numericClaim(c, "exp");
     if (!exp) return refused("ID token has no expiry");
     if (*exp <= now) return refused("ID token has expired");

@@ -1,6 +1,6 @@
-#include <chrono>
-
 #include "platform/sign_in.h"
+
+#include "base/wall_clock.h"
 
 namespace platform::sign_in {
 
@@ -12,9 +12,7 @@ void Session::signedIn(std::string email, std::string idToken, std::int64_t expi
 }
 
 std::string Session::idToken() const {
-    const auto now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return expiresAt_ > now ? idToken_ : std::string();
+    return expiresAt_ > base::unixSeconds() ? idToken_ : std::string();
 }
 
 }  // namespace platform::sign_in

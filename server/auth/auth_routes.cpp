@@ -1,12 +1,13 @@
 #include "server/auth/auth_routes.h"
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "base/ascii.h"
+#include "base/wall_clock.h"
 #include "net/crypto.h"
 #include "net/url_encoding.h"
 #include "server/auth/dev_issuer.h"
@@ -22,11 +23,6 @@ constexpr std::size_t kMaxValueBytes = 512;  // state, nonce and the like; an UR
 constexpr std::size_t kMaxRedirectBytes = 2048;
 
 std::string dumpJson(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
-
-std::int64_t systemNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string htmlEscape(std::string_view text) {
     std::string out;
@@ -65,22 +61,12 @@ Response oauthError(int status, const std::string& error, const std::string& des
     return r;
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 // The fields of a request: its query, then an url-encoded body. nullopt for a malformed form or a
 // body of another type.
 std::optional<net::Fields> fieldsOf(const Request& request) {
     net::Fields out = request.query;
     if (request.body.empty()) return out;
-    if (!startsWithNoCase(request.header("content-type"), "application/x-www-form-urlencoded")) return std::nullopt;
+    if (!base::startsWithIgnoreCase(request.header("content-type"), "application/x-www-form-urlencoded")) return std::nullopt;
     auto body = net::formDecode(request.body);
     if (!body) return std::nullopt;
     out.insert(out.end(), body->begin(), body->end());
@@ -325,7 +311,7 @@ public:
     }
 
 private:
-    std::int64_t now() const { return deps_.nowSeconds ? deps_.nowSeconds() : systemNow(); }
+    std::int64_t now() const { return deps_.nowSeconds ? deps_.nowSeconds() : base::unixSeconds(); }
     void purgeExpired() {
         const std::int64_t t = now();
         std::erase_if(codes_, [t](const auto& entry) { return entry.second.expiresAt <= t; });
