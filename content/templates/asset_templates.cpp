@@ -119,16 +119,21 @@ std::unique_ptr<GameObject> coin(std::string name) {
     return g;
 }
 
-// The player running into the obstacle sets "HitObstacl".
-std::unique_ptr<GameObject> obstacle(std::string name) {
+// What makes an obstacle one, after its shapes and collider: the player running into it sets
+// "HitObstacl".
+void obstacleParts(GameObject& g) {
     namespace ch = platform::character;
+    g.addComponent<ch::Actions>().add<ch::ActionVariableSet>("HitObstacl", int64_t{1});
+    auto& trigger = g.addComponent<ch::Trigger>();
+    trigger.on = ch::TriggerOn::Collision;
+    trigger.otherTag = "Player";
+}
+
+std::unique_ptr<GameObject> obstacle(std::string name) {
     auto g = root(std::move(name), "Obstacle");
     shape(*g, PrimitiveType::Cube, "Block", {0, 0.5f, 0}, {1.5f, 1, 0.5f}, kDanger);
     box(*g, {0, 0.5f, 0}, {1.5f, 1, 0.5f});
-    g->addComponent<ch::Actions>().add<ch::ActionVariableSet>("HitObstacl", int64_t{1});
-    auto& trigger = g->addComponent<ch::Trigger>();
-    trigger.on = ch::TriggerOn::Collision;
-    trigger.otherTag = "Player";
+    obstacleParts(*g);
     return g;
 }
 
@@ -192,17 +197,13 @@ void trackCoin(GameObject& segment, float lane, float z) {
 
 // A block that fills one lane (lanes are 1 apart): the player running into it ends the run.
 void trackBlock(GameObject& segment, float lane, float z) {
-    namespace ch = platform::character;
     auto g = GameObject::create("Obstacle");
     g->setTag("Obstacle");
     g->transform().setLocalPosition({lane, 0, z});
     shape(*g, PrimitiveType::Cube, "Block", {0, 0.5f, 0}, {0.8f, 1, 0.5f}, kDanger);
     shape(*g, PrimitiveType::Cube, "Stripe", {0, 0.75f, -0.26f}, {0.82f, 0.14f, 0.02f}, kLaneLine);
     box(*g, {0, 0.5f, 0}, {0.8f, 1, 0.5f});
-    g->addComponent<ch::Actions>().add<ch::ActionVariableSet>("HitObstacl", int64_t{1});
-    auto& trigger = g->addComponent<ch::Trigger>();
-    trigger.on = ch::TriggerOn::Collision;
-    trigger.otherTag = "Player";
+    obstacleParts(*g);
     segment.addChild(std::move(g));
 }
 
