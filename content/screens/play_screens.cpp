@@ -100,12 +100,17 @@ public:
     Handle<GameObject> again;  // shown once the fight is decided
     void update() override {
         using platform::character::Character;
-        auto of = [&](const char* tag) -> const Character* {
-            const GameObject* g = scene().findWithTag(tag);
+        // Looked for again only when the one found is gone or switched off.
+        auto of = [&](Handle<GameObject>& found, const char* tag) -> const Character* {
+            const GameObject* g = found.get();
+            if (!g || !g->activeInHierarchy()) {
+                g = scene().findWithTag(tag);
+                found = Handle<GameObject>(g);
+            }
             return g ? g->getComponent<Character>() : nullptr;
         };
-        const Character* you = of("Player");
-        const Character* them = of("Enemy");
+        const Character* you = of(you_, "Player");
+        const Character* them = of(them_, "Enemy");
         auto fill = [](const Handle<engine::UiImage>& bar, const Character* c) {
             if (engine::UiImage* b = bar.get()) b->setFillAmount(c && c->maxHealth > 0 ? c->health / c->maxHealth : 0);
         };
@@ -116,6 +121,9 @@ public:
         if (engine::Text* t = message.get()) t->text = lost ? "Knocked out" : (won ? "You win!" : "");
         if (GameObject* a = again.get(); a && a->activeSelf() != (lost || won)) a->setActive(lost || won);
     }
+
+private:
+    Handle<GameObject> you_, them_;
 };
 
 engine::UiImage& healthBar(GameObject& parent, const std::string& name, const std::string& caption, float x, Vec4 color) {
