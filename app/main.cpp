@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
     services.assets = &assets;
     services.templates = &assets;
     // ---- end asset catalogue ----
+    // Pictures decode off the frame loop: the catalogue's tiles and the adverts' thumbnails.
+    engine::ImageLoader images(loop.mainThread());
+    services.images = &images;
     // ---- sign-in and adverts (owner: publish) ----
     // The token of the account signed in during this run goes with every cloud request.
     platform::sign_in::Session session;
@@ -133,16 +136,14 @@ int main(int argc, char** argv) {
     services.signInProvider = provider.get();
     services.cloudAuth = &cloudAuth;
     services.session = &session;
-    platform::ads::Ads ads(loop, http, {settings.adsEnabled(), settings.backendHost, std::move(placements).value()});
+    platform::ads::Ads ads(loop, http, images, {settings.adsEnabled(), settings.backendHost, std::move(placements).value()});
     services.ads = &ads;
     if (script) {
         script->attachSignIn(scripted);
         script->attachAds(&ads);
     }
     // ---- end sign-in and adverts ----
-    // ---- catalogue (owner: catalogue): pictures off the frame loop, sharing, toasts ----
-    engine::ImageLoader images(loop.mainThread());
-    services.images = &images;
+    // ---- catalogue (owner: catalogue): sharing, toasts ----
     platform::toast::Toasts toasts(loop);
     services.toasts = &toasts;
     // The desktop's clipboard needs the window; without one the text stays with this run.

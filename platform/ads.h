@@ -29,7 +29,8 @@
 // A listener tied to a component is dropped once that component is destroyed.
 // Driving: the owner calls tick() once after every frame (Engine::setAfterFrame). Load delays run
 // on the engine's unscaled clock, so under the manual clock they pass at once; the list and
-// thumbnail requests count as I/O in flight, which the manual clock settles.
+// thumbnail requests, and the thumbnail's decode on the image loader's workers, count as I/O in
+// flight, which the manual clock settles.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "platform/engine/frame_loop.h"
 #include "platform/engine/http.h"
 #include "platform/engine/image.h"
+#include "platform/engine/image_loader.h"
 #include "platform/engine/object.h"
 
 namespace platform::ads {
@@ -164,8 +166,8 @@ public:
         std::vector<PlacementConfig> placements;
     };
 
-    // engine and http must outlive the Ads.
-    Ads(engine::Engine& engine, engine::HttpClient& http, Config config);
+    // engine, http and images must outlive the Ads.
+    Ads(engine::Engine& engine, engine::HttpClient& http, engine::ImageLoader& images, Config config);
     ~Ads();
     Ads(const Ads&) = delete;
     Ads& operator=(const Ads&) = delete;

@@ -33,12 +33,15 @@ struct Placement::State {
 
 struct Ads::Impl {
     engine::HttpClient& http;
+    engine::ImageLoader& images;  // thumbnails decode off the frame loop
     std::size_t nextGame = 0;  // which listed game the next advert promotes
     std::shared_ptr<int> alive = std::make_shared<int>(0);  // posted work and continuations hold it weakly
 
     void startLoad(Ads& ads, Placement& p);
     void fetch(Ads& ads, Placement& p);
     void failLoad(Placement& p, const std::string& reason);
+    // The failure reported on the next frame, like every outcome; the placement waits meanwhile.
+    void failLater(Ads& ads, Placement& p, std::string reason);
     void loaded(Ads& ads, Placement& p, HouseAdvert advert);
     void showPanel(Ads& ads, Placement& p);
     void close(Placement& p);
@@ -75,8 +78,8 @@ void Placement::show() {
     ads_.impl_->showPanel(ads_, *this);
 }
 
-Ads::Ads(engine::Engine& engine, engine::HttpClient& http, Config config)
-    : engine_(engine), config_(std::move(config)), impl_(std::make_unique<Impl>(Impl{http})) {
+Ads::Ads(engine::Engine& engine, engine::HttpClient& http, engine::ImageLoader& images, Config config)
+    : engine_(engine), config_(std::move(config)), impl_(std::make_unique<Impl>(Impl{http, images})) {
     while (!config_.backendHost.empty() && config_.backendHost.back() == '/') config_.backendHost.pop_back();
     for (const auto& pc : config_.placements)
         placements_.push_back(std::make_unique<Placement>(Placement::Key{}, *this, pc));
@@ -144,23 +147,10 @@ void Ads::tick() {
 void Ads::Impl::startLoad(Ads& ads, Placement& p) {
     Placement::State& st = *p.state_;
     ++st.loadId;
-    if (!ads.enabled()) {
-        // Reported on the next frame, like every outcome.
-        ads.engine_.mainThread().post([this, alive = std::weak_ptr<int>(alive), &p, id = st.loadId] {
-            if (!alive.expired() && p.state_->loadId == id) failLoad(p, kAdvertsOff);
-        });
-        st.phase = Phase::Fetching;
-        return;
-    }
+    if (!ads.enabled()) return failLater(ads, p, kAdvertsOff);
     if (p.kind() == PlacementKind::Banner) {
         engine::Scene* scene = ads.engine_.activeScene();
-        if (!scene) {
-            ads.engine_.mainThread().post([this, alive = std::weak_ptr<int>(alive), &p, id = st.loadId] {
-                if (!alive.expired() && p.state_->loadId == id) failLoad(p, "no screen to show the banner on");
-            });
-            st.phase = Phase::Fetching;
-            return;
-        }
+        if (!scene) return failLater(ads, p, "no screen to show the banner on");
         st.view = engine::Handle<engine::GameObject>(&buildBannerStrip(*scene, p.config().position));
     }
     if (ads.initialized_) {
@@ -177,6 +167,14 @@ void Ads::Impl::failLoad(Placement& p, const std::string& reason) {
     st.advert.reset();
     ++st.loadId;
     p.onFailedToLoad.invoke(reason);
+}
+
+void Ads::Impl::failLater(Ads& ads, Placement& p, std::string reason) {
+    ads.engine_.mainThread().post(
+        [this, alive = std::weak_ptr<int>(alive), &p, id = p.state_->loadId, reason = std::move(reason)] {
+            if (!alive.expired() && p.state_->loadId == id) failLoad(p, reason);
+        });
+    p.state_->phase = Phase::Fetching;
 }
 
 void Ads::Impl::fetch(Ads& ads, Placement& p) {
@@ -196,9 +194,12 @@ void Ads::Impl::fetch(Ads& ads, Placement& p) {
         http.start(std::move(image)).then([this, &ads, &p, id, game, alive](const engine::HttpResponse& img) {
             if (alive.expired() || p.state_->loadId != id) return;
             if (!img.ok()) return failLoad(p, "the thumbnail of " + game + ": " + img.error);
-            auto decoded = engine::decodePng(img.body, engine::kThumbnailImageLimits);
-            if (!decoded) return failLoad(p, "the thumbnail of " + game + " is not a PNG image");
-            loaded(ads, p, HouseAdvert{game, std::make_shared<const engine::Image>(std::move(decoded).value())});
+            images.decodePng(img.body, engine::kThumbnailImageLimits)
+                .then([this, &ads, &p, id, game, alive](const engine::Result<engine::Image>& decoded) {
+                    if (alive.expired() || p.state_->loadId != id) return;
+                    if (!decoded) return failLoad(p, "the thumbnail of " + game + " is not a PNG image");
+                    loaded(ads, p, HouseAdvert{game, std::make_shared<const engine::Image>(*decoded)});
+                });
         });
     });
 }

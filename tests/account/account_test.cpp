@@ -207,9 +207,10 @@ protected:
         fx.create();
         fx.engine->loadScreenNow("Start");
         http = std::make_unique<engine::HttpClient>(fx.engine->mainThread(), fx.log);
+        images = std::make_unique<engine::ImageLoader>(fx.engine->mainThread(), 1);
         auto placements = platform::ads::parsePlacements(content::advertPlacementsFile());
         ASSERT_TRUE(placements) << placements.error().message;
-        ads = std::make_unique<platform::ads::Ads>(*fx.engine, *http,
+        ads = std::make_unique<platform::ads::Ads>(*fx.engine, *http, *images,
                                                    platform::ads::Ads::Config{true, backend->baseUrl(), *placements});
         fx.engine->setAfterFrame([this](engine::Engine&) { ads->tick(); });
         services = std::make_unique<content::AppServices>(level::DataFolder(fx.dataDir));
@@ -217,6 +218,7 @@ protected:
     }
     void TearDown() override {
         ads.reset();
+        images.reset();
         http.reset();
     }
     engine::HttpResponse send(engine::HttpRequest r) {
@@ -243,6 +245,7 @@ protected:
     testsupport::EngineFixture fx;
     std::unique_ptr<testsupport::TestServer> backend;
     std::unique_ptr<engine::HttpClient> http;
+    std::unique_ptr<engine::ImageLoader> images;
     std::unique_ptr<platform::ads::Ads> ads;
     std::unique_ptr<content::AppServices> services;
 };

@@ -192,11 +192,12 @@ TEST(AutomationScript, SignInStepsAnswerTheSignInThatAsksAndAdsStepsStopAPlaceme
     fx.screens.add("s", [](Scene&) {});
     Engine& e = fx.start("s");
     HttpClient http(e.mainThread(), fx.log);
+    engine::ImageLoader images(e.mainThread(), 1);
     platform::sign_in::Session session;
     platform::sign_in::ScriptedSignIn provider(e, http, session, "http://127.0.0.1:1/.well-known/openid-configuration");
     auto placements = platform::ads::parsePlacements("[Banner Ad]\nkind = banner\n");
     ASSERT_TRUE(placements);
-    platform::ads::Ads ads(e, http, {true, "http://127.0.0.1:1", *placements});
+    platform::ads::Ads ads(e, http, images, {true, "http://127.0.0.1:1", *placements});
     auto run = [&](const std::string& text, bool withProvider) {
         auto script = app::AutomationScript::parse(text);
         EXPECT_TRUE(script);

@@ -84,7 +84,7 @@ void CatalogueFixture::open(std::function<void(engine::Scene&)> build) {
     if (adverts) {
         platform::ads::PlacementConfig interstitial;
         interstitial.name = "Interstitial Ad";
-        ads = std::make_unique<platform::ads::Ads>(*engine, *http,
+        ads = std::make_unique<platform::ads::Ads>(*engine, *http, *images,
                                                    platform::ads::Ads::Config{true, backend, {interstitial}});
         engine->setAfterFrame([this](engine::Engine&) { ads->tick(); });
     }

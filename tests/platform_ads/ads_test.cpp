@@ -43,15 +43,17 @@ protected:
         fx.create();
         fx.engine->loadScreenNow("A");
         http = std::make_unique<engine::HttpClient>(fx.engine->mainThread(), fx.log);
+        images = std::make_unique<engine::ImageLoader>(fx.engine->mainThread(), 1);
     }
     void TearDown() override {
         ads.reset();
+        images.reset();
         http.reset();
     }
     Ads& makeAds(bool enabled = true, std::string host = {}) {
         auto placements = parsePlacements(kPlacements);
         EXPECT_TRUE(placements) << placements.error().message;
-        ads = std::make_unique<Ads>(*fx.engine, *http,
+        ads = std::make_unique<Ads>(*fx.engine, *http, *images,
                                     Ads::Config{enabled, host.empty() ? backend->baseUrl() : host, *placements});
         fx.engine->setAfterFrame([this](engine::Engine&) {
             if (ads) ads->tick();
@@ -88,6 +90,7 @@ protected:
     testsupport::EngineFixture fx;
     std::unique_ptr<testsupport::TestServer> backend;
     std::unique_ptr<engine::HttpClient> http;
+    std::unique_ptr<engine::ImageLoader> images;
     std::unique_ptr<Ads> ads;
 };
 
