@@ -203,11 +203,18 @@ public:
     void face(const engine::Vec3& point);
     // Takes a hit from attacker: health falls by damage, then a stagger or the knock-out.
     void takeHit(Character& attacker, float damage);
+    // The nearest other character that an attack could hit if it faced it (within attackReach on
+    // the level plane, not knocked out); nullptr when none.
+    const Character* nearestInReach() const;
 
     void update() override;
     void fixedUpdate() override;
 
 private:
+    // Every other active character, not knocked out, within attackReach on the level plane, with
+    // its offset from this one (height ignored) and the offset's length.
+    template <class Fn>
+    void forEachInReach(Fn fn) const;
     void land();
     void setWalk(const engine::Vec3& velocity);
     FighterState state_ = FighterState::Idle;

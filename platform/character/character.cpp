@@ -98,20 +98,38 @@ void Character::takeHit(Character& attacker, float damage) {
     if (body && glm::length(away) > 1e-4f) body->addForce(glm::normalize(away) * kKnockBack, engine::ForceMode::VelocityChange);
 }
 
-void Character::land() {
+template <class Fn>
+void Character::forEachInReach(Fn fn) const {
     const Vec3 here = transform().position();
-    const Vec3 forward = glm::normalize(flat(transform().forward()) + Vec3(0, 0, 1e-9f));
-    const float cosLimit = std::cos(glm::radians(attackAngle));
-    std::vector<engine::Handle<Character>> struck;
     scene().forEachObject([&](engine::GameObject& g) {
         if (&g == &gameObject() || !g.activeInHierarchy()) return;
         Character* other = g.getComponent<Character>();
         if (!other || !other->isActiveAndEnabled() || other->isKnockedOut()) return;
         const Vec3 offset = flat(g.transform().position() - here);
         const float dist = glm::length(offset);
-        if (dist > attackReach) return;
+        if (dist <= attackReach) fn(*other, offset, dist);
+    });
+}
+
+const Character* Character::nearestInReach() const {
+    const Character* nearest = nullptr;
+    float best = attackReach;
+    forEachInReach([&](const Character& other, const Vec3&, float dist) {
+        if (dist <= best) {
+            best = dist;
+            nearest = &other;
+        }
+    });
+    return nearest;
+}
+
+void Character::land() {
+    const Vec3 forward = glm::normalize(flat(transform().forward()) + Vec3(0, 0, 1e-9f));
+    const float cosLimit = std::cos(glm::radians(attackAngle));
+    std::vector<engine::Handle<Character>> struck;
+    forEachInReach([&](Character& other, const Vec3& offset, float dist) {
         if (dist > 1e-4f && glm::dot(offset / dist, forward) < cosLimit) return;
-        struck.emplace_back(other);
+        struck.emplace_back(&other);
     });
     for (auto& h : struck)
         if (Character* c = h.get()) c->takeHit(*this, attackDamage);

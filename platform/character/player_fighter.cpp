@@ -18,22 +18,7 @@ void PlayerFighter::strike(Character& me) {
     if (me.state() == FighterState::Idle) {
         // The player aims with the moves, not with the blow: it turns to the nearest fighter in
         // reach, as melee games do, so a strike at an opponent just beside it lands.
-        const engine::Vec3 here = me.transform().position();
-        const Character* nearest = nullptr;
-        float best = me.attackReach;
-        scene().forEachObject([&](engine::GameObject& g) {
-            if (&g == &gameObject() || !g.activeInHierarchy()) return;
-            const Character* other = g.getComponent<Character>();
-            if (!other || !other->isActiveAndEnabled() || other->isKnockedOut()) return;
-            engine::Vec3 offset = g.transform().position() - here;
-            offset.y = 0;
-            const float dist = glm::length(offset);
-            if (dist <= best) {
-                best = dist;
-                nearest = other;
-            }
-        });
-        if (nearest) me.face(nearest->transform().position());
+        if (const Character* nearest = me.nearestInReach()) me.face(nearest->transform().position());
     }
     me.attack();
 }
