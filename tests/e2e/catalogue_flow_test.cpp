@@ -10,8 +10,8 @@
 #include "catalogue/components/grid_view_games.h"
 #include "cloud/count_text.h"
 #include "content/screen_list.h"
-#include "content/templates/asset_templates.h"
 #include "server/testing/http_client.h"
+#include "tests/support/app_parts.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_server.h"
 
@@ -36,16 +36,14 @@ std::vector<SampleGame> sampleGames() {
     return out;
 }
 
-struct App : testsupport::EngineFixture {
+struct App : testsupport::EngineFixture, testsupport::AppParts {
     std::unique_ptr<testsupport::TestServer> server;
     std::unique_ptr<engine::HttpClient> http;
     std::unique_ptr<engine::ImageLoader> images;
     std::unique_ptr<platform::cloud::CloudStore> cloud;
-    std::unique_ptr<platform::assets::TemplateCatalogue> assets;
     std::unique_ptr<platform::toast::Toasts> toasts;
     platform::share::ProcessClipboard clipboard;
     std::unique_ptr<platform::share::ShareSheet> share;
-    std::unique_ptr<content::AppServices> services;
 
     App() {
         server::ServerOptions options;
@@ -60,17 +58,13 @@ struct App : testsupport::EngineFixture {
         images = std::make_unique<engine::ImageLoader>(engine->mainThread(), 2);
         cloud = std::make_unique<platform::cloud::CloudStore>(platform::cloud::CloudConfig::fromSettings(settings),
                                                               engine->mainThread(), log);
-        assets = std::make_unique<platform::assets::TemplateCatalogue>(*engine);
-        content::registerAssetTemplates(*assets);
+        wire(*engine, dataDir);
         toasts = std::make_unique<platform::toast::Toasts>(*engine);
         share = std::make_unique<platform::share::ShareSheet>(log, clipboard, toasts.get(),
                                                               [](const std::string&) { return base::Result<void>(); });
-        services = std::make_unique<content::AppServices>(level::DataFolder(dataDir));
         services->http = http.get();
         services->images = images.get();
         services->cloud = cloud.get();
-        services->assets = assets.get();
-        services->templates = assets.get();
         services->toasts = toasts.get();
         services->share = share.get();
         content::registerScreens(screens, *services);
@@ -79,7 +73,7 @@ struct App : testsupport::EngineFixture {
         engine.reset();  // the screens go before the services they use
         share.reset();
         toasts.reset();
-        assets.reset();
+        catalogue.reset();
         cloud.reset();
         images.reset();
         http.reset();
@@ -91,8 +85,7 @@ struct App : testsupport::EngineFixture {
     std::string textOf(const char* object) { return scene().find(object)->getComponentInChildren<engine::Text>()->text; }
     void press(const char* object) { scene().find(object)->getComponent<engine::Button>()->press(); }
     std::string backend(const std::string& target) {
-        const std::string url = server->baseUrl();
-        server::testing::HttpClient client("127.0.0.1", static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))));
+        server::testing::HttpClient client("127.0.0.1", server->server().port());
         return client.request("GET", target).body;
     }
 };
