@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "account/components/mads.h"
 #include "account/components/profile.h"
 #include "account/components/show_adsx.h"
@@ -13,7 +11,7 @@
 #include "content/app_services.h"
 #include "content/screens/editor_screen.h"
 #include "content/screens/profile_screen.h"
-#include "net/url_encoding.h"
+#include "tests/support/backend_requests.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_server.h"
 
@@ -221,21 +219,9 @@ protected:
         images.reset();
         http.reset();
     }
-    engine::HttpResponse send(engine::HttpRequest r) {
-        auto op = http->start(std::move(r));
-        EXPECT_TRUE(fx.runUntil([&] { return op.isDone(); }));
-        return op.isDone() ? op.result() : engine::HttpResponse{};
-    }
     void publish(const std::string& game) {
-        const auto minted = send(engine::HttpRequest::postForm(backend->baseUrl() + "/dev/token", {{"email", "ada@example.com"}}));
-        const std::string bearer = "Bearer " + nlohmann::json::parse(minted.body)["idToken"].get<std::string>();
-        const std::string png = *engine::encodePng(engine::Image::filled(9, 16, {0.2f, 0.5f, 0.8f, 1}));
-        auto up = engine::HttpRequest::postMultipart(backend->baseUrl() + "/uploadimage.php",
-                                                     {engine::HttpRequest::filePart("file", png, game + ".png", "image/png")});
-        ASSERT_EQ(send(std::move(up.header("Authorization", bearer))).status, 200);
-        auto add = engine::HttpRequest::postEmpty(backend->baseUrl() + "/api/addgame?username=ada%40example.com&gamename=" +
-                                                 net::percentEncode(game));
-        ASSERT_EQ(send(std::move(add.header("Authorization", bearer))).status, 200);
+        testsupport::publishGame(fx, *http, backend->baseUrl(), game,
+                                 *engine::encodePng(engine::Image::filled(9, 16, {0.2f, 0.5f, 0.8f, 1})));
     }
     void openProfile() {
         fx.engine->loadScreen(content::kProfileScreen);

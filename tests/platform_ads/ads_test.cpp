@@ -4,10 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include "net/url_encoding.h"
 #include "platform/ads.h"
+#include "tests/support/backend_requests.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_server.h"
 
@@ -60,24 +58,9 @@ protected:
         });
         return *ads;
     }
-    engine::HttpResponse send(engine::HttpRequest r) {
-        auto op = http->start(std::move(r));
-        EXPECT_TRUE(fx.runUntil([&] { return op.isDone(); }));
-        return op.isDone() ? op.result() : engine::HttpResponse{};
-    }
     // Publishes a game as the backend's publishing routes take it; image "" leaves its thumbnail out.
     void publish(const std::string& game, const std::string& image) {
-        const auto minted = send(engine::HttpRequest::postForm(backend->baseUrl() + "/dev/token", {{"email", "ada@example.com"}}));
-        const std::string bearer = "Bearer " + nlohmann::json::parse(minted.body)["idToken"].get<std::string>();
-        if (!image.empty()) {
-            auto up = engine::HttpRequest::postMultipart(
-                backend->baseUrl() + "/uploadimage.php",
-                {engine::HttpRequest::filePart("file", image, game + ".png", "image/png")});
-            ASSERT_EQ(send(std::move(up.header("Authorization", bearer))).status, 200);
-        }
-        auto add = engine::HttpRequest::postEmpty(backend->baseUrl() + "/api/addgame?username=ada%40example.com&gamename=" +
-                                                 net::percentEncode(game));
-        ASSERT_EQ(send(std::move(add.header("Authorization", bearer))).status, 200);
+        testsupport::publishGame(fx, *http, backend->baseUrl(), game, image);
     }
     static std::string png(int w, int h) { return *engine::encodePng(engine::Image::filled(w, h, {0.2f, 0.6f, 0.3f, 1})); }
     engine::GameObject* find(const char* name) { return fx.scene().find(name); }
