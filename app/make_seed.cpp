@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "content/screens/editor_screen.h"
+#include "content/screens/level_view.h"
 #include "content/templates/asset_templates.h"
 #include "editor/components/object_in_scene_inventory.h"
 #include "level/components/placeable_manager.h"
@@ -90,20 +91,11 @@ int main(int argc, char** argv) {
     platform::assets::AssetCatalogue* assets = nullptr;
     screens.add("SeedShot", [&](engine::Scene& s) {
         // A view from above the level's front edge, steeper than the editor's so that a portrait
-        // picture is filled with the level rather than with sky.
-        engine::GameObject& camera = s.createObject("Main Camera");
-        camera.setTag("MainCamera");
-        camera.transform().setPosition({0, 10, -5});
-        camera.transform().setEulerAngles({45, 0, 0});
-        // The editor's sky and ground grid, as a published game's screenshot shows them.
-        camera.addComponent<engine::Camera>().clearFlags = engine::Camera::ClearFlags::Skybox;
-        // Just under y = 0, so a level's own ground plane lies over the grid instead of flickering with it.
-        engine::GameObject& ground = s.createObject("Ground");
-        ground.transform().setPosition({0, -0.02f, 0});
-        ground.addComponent<engine::GroundGrid>();
-        engine::GameObject& light = s.createObject("Directional Light");
-        light.transform().setEulerAngles({50, -30, 0});
-        light.addComponent<engine::Light>();
+        // picture is filled with the level rather than with sky; the editor's sky and ground grid,
+        // as a published game's screenshot shows them.
+        content::level_view::cameraAt(s, {0, 10, -5}, {45, 0, 0});
+        content::level_view::groundGrid(s);
+        content::level_view::light(s);
         // What the rebuild registers its objects with.
         s.createObject("SpawnManager").addComponent<SpawnManager>().assets = assets;
         s.createObject("Inventory").addComponent<ObjectInSceneInventory>().InSceneObjectTemplate =

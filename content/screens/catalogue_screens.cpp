@@ -12,6 +12,7 @@
 #include "content/screen_list.h"
 #include "content/screens/catalogue_layout.h"
 #include "content/screens/editor_screen.h"
+#include "content/screens/level_view.h"
 #include "content/screens/modes_screen.h"
 #include "content/screens/screen_kit.h"
 #include "editor/components/object_in_scene_inventory.h"
@@ -269,18 +270,9 @@ void buildSavedScenesScreen(engine::Scene& s, AppServices& services) {
 }
 
 void buildDemoScreen(engine::Scene& s, AppServices& services) {
-    GameObject& camera = s.createObject("Main Camera");
-    camera.setTag("MainCamera");
-    camera.transform().setPosition({0, 10, -8});
-    camera.transform().setEulerAngles({40, 0, 0});
-    camera.addComponent<engine::Camera>().clearFlags = engine::Camera::ClearFlags::Skybox;
-    // Just under y = 0, so a level's own ground plane lies over the grid instead of flickering with it.
-    GameObject& ground = s.createObject("Ground");
-    ground.transform().setPosition({0, -0.02f, 0});
-    ground.addComponent<engine::GroundGrid>();
-    GameObject& light = s.createObject("Directional Light");
-    light.transform().setEulerAngles({50, -30, 0});
-    light.addComponent<engine::Light>();
+    level_view::cameraAt(s, {0, 10, -8}, {40, 0, 0});
+    level_view::groundGrid(s);
+    level_view::light(s);
     storageManager(s, services);
     s.createObject("SpawnManager").addComponent<SpawnManager>().assets = services.assets;
     // The rebuild registers its objects with an inventory; this one lists them nowhere visible.

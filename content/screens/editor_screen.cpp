@@ -9,6 +9,7 @@
 #include "content/screens/editor_icons.h"
 #include "content/screens/editor_publish.h"
 #include "content/screens/editor_runner_play.h"
+#include "content/screens/level_view.h"
 #include "content/templates/asset_templates.h"
 #include "editor/button_extension.h"
 #include "editor/components/in_scene_object_button.h"
@@ -258,17 +259,9 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     // The editing frame is drawn without multisampling (CaptureLook turns it on for captures).
     s.renderSettings().multisampling = false;
 
-    GameObject& cameraObject = s.createObject("Main Camera");
-    cameraObject.setTag("MainCamera");
-    const engine::Quat view = engine::quatFromEuler(kCameraEuler);
-    cameraObject.transform().setRotation(view);
-    cameraObject.transform().setPosition(-(view * engine::kForward) * kCameraDistance);
-    auto& camera = cameraObject.addComponent<engine::Camera>();
-    camera.clearFlags = engine::Camera::ClearFlags::Skybox;
-
-    GameObject& light = s.createObject("Directional Light");
-    light.transform().setEulerAngles({50, -30, 0});
-    light.addComponent<engine::Light>();
+    GameObject& cameraObject = level_view::camera(s, kCameraEuler, {0, 0, 0}, kCameraDistance);
+    auto& camera = *cameraObject.getComponent<engine::Camera>();
+    level_view::light(s);
 
     // The ground: a collider with its top at y = 0, so templates dragged onto it stand on it, and
     // a see-through grid there, so primitives placed below it stay in view (and can be tapped).

@@ -4,6 +4,7 @@
 #include "catalogue/components/list_view_games.h"
 #include "cloud/components/storage_manager.h"
 #include "content/screen_list.h"
+#include "content/screens/level_view.h"
 #include "content/screens/modes_screen.h"
 #include "content/screens/runner_stage.h"
 #include "content/screens/screen_kit.h"
@@ -33,21 +34,8 @@ namespace ui = engine::ui;
 constexpr float kMargin = 12;
 constexpr float kWidth = 576;
 
-GameObject& camera(Scene& s, Vec3 euler, Vec3 lookAt, float distance) {
-    GameObject& g = s.createObject("Main Camera");
-    g.setTag("MainCamera");
-    const engine::Quat view = engine::quatFromEuler(euler);
-    g.transform().setRotation(view);
-    g.transform().setPosition(lookAt - (view * engine::kForward) * distance);
-    g.addComponent<engine::Camera>().clearFlags = engine::Camera::ClearFlags::Skybox;
-    return g;
-}
-
-void light(Scene& s) {
-    GameObject& g = s.createObject("Directional Light");
-    g.transform().setEulerAngles({50, -30, 0});
-    g.addComponent<engine::Light>();
-}
+using level_view::camera;
+using level_view::light;
 
 // The idle layout's top bar, as the catalogue's screens have it: the title, Back at the left.
 GameObject& topBar(GameObject& parent, const std::string& name, const std::string& title, const std::string& back) {
