@@ -2,6 +2,7 @@
 
 #include "editor/components/in_scene_object_button.h"
 #include "editor/components/object_in_scene_inventory.h"
+#include "editor/components/template_spawn_point.h"
 #include "level/components/spawn_manager.h"
 
 void InventoryFollowsEditor::awake() {
@@ -43,4 +44,7 @@ void InventoryFollowsEditor::restored(engine::GameObject& copy, const engine::Ha
     if (SpawnManager* spawner = SpawnManager::_instance.get())
         for (auto& listed : spawner->objsInScene)
             if (listed == was) listed = engine::Handle<engine::GameObject>(&copy);
+    // The runner to play is the copy.
+    if (TemplateSpawnPoint::theplayerpassed.id() && TemplateSpawnPoint::theplayerpassed == was)
+        TemplateSpawnPoint::theplayerpassed = engine::Handle<engine::GameObject>(&copy);
 }

@@ -3,8 +3,8 @@
 // which can take objects out of the screen (deleting the selection, undoing a creation) and put
 // copies of them back (undo, redo). While the kit keeps an object away, its row is hidden (there
 // is nothing for it to delete); when a copy comes back, the row shows again and deletes the copy,
-// and the spawner's list holds the copy, so loading another level clears it as it would have
-// cleared the object.
+// the spawner's list holds the copy, so loading another level clears it as it would have cleared
+// the object, and a runner put back is the runner that Play plays.
 //
 // Frame-loop thread only. Wired to the screen's editor service when it wakes (the first one when
 // `editor` is unset); it finds the rows and the list through the screen's inventory and spawner

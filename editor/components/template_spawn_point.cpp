@@ -31,10 +31,6 @@ void TemplateSpawnPoint::start() {
         m_editor = engine::Handle<EditorService>(editor);
         m_scene = engine::Handle<platform::runtime_editor::SceneView>(editor->sceneView());
         if (!m_scene) log().info("the runtime editor has no scene view");
-        // The kit puts back a copy of what an undo or redo brings back: the runner to play is the copy.
-        editor->objectRestored.addListener([](engine::GameObject& copy, const engine::Handle<engine::GameObject>& was) {
-            if (theplayerpassed.id() && theplayerpassed == was) theplayerpassed = engine::Handle<engine::GameObject>(&copy);
-        });
         m_texture = editor->previewSnapshot(*templ);
         if (m_texture) {
             if (engine::UiImage* preview = m_preview.get()) {

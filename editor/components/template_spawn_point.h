@@ -8,7 +8,8 @@
 // and the selection stays. The instance bears the template's name exactly, so a save records the
 // template's address key; a "RunnerPlayer" is remembered in theplayerpassed for the lane runner's
 // play switch, and when the kit takes it away and puts a copy of it back (undo and redo of its
-// deletion or placement) the copy is remembered in its place.
+// deletion or placement) the copy is remembered in its place (by InventoryFollowsEditor, which
+// keeps the app's handles in step with the kit).
 //
 // Hooks (frame-loop thread, from the engine's pointer events on the entry): start; a press (a
 // potential drag: nothing of the app's); begin drag, drag, end drag; destroy. The four virtual
