@@ -1,5 +1,8 @@
 #include "content/screens/play_screens.h"
 
+#include <functional>
+#include <string>
+
 #include "catalogue/components/grid_view_games.h"
 #include "catalogue/components/list_view_games.h"
 #include "cloud/components/storage_manager.h"
@@ -133,6 +136,23 @@ engine::UiImage& healthBar(GameObject& parent, const std::string& name, const st
     return fill;
 }
 
+// The layout over a runner before its run: the title bar, the help and the button that starts the
+// run (onStart) and takes the layout away.
+void idleLayout(Scene& s, const std::string& title, const std::string& back, const char* button, const char* caption,
+                std::function<void()> onStart) {
+    GameObject& canvas = ui::canvas(s);
+    GameObject& idle = ui::object(canvas, "Idle");
+    ui::rectOf(idle).stretch();
+    topBar(idle, "TopBar", title, back);
+    hint(idle, kRunnerHelp, 40 + 72 + 12);
+    engine::Button& start = wideButton(idle, button, caption);
+    const Handle<GameObject> layout(&idle);
+    start.onClick.addListener([onStart = std::move(onStart), layout] {
+        onStart();
+        if (GameObject* g = layout.get()) g->setActive(false);
+    });
+}
+
 }  // namespace
 
 void buildTestPlayerScreen(Scene& s, AppServices& services) {
@@ -148,17 +168,8 @@ void buildTestPlayerScreen(Scene& s, AppServices& services) {
     RunnerPlayerWiring& w = wiring(s, stage, cam);
     ui::rectOf(kit::screenButton(*stage.hudTopLeft, "btnLeave", "Exit", kGameViewScreen)).sizeDelta = {kHudButtonWidth, 64};
 
-    GameObject& canvas = ui::canvas(s);
-    GameObject& idle = ui::object(canvas, "Idle");
-    ui::rectOf(idle).stretch();
-    topBar(idle, "TopBar", GridViewGames::scenenamexs, kGameViewScreen);
-    hint(idle, kRunnerHelp, 40 + 72 + 12);
-    engine::Button& play = wideButton(idle, "btnPlay", "Play");
-    const Handle<RunnerPlayerWiring> h(&w);
-    const Handle<GameObject> idleLayout(&idle);
-    play.onClick.addListener([h, idleLayout] {
+    idleLayout(s, GridViewGames::scenenamexs, kGameViewScreen, "btnPlay", "Play", [h = Handle<RunnerPlayerWiring>(&w)] {
         if (auto* x = h.get()) x->runGame();
-        if (GameObject* g = idleLayout.get()) g->setActive(false);
     });
 }
 
@@ -221,17 +232,8 @@ void buildRunnerScreen(Scene& s, AppServices& services) {
     loader.PlaneRunnerActivate = Handle<GameObject>(stage.startGround);
     loader.playerScrp = Handle<GameObject>(stage.playerScripts);
 
-    GameObject& canvas = ui::canvas(s);
-    GameObject& idle = ui::object(canvas, "Idle");
-    ui::rectOf(idle).stretch();
-    topBar(idle, "TopBar", "Lane runner", kModesScreen);
-    hint(idle, kRunnerHelp, 40 + 72 + 12);
-    engine::Button& run = wideButton(idle, "btnRun", "Run");
-    const Handle<LoadScNew> h(&loader);
-    const Handle<GameObject> idleLayout(&idle);
-    run.onClick.addListener([h, idleLayout] {
+    idleLayout(s, "Lane runner", kModesScreen, "btnRun", "Run", [h = Handle<LoadScNew>(&loader)] {
         if (auto* x = h.get()) x->runGame();
-        if (GameObject* g = idleLayout.get()) g->setActive(false);
     });
 }
 
