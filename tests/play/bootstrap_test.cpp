@@ -400,7 +400,9 @@ TEST_F(SavedLevelsTest, PlaygBuildsTheGivenLevelWhenTheFighterIsAmongTheSavedOne
 }
 
 // The fighter screen reads the copy in the folder at once; the refresh it starts replaces the
-// file only when complete, and the next visit builds from it.
+// file only when complete, and the next visit builds from it. The first visit finds the cloud
+// unreachable: a refresh answered at once could otherwise replace the copy on the transfer
+// worker before the screen reads it, and the test would not know which copy it saw.
 TEST_F(SavedLevelsTest, TheFighterIsBuiltFromTheCopyThereWhileItsRefreshLandsWholeForTheNextVisit) {
     installBuiltIns();
     LevelData::CustomLevel fresh;
@@ -413,10 +415,17 @@ TEST_F(SavedLevelsTest, TheFighterIsBuiltFromTheCopyThereWhileItsRefreshLandsWho
     ASSERT_TRUE(up.result());
 
     screenWith("fight", [this](Scene& s) { s.createObject("PlayGame").addComponent<PlayGame>().assets = catalogue.get(); });
+    std::unique_ptr<platform::cloud::CloudStore> offline = std::make_unique<platform::cloud::CloudStore>(
+        platform::cloud::CloudConfig{"http://127.0.0.1:1", "gs://a", "gs://b", "gs://c"}, fx.engine->mainThread(), fx.log);
+    std::swap(cloud, offline);
     open("fight");
     settle();
     EXPECT_EQ(roots("FighterOpponent").size(), 1u);  // the built-in copy
     EXPECT_TRUE(roots("Ramp").empty());
+    std::swap(cloud, offline);
+
+    fx.capture.clear();
+    open("fight");
     ASSERT_TRUE(fx.runUntil([&] { return fx.capture.count("fighter_CustomLevel.jsonIS DOWNLOADED") >= 2; }));
     auto now = files::readFile(*services->dataFolder.downloadedLevel("fighter"));
     ASSERT_TRUE(now);
