@@ -1,4 +1,4 @@
-// The editor session of tests/app/editor_session.txt (the README shows it): run section by section
+// The editor session of tests/app/editor_session.txt (docs/playing.md shows it): run section by section
 // in-process on the real editor screen, looking at the scene between the sections, then by the
 // real plovik binary, which must save the very same document.
 #include <gtest/gtest.h>
