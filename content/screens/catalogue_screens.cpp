@@ -150,20 +150,15 @@ GridParts<Grid> gridScreen(engine::Scene& s, AppServices& services, const std::s
 void buildHubScreen(engine::Scene& s, AppServices& services) {
     auto hub =
         gridScreen<GridViewGames>(s, services, "Plovik", "", {"No games yet", "Make the first one and publish it."});
-    // Without a server the hub can show only what this device holds: the card says so instead of
-    // a spinner and "No games yet". Retry fetches the games again; "Play offline" puts the card
-    // away over the stored games, or, with none stored, opens the built-in modes.
+    // Without a server the hub cannot count plays, so its tiles cannot be opened: the card says so
+    // instead of a spinner and "No games yet". Retry fetches the games again; "Play offline" opens
+    // the built-in modes, which need no server.
     auto& probe = s.createObject("BackendProbe").addComponent<BackendProbe>();
     probe.http = services.http;
     probe.backendHost = s.engine().settings().backendHost;
-    auto& offline = unreachableCard(
-        hub.canvas, probe, "Check the connection and try again. The games stored on this device and the built-in modes play offline.",
-        kLoadingScreen,
-        [tiles = Handle<GridViewGames>(&hub.games)](UnreachableNotice& card) {
-            const GridViewGames* g = tiles.get();
-            if (g && (g->buildingTiles() || g->gameObject().childCount() > 1)) card.dismiss();  // tiles beyond the template
-            else card.engine().loadScreen(kModesScreen);
-        });
+    auto& offline = unreachableCard(hub.canvas, probe,
+                                    "Check the connection and try again, or play the built-in modes, which need no server.",
+                                    kLoadingScreen, [](UnreachableNotice& card) { card.engine().loadScreen(kModesScreen); });
     offline.hideWhileShown = {hub.loading};
     hub.notice.unreachable = Handle<UnreachableNotice>(&offline);
 }

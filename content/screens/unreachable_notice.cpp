@@ -6,7 +6,7 @@ namespace content {
 
 bool UnreachableNotice::showing() const {
     const BackendProbe* p = probe.get();
-    return !dismissed_ && p && p->reach == BackendProbe::Reach::Unreachable;
+    return p && p->reach == BackendProbe::Reach::Unreachable;
 }
 
 void UnreachableNotice::lateUpdate() {
@@ -19,17 +19,12 @@ void UnreachableNotice::lateUpdate() {
         if (engine::GameObject* o = h.get(); o && o->activeSelf()) o->setActive(false);
 }
 
-void UnreachableNotice::dismiss() {
-    dismissed_ = true;
-    if (engine::GameObject* panel = card.get()) panel->setActive(false);
-}
-
 UnreachableNotice& unreachableCard(engine::GameObject& canvas, BackendProbe& probe, const std::string& line,
                                    const std::string& retryScreen,
                                    std::function<void(UnreachableNotice&)> playOffline) {
     using engine::GameObject;
     GameObject& card = kit::panel(canvas, "Unreachable").gameObject();
-    kit::place(card, {0.5f, 0.5f}, {496, 320}, {0, 0});
+    kit::place(card, {0.5f, 0.5f}, {496, 320}, {0, -32});
     kit::place(kit::label(card, "Title", kUnreachableTitle, kit::kTitleSize).gameObject(), {0.5f, 1}, {460, 56},
                {0, -28});
     kit::place(kit::label(card, "Line", line, kit::kSmallSize, kit::palette().mutedText).gameObject(), {0.5f, 1},

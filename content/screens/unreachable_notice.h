@@ -4,8 +4,7 @@
 // nothing and an empty hub that says "No games yet".
 //
 // UnreachableNotice shows its card, and hides the widgets it stands in for, once the screen's
-// BackendProbe has found the backend unreachable; dismiss() puts the card away for this visit
-// (the hidden widgets stay hidden). It acts in lateUpdate, before the frame is drawn.
+// BackendProbe has found the backend unreachable. It acts in lateUpdate, before the frame is drawn.
 // Frame-loop thread only; every field is a weak handle set by the screen layout.
 #include <functional>
 #include <string>
@@ -24,11 +23,7 @@ public:
     std::vector<engine::Handle<engine::GameObject>> hideWhileShown;
 
     void lateUpdate() override;
-    void dismiss();
     bool showing() const;
-
-private:
-    bool dismissed_ = false;
 };
 
 // The card's texts, fixed here so that tests and scripts find them.

@@ -276,9 +276,9 @@ TEST(CatalogueFlow, ADeadBackendShowsTheUnreachableCardAndRetryFetchesTheGamesOn
     EXPECT_FALSE(shown(app, "NoGames"));
 }
 
-// "Play offline" goes on to the hub with what the device holds. With nothing stored the hub says
-// the server cannot be reached (not "No games yet", no spinner) and its "Play offline" opens the
-// built-in modes; with stored games it puts the card away over their tiles.
+// "Play offline" goes on to the hub with what the device holds. The hub says the server cannot be
+// reached (not "No games yet", no spinner), over the stored games' tiles if there are any, and its
+// "Play offline" opens the built-in modes.
 TEST(CatalogueFlow, PlayOfflineGoesOnToTheHubWhichSaysTheServerCannotBeReached) {
     for (const bool stored : {false, true}) {
         SCOPED_TRACE(stored ? "games stored" : "nothing stored");
@@ -300,14 +300,7 @@ TEST(CatalogueFlow, PlayOfflineGoesOnToTheHubWhichSaysTheServerCannotBeReached) 
         EXPECT_FALSE(shown(app, "Loading")) << "no spinner turning for nothing";
         EXPECT_EQ(app.scene().find("Games")->childCount(), stored ? games.size() + 1 : 1u);
         app.press("PlayOfflineButton");
-        if (stored) {
-            app.frames(2);
-            EXPECT_EQ(app.screenName(), content::kHubScreen);
-            EXPECT_FALSE(shown(app, "Unreachable"));
-            for (const auto& g : games) EXPECT_NE(app.scene().find(g.name), nullptr) << g.name;
-        } else {
-            ASSERT_TRUE(app.runUntilScreen(content::kModesScreen, 2));
-        }
+        ASSERT_TRUE(app.runUntilScreen(content::kModesScreen, 2));
     }
 }
 
