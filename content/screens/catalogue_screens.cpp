@@ -156,9 +156,9 @@ void buildHubScreen(engine::Scene& s, AppServices& services) {
     auto& probe = s.createObject("BackendProbe").addComponent<BackendProbe>();
     probe.http = services.http;
     probe.backendHost = s.engine().settings().backendHost;
-    auto& offline = unreachableCard(hub.canvas, probe,
-                                    "Check the connection and try again, or play the built-in modes, which need no server.",
-                                    kLoadingScreen, [](UnreachableNotice& card) { card.engine().loadScreen(kModesScreen); });
+    auto& offline = unreachableCard(
+        hub.canvas, probe, "Check the connection and try again, or play the built-in modes, which need no server.",
+        kLoadingScreen, [](UnreachableNotice& card) { card.engine().loadScreen(kModesScreen); });
     offline.hideWhileShown = {hub.loading};
     hub.notice.unreachable = Handle<UnreachableNotice>(&offline);
 }

@@ -53,10 +53,11 @@ void build(engine::Scene& s, AppServices& services, const char* subtitle) {
 
     // Without a server the wait can only end in an empty hub: the card says why and offers to try
     // again (a new visit of this screen) or to go on with what this device holds.
-    auto& notice = unreachableCard(canvas, probe, "Check the connection and try again, or go on with what is on this device.",
-                                   s.name(), [to = engine::Handle<Loader>(&loader)](UnreachableNotice&) {
-                                       if (Loader* l = to.get()) l->skip();
-                                   });
+    auto& notice = unreachableCard(
+        canvas, probe, "Check the connection and try again, or go on with what is on this device.", s.name(),
+        [to = engine::Handle<Loader>(&loader)](UnreachableNotice&) {
+            if (Loader* l = to.get()) l->skip();
+        });
     notice.hideWhileShown = {ring.gameObject(), bar.gameObject(), text.gameObject(), skip.gameObject()};
 }
 

@@ -199,8 +199,10 @@ TEST(LoadingScene, AThumbnailThatFailsIsNotWaitedFor) {
         EXPECT_NEAR(fx.engine->time().time(), c.leaveAt, 0.1);
         EXPECT_EQ(fx.capture.count("totalimgs are20"), 1u);
         int stored = 0;
-        for (const char* g : {"g1", "g2", "g3", "g4"})
-            stored += fx.capture.contains("Saved Data to: " + catalogue::backslashed(fx.dataDir / "images" / (std::string(g) + ".png")));
+        for (const char* g : {"g1", "g2", "g3", "g4"}) {
+            const auto path = fx.dataDir / "images" / (std::string(g) + ".png");
+            stored += fx.capture.contains("Saved Data to: " + catalogue::backslashed(path));
+        }
         EXPECT_EQ(stored, c.stored);
     }
 }

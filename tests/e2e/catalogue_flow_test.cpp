@@ -38,13 +38,14 @@ std::vector<SampleGame> sampleGames() {
     return out;
 }
 
-// Where the app's backend is: a seeded server, or a loopback port nobody listens on until
-// bringBackendUp starts the seeded server there.
-enum class Backend { Seeded, Dead };
+// Where the app's backend is: a seeded server, a loopback port nobody listens on until
+// bringBackendUp starts the seeded server there, or a server that answers 500 to everything.
+enum class Backend { Seeded, Dead, Failing };
 
 struct App : testsupport::EngineFixture, testsupport::AppParts {
     std::unique_ptr<testsupport::TestServer> server;
     std::uint16_t deadPort = 0;
+    std::unique_ptr<test_http::LoopbackServer> failing;
     std::unique_ptr<engine::HttpClient> http;
     std::unique_ptr<engine::ImageLoader> images;
     std::unique_ptr<platform::cloud::CloudStore> cloud;
@@ -70,9 +71,14 @@ struct App : testsupport::EngineFixture, testsupport::AppParts {
         if (backend == Backend::Seeded) {
             server = std::make_unique<testsupport::TestServer>(seededOptions());
             host = server->baseUrl();
-        } else {
+        } else if (backend == Backend::Dead) {
             deadPort = test_http::closedPort();
             host = "http://127.0.0.1:" + std::to_string(deadPort);
+        } else {
+            failing = std::make_unique<test_http::LoopbackServer>([](const test_http::RecordedRequest&) {
+                return test_http::ServerAction::reply(500, "Internal Server Error", "");
+            });
+            host = failing->url("");
         }
         engine::Settings settings = engine::Settings::buildDefaults();
         settings.backendHost = host;
@@ -274,6 +280,21 @@ TEST(CatalogueFlow, ADeadBackendShowsTheUnreachableCardAndRetryFetchesTheGamesOn
     for (const auto& g : games) EXPECT_NE(app.scene().find(g.name), nullptr) << g.name;
     EXPECT_FALSE(shown(app, "Unreachable"));
     EXPECT_FALSE(shown(app, "NoGames"));
+}
+
+// A server that answers, if only with errors, is reachable: no card; the list that fails leaves by
+// the 90-second fallback, as before.
+TEST(CatalogueFlow, AServerAnsweringErrorsIsNoUnreachableServer) {
+    App app(Backend::Failing);
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
+    ASSERT_TRUE(app.runUntil([&] { return app.capture.containsSubstring("backend check failed"); }, 30));
+    app.frames(2);
+    EXPECT_FALSE(shown(app, "Unreachable"));
+    EXPECT_TRUE(shown(app, "SkipButton"));
+    ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 95 * 60));
+    EXPECT_NEAR(app.engine->time().time(), 90, 0.1);
+    app.frames(4);
+    EXPECT_FALSE(shown(app, "Unreachable"));
 }
 
 // "Play offline" goes on to the hub with what the device holds. The hub says the server cannot be
