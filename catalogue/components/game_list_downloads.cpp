@@ -41,6 +41,8 @@ engine::Task GameListDownloads::handleGameList(std::string uri) {
         if (holdsPathSeparator(entry.gamename)) continue;
         takeEntry(entry, n);
     }
+    listHandled_ = true;
+    testLeave(std::nullopt);  // a list that took nothing has nothing to wait for
 }
 
 void GameListDownloads::takeEntry(const cloud::GameList& entry, int total) {
@@ -62,6 +64,7 @@ void GameListDownloads::takeEntry(const cloud::GameList& entry, int total) {
     auto request = api_.thumbnail(entry.gamename);
     request.maxResponseBytes = cloud::kFileReplyCap;
     auto www = http_->start(std::move(request));
+    ++taken_;
     self.startTask(_downloadImage(std::move(www), *savePath, entry.gamename, total, countscenes, entry.gamename));
     self.startTask(GetJson(entry.gamename));
 }
@@ -90,7 +93,10 @@ engine::Task GameListDownloads::_downloadImage(engine::AsyncOperation<engine::Ht
     const engine::HttpResponse response = co_await www;
     self.log().info("downloading img" + savePath.string());
     auto bytes = cloud::readThumbnail(response, self.log());
-    if (!bytes) co_return;  // no thumbnail and no progress display for this game
+    if (!bytes) {
+        settle(std::nullopt);  // no thumbnail and no progress display for this game
+        co_return;
+    }
     self.log().info("Success");
     self.startTask(saveImage(std::move(savePath), std::move(*bytes), std::move(fname), totalimgs, imgcnt,
                              std::move(hcontexts)));
@@ -100,7 +106,7 @@ engine::Task GameListDownloads::saveImage(std::filesystem::path path, std::strin
                                           int /*totalimgs*/, int imgcnt, std::string contentx) {
     engine::Component& self = owner();
     const std::uint64_t ticket = nextTicket_++;
-    waiting_.push_back({ticket, path, std::move(imageBytes)});
+    waiting_.push_back({ticket, path, std::move(imageBytes), self.time().time()});
     co_await engine::WaitForSeconds{kSaveImageDelaySeconds};
     const auto mine = std::find_if(waiting_.begin(), waiting_.end(),
                                    [ticket](const WaitingThumbnail& w) { return w.ticket == ticket; });
@@ -108,12 +114,36 @@ engine::Task GameListDownloads::saveImage(std::filesystem::path path, std::strin
     const std::string bytes = std::move(mine->bytes);
     waiting_.erase(mine);
     const auto count = storeThumbnail(path, bytes);
-    if (!count) co_return;
-    thumbnailStored(imgcnt, contentx);
-    if (countscenes == *count) {
-        self.log().info("totalimgs are" + std::to_string(countscenes));
-        self.engine().loadScreen(kHubScreen);
+    if (!count) {
+        settle(std::nullopt);
+        co_return;
     }
+    thumbnailStored(imgcnt, contentx);
+    settle(*count);
+}
+
+void GameListDownloads::settle(std::optional<int> filesInImages) {
+    ++settled_;
+    testLeave(filesInImages);
+}
+
+void GameListDownloads::testLeave(std::optional<int> filesInImages) {
+    if (filesInImages && countscenes == *filesInImages) leaveForHub();
+}
+
+void GameListDownloads::leaveForHub() {
+    engine::Component& self = owner();
+    self.log().info("totalimgs are" + std::to_string(countscenes));
+    self.engine().loadScreen(kHubScreen);
+}
+
+double GameListDownloads::thumbnailProgress(double now) const {
+    if (!listHandled_) return 0;
+    if (taken_ == 0) return 1;
+    double done = settled_;
+    for (const WaitingThumbnail& w : waiting_)
+        done += std::clamp((now - w.arrivedAt) / kSaveImageDelaySeconds, 0.0, 1.0);
+    return std::min(done / taken_, 1.0);
 }
 
 void GameListDownloads::storeWaitingThumbnails() {

@@ -1,8 +1,11 @@
 #pragma once
 // The list handling that the two catalogue loaders and the my-games grid share: ask the backend for
 // a game list, rewrite "mygames.txt" from it, and for each entry taken download the thumbnail into
-// "images" and the level document into "DownloadedLevels"; after each stored thumbnail, leave for
-// the hub ("runner3") when the file count of "images" equals the entry counter `countscenes`.
+// "images" and the level document into "DownloadedLevels". Each entry taken this visit (its
+// thumbnail asked for) is settled once its thumbnail has been stored or has failed; after each
+// settled thumbnail the mixer's leave rule decides whether to leave for the hub ("runner3").
+// The default rule, the my-games grid's, leaves after a stored thumbnail when the file count of
+// "images" equals the entry counter `countscenes`.
 //
 // Mixed into a component (LoadingScene, LoadingScene2, GridViewGames2), which owns the frame tasks:
 // they end with its object, with the downloads' completions unseen. Frame-loop thread only.
@@ -11,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cloud/backend_api.h"
@@ -37,6 +41,17 @@ public:
     // condition. A write that fails warns and is not retried.
     void storeWaitingThumbnails();
 
+    // This visit's entries: how many had their thumbnail asked for, and how many of those are
+    // settled (stored, or failed to download or to store).
+    int takenThumbnails() const { return taken_; }
+    int settledThumbnails() const { return settled_; }
+    // True once a list has been read and its loop has run (also for an empty list).
+    bool listHandled() const { return listHandled_; }
+    // 0 to 1: the share of this visit's taken entries that are settled, where a downloaded
+    // thumbnail in its store delay counts by how much of the delay has passed. 0 until a list has
+    // been handled; 1 when it took nothing. now: the owner's game time.
+    double thumbnailProgress(double now) const;
+
 protected:
     enum class EntryLimit {
         FirstPasses,  // exactly kListPasses passes, whatever the list's length
@@ -50,6 +65,12 @@ protected:
     virtual engine::Component& owner() = 0;
     // Called after a thumbnail has been stored, before the leave test (progress displays).
     virtual void thumbnailStored(int /*imgcnt*/, const std::string& /*name*/) {}
+    // The leave rule, tested after each settled thumbnail (filesInImages: the file count of
+    // "images" after it was stored, or nullopt when it was not) and once when the list loop has
+    // run (nullopt). The default: leave when a stored thumbnail brings the count to countscenes.
+    virtual void testLeave(std::optional<int> filesInImages);
+    // Logs "totalimgs are" + countscenes and loads the hub.
+    void leaveForHub();
 
     // Sends the list request to uri and handles the list (the loaders' GetRequest).
     engine::Task handleGameList(std::string uri);
@@ -68,6 +89,8 @@ protected:
 private:
     // One pass of the list loop for entry; a failure ends only this pass (logged).
     void takeEntry(const cloud::GameList& entry, int total);
+    // One taken entry is settled; runs the leave rule.
+    void settle(std::optional<int> filesInImages);
 
     // Writes one thumbnail and counts the files of "images"; the count, or the failure's message.
     base::Result<int> storeThumbnail(const std::filesystem::path& path, const std::string& imageBytes);
@@ -78,11 +101,15 @@ private:
         std::uint64_t ticket;
         std::filesystem::path path;
         std::string bytes;
+        double arrivedAt;  // game time at which the delay began
     };
     std::vector<WaitingThumbnail> waiting_;
     std::uint64_t nextTicket_ = 0;
     EntryLimit limit_;
     std::string firstLogLine_;
+    int taken_ = 0;
+    int settled_ = 0;
+    bool listHandled_ = false;
 };
 
 }  // namespace catalogue

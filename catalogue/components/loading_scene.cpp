@@ -31,25 +31,34 @@ base::Result<void> LoadingScene::startUp() {
     return {};
 }
 
-void LoadingScene::thumbnailStored(int imgcnt, const std::string& name) {
-    startTask(ShowDownloadProgress(imgcnt, name));
+void LoadingScene::thumbnailStored(int /*imgcnt*/, const std::string& name) {
+    startTask(ShowDownloadProgress(name));
 }
 
-engine::Task LoadingScene::ShowDownloadProgress(int www, std::string jcontentv) {
-    for (;;) {
-        if (www >= allscences) {
-            if (engine::Slider* slider = downloadProgressSlider.get()) slider->setValue(0);
-            co_return;
-        }
-        if (engine::Slider* slider = downloadProgressSlider.get()) slider->setValue(static_cast<float>(www / 10));
-        if (engine::Text* label = downloadProgressTxt.get()) label->text = "Loading " + jcontentv + " Game";
-        co_await engine::WaitForSeconds{0.01};
-    }
+void LoadingScene::testLeave(std::optional<int> /*filesInImages*/) {
+    if (leaving_ || !listHandled() || settledThumbnails() < takenThumbnails()) return;
+    leaving_ = true;
+    leaveForHub();
+}
+
+void LoadingScene::update() {
+    engine::Slider* slider = downloadProgressSlider.get();
+    if (!slider || !listHandled()) return;
+    const double share = thumbnailProgress(time().time());
+    slider->setValue(slider->minValue + static_cast<float>(share) * (slider->maxValue - slider->minValue));
+}
+
+engine::Task LoadingScene::ShowDownloadProgress(std::string jcontentv) {
+    if (engine::Text* label = downloadProgressTxt.get()) label->text = "Loading " + jcontentv + " Game";
+    co_return;
 }
 
 void LoadingScene::callsec() {
     totaltime += kTickMilliseconds;
-    if (totaltime == kLeaveAfterMilliseconds) engine().loadScreen(catalogue::kHubScreen);
+    if (totaltime == kLeaveAfterMilliseconds && !leaving_) {
+        leaving_ = true;
+        engine().loadScreen(catalogue::kHubScreen);
+    }
 }
 
 void LoadingScene::skip() {

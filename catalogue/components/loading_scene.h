@@ -2,10 +2,11 @@
 // The catalogue loaders of the loading screens. When the screen starts, LoadingScene keeps the
 // screen awake, makes the "images" and "DownloadedLevels" folders, writes "availablescenes.txt",
 // asks the backend for every published game and takes the first 20 entries (GameListDownloads);
-// while thumbnails arrive it drives a progress slider and label. It leaves for "runner3" after a
-// stored thumbnail brings the file count of "images" to its entry counter, or 90 game seconds after
-// it started (callsec, every 5 seconds), whichever comes first. LoadingScene2 is the same loader
-// taking every entry of the list.
+// while thumbnails arrive it fills a progress slider and names the last stored game on a label.
+// It leaves for "runner3" once every entry it took has its thumbnail stored or failed (at once when
+// it took none), or 90 game seconds after it started (callsec, every 5 seconds), whichever comes
+// first; a list that fails or cannot be read leaves only by the 90 seconds. What "images" held
+// before plays no part. LoadingScene2 is the same loader taking every entry of the list.
 //
 // Frame-loop thread only. The HTTP client is borrowed (main owns it) and must outlive the
 // component's tasks; without one nothing is asked and only the fallback clock runs. The slider and label are weak handles set by the screen layout; either may be
@@ -33,11 +34,13 @@ public:
     engine::Handle<engine::Text> downloadProgressTxt;
 
     void start() override;
+    // Fills the slider, across its range, by thumbnailProgress once a list has been handled.
+    void update() override;
     // Sends the list request to uri and handles the list.
     engine::Task GetRequest(std::string uri) { return handleGameList(std::move(uri)); }
-    // Shows the progress of entry www (its imgcnt) until the screen is left; ends at once, with
-    // the slider at 0, for the entry whose count equals the list's length.
-    engine::Task ShowDownloadProgress(int www, std::string jcontentv);
+    // The progress task of one stored thumbnail: the label names its game ("Loading " + name +
+    // " Game"), until a later one names its own.
+    engine::Task ShowDownloadProgress(std::string jcontentv);
     // One tick of the fallback clock.
     void callsec();
     // The player's way past the wait: stores the thumbnails downloaded so far at once, then opens
@@ -50,10 +53,13 @@ protected:
         : GameListDownloads(http, std::move(api), limit, "trying to get bgames") {}
     engine::Component& owner() override { return *this; }
     void thumbnailStored(int imgcnt, const std::string& name) override;
+    // Leaves once the list has been handled and every entry it took is settled.
+    void testLeave(std::optional<int> filesInImages) override;
 
 private:
     // Steps 2 to 5 of the start-up; the first failure ends them.
     base::Result<void> startUp();
+    bool leaving_ = false;  // the hub has been asked for; the screen is left once
 };
 
 class LoadingScene2 : public LoadingScene {

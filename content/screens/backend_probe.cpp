@@ -7,6 +7,7 @@ void BackendProbe::start() {
     if (!http || backendHost.empty()) {
         log().warning("no backend configured");
         finished = true;
+        reach = Reach::Unreachable;
         return;
     }
     startTask(probe());
@@ -16,6 +17,8 @@ engine::Task BackendProbe::probe() {
     engine::HttpResponse r = co_await http->start(engine::HttpRequest::get(backendHost + "/healthz"));
     if (finished) co_return;
     finished = true;
+    const bool answered = r.outcome != engine::HttpOutcome::ConnectionFailure;
+    reach = answered ? Reach::Reachable : Reach::Unreachable;
     if (r.ok()) log().info("backend reachable at " + backendHost);
     else log().error("backend check failed: " + r.error);
 }
@@ -24,6 +27,7 @@ engine::Task BackendProbe::timeout() {
     co_await engine::WaitForSeconds{90};
     if (finished) co_return;
     finished = true;
+    reach = Reach::Unreachable;
     log().error("backend check timed out");
 }
 

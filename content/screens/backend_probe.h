@@ -1,8 +1,9 @@
 #pragma once
 // Asks the backend's health address once when it starts: logs "backend reachable at URL" on an
 // answer, or the error; gives up after 90 seconds of game time at the latest, logging "backend
-// check timed out". The loading screen carries it, so the log says at once whether the catalogue
-// can be fetched.
+// check timed out". The loading screen and the hub carry it, so the log says at once whether the
+// catalogue can be fetched and the screen can say so (UnreachableNotice). Any answer, an HTTP
+// error included, counts as reachable: only a connection that fails, or none in time, does not.
 #include "platform/engine.h"
 #include "platform/engine/http.h"
 
@@ -14,6 +15,8 @@ public:
     engine::HttpClient* http = nullptr;
     std::string backendHost;
     bool finished = false;
+    enum class Reach { Asking, Reachable, Unreachable };
+    Reach reach = Reach::Asking;  // set once, when finished
     void start() override;
 
 private:

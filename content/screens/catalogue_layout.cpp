@@ -44,7 +44,9 @@ void EmptyNotice::lateUpdate() {
     if (!g || !panel) return;
     const bool done = g->hasStarted() && !g->buildingTiles();
     const bool empty = done && g->gameObject().childCount() <= 1;
-    if (panel->activeSelf() != empty) panel->setActive(empty);
+    const UnreachableNotice* offline = unreachable.get();
+    const bool show = empty && !(offline && offline->showing());
+    if (panel->activeSelf() != show) panel->setActive(show);
     if (engine::GameObject* s = spinner.get(); s && done && !empty && s->activeSelf()) s->setActive(false);
 }
 

@@ -15,6 +15,7 @@
 // before the frame is drawn.
 #include "catalogue/components/grid_view_games.h"
 #include "catalogue/components/list_view_games.h"
+#include "content/screens/unreachable_notice.h"
 #include "platform/engine.h"
 
 namespace content {
@@ -36,13 +37,15 @@ public:
 // Shows `notice` while the grid, done building, holds no tile. When `spinner` is set, it also
 // hides that loading indicator once the grid is done and holds tiles: the my-games grid's own
 // rule keeps its indicator while the folder holds other players' thumbnails too, and a spinner
-// turning beside finished tiles says something is still coming when nothing is.
+// turning beside finished tiles says something is still coming when nothing is. While
+// `unreachable` shows its card, the panel stays hidden: an empty grid then says nothing true.
 class EmptyNotice : public engine::Component {
 public:
     const char* typeName() const override { return "EmptyNotice"; }
     engine::Handle<GridViewGames> grid;
     engine::Handle<engine::GameObject> notice;
     engine::Handle<engine::GameObject> spinner;
+    engine::Handle<UnreachableNotice> unreachable;
 
     void lateUpdate() override;
 };

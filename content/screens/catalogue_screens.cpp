@@ -15,6 +15,7 @@
 #include "content/screens/level_view.h"
 #include "content/screens/modes_screen.h"
 #include "content/screens/screen_kit.h"
+#include "content/screens/unreachable_notice.h"
 #include "editor/components/object_in_scene_inventory.h"
 #include "level/components/spawn_manager.h"
 #include "level/data_folder.h"
@@ -108,8 +109,16 @@ GameObject& emptyCard(GameObject& canvas, const EmptyState& state) {
 }
 
 template <class Grid>
-void gridScreen(engine::Scene& s, AppServices& services, const std::string& title, const std::string& back,
-                const EmptyState& emptyState) {
+struct GridParts {
+    GameObject& canvas;
+    Grid& games;
+    GameObject& loading;
+    EmptyNotice& notice;
+};
+
+template <class Grid>
+GridParts<Grid> gridScreen(engine::Scene& s, AppServices& services, const std::string& title, const std::string& back,
+                           const EmptyState& emptyState) {
     GameObject& canvas = kit::canvas(s);
     kit::background(canvas);
     GameObject& grid = tileGrid(canvas);
@@ -133,12 +142,25 @@ void gridScreen(engine::Scene& s, AppServices& services, const std::string& titl
     notice.grid = Handle<GridViewGames>(&games);
     notice.notice = empty;
     if constexpr (std::is_same_v<Grid, GridViewGames2>) notice.spinner = loading;
+    return {canvas, games, loading, notice};
 }
 
 }  // namespace
 
 void buildHubScreen(engine::Scene& s, AppServices& services) {
-    gridScreen<GridViewGames>(s, services, "Plovik", "", {"No games yet", "Make the first one and publish it."});
+    auto hub =
+        gridScreen<GridViewGames>(s, services, "Plovik", "", {"No games yet", "Make the first one and publish it."});
+    // Without a server the hub cannot count plays, so its tiles cannot be opened: the card says so
+    // instead of a spinner and "No games yet". Retry fetches the games again; "Play offline" opens
+    // the built-in modes, which need no server.
+    auto& probe = s.createObject("BackendProbe").addComponent<BackendProbe>();
+    probe.http = services.http;
+    probe.backendHost = s.engine().settings().backendHost;
+    auto& offline = unreachableCard(
+        hub.canvas, probe, "Check the connection and try again, or play the built-in modes, which need no server.",
+        kLoadingScreen, [](UnreachableNotice& card) { card.engine().loadScreen(kModesScreen); });
+    offline.hideWhileShown = {hub.loading};
+    hub.notice.unreachable = Handle<UnreachableNotice>(&offline);
 }
 
 void buildMyGamesScreen(engine::Scene& s, AppServices& services) {

@@ -5,6 +5,7 @@
 #include "catalogue/screen_names.h"
 #include "content/screens/backend_probe.h"
 #include "content/screens/screen_kit.h"
+#include "content/screens/unreachable_notice.h"
 
 namespace content {
 
@@ -26,8 +27,8 @@ void build(engine::Scene& s, AppServices& services, const char* subtitle) {
     kit::place(ring.gameObject(), {0.5f, 0.5f}, {120, 120}, {0, 0});
     ring.gameObject().addComponent<CircleSlider>().speed = 0.8f;
 
-    // The loader sets the bar to 0, 1 or 2 (entries 10 to 19 and 20 on).
-    auto& bar = kit::progressBar(canvas, "DownloadProgress", 0, 2);
+    // The loader fills the bar across its range as the thumbnails it asked for come in.
+    auto& bar = kit::progressBar(canvas, "DownloadProgress", 0, 1);
     kit::place(bar.gameObject(), {0.5f, 0.5f}, {360, 44}, {0, -130});
     auto& text = kit::label(canvas, "DownloadProgressText", "Fetching the games", kit::kSmallSize,
                             kit::palette().mutedText);
@@ -49,6 +50,15 @@ void build(engine::Scene& s, AppServices& services, const char* subtitle) {
     skip.onClick.addListener([to = engine::Handle<Loader>(&loader)] {
         if (Loader* l = to.get()) l->skip();
     });
+
+    // Without a server the wait can only end in an empty hub: the card says why and offers to try
+    // again (a new visit of this screen) or to go on with what this device holds.
+    auto& notice = unreachableCard(
+        canvas, probe, "Check the connection and try again, or go on with what is on this device.", s.name(),
+        [to = engine::Handle<Loader>(&loader)](UnreachableNotice&) {
+            if (Loader* l = to.get()) l->skip();
+        });
+    notice.hideWhileShown = {ring.gameObject(), bar.gameObject(), text.gameObject(), skip.gameObject()};
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // clock a 90-second fallback takes moments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "catalogue/components/loading_scene.h"
 #include "catalogue/image_folder.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -78,7 +80,7 @@ std::string listOf(const std::vector<std::string>& names) {
     return out + "]";
 }
 
-TEST(LoadingScene, AFirstRunStoresTheListThumbnailsAndDocumentsThenLeavesAtNinetySeconds) {
+TEST(LoadingScene, AFirstRunStoresTheListThumbnailsAndDocumentsThenLeavesOnceTheThumbnailsAreStored) {
     CatalogueFixture fx;
     const auto list = games(3);
     fx.useSeededServer(list);
@@ -95,22 +97,17 @@ TEST(LoadingScene, AFirstRunStoresTheListThumbnailsAndDocumentsThenLeavesAtNinet
     EXPECT_EQ(loader.allscences, 3);
     for (const auto& g : list) EXPECT_EQ(fx.readData("DownloadedLevels/" + g.name + "_CustomLevel.json"), cattest::levelFor(g.name));
 
-    // Thumbnails arrive at once and are written 6 s later.
+    // Thumbnails arrive at once and are written 6 s later; 3 files never equal the counter of 20,
+    // but every entry taken is then settled, so the screen is left with them.
     EXPECT_EQ(fx.fileCount("images"), 0);
     EXPECT_TRUE(fx.capture.contains("downloading img" + (fx.dataDir / "images" / "g1.png").string()));
     EXPECT_TRUE(fx.capture.contains("Success"));
-    fx.frames(6 * kFramesPerSecond);
+    ASSERT_GE(fx.framesUntilScreen(catalogue::kHubScreen, 7 * kFramesPerSecond), 0);
+    EXPECT_NEAR(fx.engine->time().time(), 6, 0.1);
     EXPECT_EQ(fx.fileCount("images"), 3);
     for (const auto& g : list) EXPECT_TRUE(fx.readData("images/" + g.name + ".png") == cattest::thumbnailFor(g.name));
     EXPECT_TRUE(fx.capture.contains("Saved Data to: " + catalogue::backslashed(fx.dataDir / "images" / "g2.png")));
-
-    // 3 files never equal the counter of 20: the fallback clock leaves at its 18th tick.
-    while (fx.engine->time().time() < 87) fx.engine->step();
-    EXPECT_EQ(fx.screenName(), CatalogueFixture::kStartScreen);
-    EXPECT_EQ(loaderOf(fx).totaltime, 85000);
-    ASSERT_GE(fx.framesUntilScreen(catalogue::kHubScreen, 4 * kFramesPerSecond), 0);
-    EXPECT_NEAR(fx.engine->time().time(), 90, 0.05);
-    EXPECT_FALSE(fx.capture.containsSubstring("totalimgs are"));
+    EXPECT_EQ(fx.capture.count("totalimgs are20"), 1u);
 }
 
 TEST(LoadingScene, SkipStoresTheWaitingThumbnailsAtOnceAndOpensTheHub) {
@@ -128,120 +125,128 @@ TEST(LoadingScene, SkipStoresTheWaitingThumbnailsAtOnceAndOpensTheHub) {
     ASSERT_GE(fx.framesUntilScreen(catalogue::kHubScreen, 2), 0);
 }
 
-TEST(LoadingScene, HowManyEntriesAreTakenAndWhenTheLastThumbnailLeaves) {
+TEST(LoadingScene, HowManyEntriesAreTakenAndTheScreenIsLeftWhenTheirThumbnailsAreIn) {
     struct Case {
         const char* name;
         bool every;  // LoadingScene2
         int listed;
         int taken;
-        double leaveAt;  // seconds of game time; 90 for the fallback
+        int oldFiles;    // thumbnails of other games in "images" from earlier runs
+        double leaveAt;  // seconds of game time
+        int totalimgs;   // the counter the leave logs
     };
     const Case cases[] = {
-        {"3 games, first 20", false, 3, 3, 90},
-        {"3 games, every entry", true, 3, 3, 6},
-        {"25 games, first 20", false, 25, 20, 6},
-        {"25 games, every entry", true, 25, 25, 6},
-        {"1 game, every entry", true, 1, 1, 6},
+        {"3 games, first 20", false, 3, 3, 0, 6, 20},
+        {"3 games, every entry", true, 3, 3, 0, 6, 3},
+        {"6 games, as the samples", false, 6, 6, 0, 6, 20},
+        {"25 games, first 20", false, 25, 20, 0, 6, 20},
+        {"25 games, every entry", true, 25, 25, 0, 6, 25},
+        {"1 game, every entry", true, 1, 1, 0, 6, 1},
+        {"an empty list, first 20", false, 0, 0, 0, 0, 20},
+        {"an empty list, every entry", true, 0, 0, 0, 0, 0},
+        {"20 games over 25 old files", false, 20, 20, 25, 6, 20},
+        {"3 games over 25 old files", false, 3, 3, 25, 6, 20},
+        {"an empty list over 25 old files", false, 0, 0, 25, 0, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CatalogueFixture fx;
         const auto list = games(c.listed);
         fx.useSeededServer(list);
+        std::vector<std::string> old;
+        for (int i = 1; i <= c.oldFiles; ++i) old.push_back("old" + std::to_string(i));
+        cattest::storeThumbnails(fx.dataDir, old);
         if (c.every) openLoader<LoadingScene2>(fx);
         else openLoader<LoadingScene>(fx);
         ASSERT_GE(fx.framesUntilScreen(catalogue::kHubScreen, kPastFallback), 0);
         EXPECT_NEAR(fx.engine->time().time(), c.leaveAt, 0.1);
-        EXPECT_EQ(fx.readData("mygames.txt"), myGamesOf(list, 0, static_cast<size_t>(c.taken), "samples@plovik.app"));
-        EXPECT_EQ(fx.fileCount("images"), c.taken);
+        EXPECT_EQ(fx.readData("mygames.txt"),
+                  c.listed ? myGamesOf(list, 0, static_cast<size_t>(c.taken), "samples@plovik.app") : "<missing>");
+        EXPECT_EQ(fx.fileCount("images"), c.taken + c.oldFiles);
         EXPECT_EQ(fx.fileCount("DownloadedLevels"), c.taken);
-        if (c.leaveAt < 90) {
-            EXPECT_TRUE(fx.capture.contains("totalimgs are" + std::to_string(c.every ? c.listed : 20)));
-        }
+        EXPECT_EQ(fx.capture.count("totalimgs are" + std::to_string(c.totalimgs)), 1u);
     }
 }
 
-TEST(LoadingScene, AnEmptyListAFailedRequestOrAReplyThatIsNoArrayLeaveOnlyByTheFallback) {
-    LoopbackServer notAnArray([](const RecordedRequest&) { return ServerAction::reply(200, "OK", "{\"games\":[]}"); });
-    LoopbackServer broken([](const RecordedRequest&) { return ServerAction::reply(500, "Internal Server Error", ""); });
+// A thumbnail that cannot be had (404 here) or cannot be stored is settled as failed: the screen does
+// not wait for it, and leaves when the last of the others is stored, or at once when none can be.
+TEST(LoadingScene, AThumbnailThatFailsIsNotWaitedFor) {
     struct Case {
         const char* name;
-        std::string backend;  // empty: a real server with no games
-        std::string myGamesAfter;
-        std::string logged;
+        std::vector<std::string> served;  // the thumbnails the backend has, of g1..g4
+        const char* folderInTheWay;       // a thumbnail path taken by a folder, or null
+        double leaveAt;
+        int stored;
     };
     const Case cases[] = {
-        {"empty list", "", "<missing>", "checkgames:\nReceived: []"},
-        {"unreachable", "http://127.0.0.1:" + std::to_string(test_http::closedPort()), "old;x\n", "error"},
-        {"HTTP error", broken.url(""), "old;x\n", "checkgames: HTTP Error: HTTP/1.1 500 Internal Server Error"},
-        {"not an array", notAnArray.url(""), "old;x\n", "checkgames:\nReceived: {\"games\":[]}"},
+        {"two of four served", {"g1", "g3"}, nullptr, 6, 2},
+        {"none served", {}, nullptr, 0, 0},
+        {"all served, one cannot be written", {"g1", "g2", "g3", "g4"}, "g2", 6, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CatalogueFixture fx;
-        if (c.backend.empty()) fx.useSeededServer({});
-        else fx.useBackend(c.backend);
-        ASSERT_TRUE(engine::files::writeFileAtomic(fx.dataDir / "mygames.txt", "old;x\n"));
-        openLoader<LoadingScene2>(fx);
-        ASSERT_GE(fx.framesUntilScreen(catalogue::kHubScreen, kPastFallback), 0);
-        EXPECT_NEAR(fx.engine->time().time(), 90, 0.05);
-        EXPECT_EQ(fx.readData("mygames.txt"), c.myGamesAfter);
-        EXPECT_TRUE(fx.capture.contains(c.logged));
-        EXPECT_EQ(fx.fileCount("images"), 0);
-    }
-}
-
-TEST(LoadingScene, AFolderOfExactlyTheTwentyLeavesAfterTheFirstNewThumbnailAndMoreFilesNever) {
-    for (const bool extraFile : {false, true}) {
-        SCOPED_TRACE(extraFile ? "21 files" : "the same 20 files");
-        CatalogueFixture fx;
-        const auto list = games(20);
-        fx.useSeededServer(list);
-        std::vector<std::string> names;
-        for (const auto& g : list) names.push_back(g.name);
-        if (extraFile) names.push_back("older");
-        cattest::storeThumbnails(fx.dataDir, names);
-        openLoader<LoadingScene>(fx);
-        fx.frames(1);
-        ASSERT_TRUE(fx.capture.contains("exist"));
-        ASSERT_GE(fx.framesUntilScreen(catalogue::kHubScreen, kPastFallback), 0);
-        EXPECT_NEAR(fx.engine->time().time(), extraFile ? 90 : 6, 0.1);
-    }
-}
-
-TEST(LoadingScene, EachStoredThumbnailDrivesTheProgressUntilTheScreenIsLeft) {
-    std::vector<std::string> names;
-    for (int i = 1; i <= 12; ++i) names.push_back("g" + std::to_string(i));
-    for (const char* served : {"g10", "g12"}) {
-        SCOPED_TRACE(served);
         ShapedBackend backend;
-        backend.list = listOf(names);
-        backend.thumbnailServed = [served](const std::string& g) { return g == served; };
+        backend.list = listOf({"g1", "g2", "g3", "g4"});
+        backend.thumbnailServed = [&c](const std::string& g) {
+            return std::find(c.served.begin(), c.served.end(), g) != c.served.end();
+        };
         CatalogueFixture fx;
         fx.useBackend(backend.server.url(""));
+        if (c.folderInTheWay)
+            std::filesystem::create_directories(fx.dataDir / "images" / (std::string(c.folderInTheWay) + ".png"));
         openLoader<LoadingScene>(fx);
-        auto& slider = *fx.scene().find("Progress")->getComponent<engine::Slider>();
-        slider.setValue(0.5f);
-        fx.frames(7 * kFramesPerSecond);
-        EXPECT_TRUE(fx.capture.contains("Error: HTTP/1.1 404 Not Found"));  // the other thumbnails
-        EXPECT_EQ(fx.fileCount("images"), 1);
-        const std::string label = fx.scene().find("ProgressText")->getComponent<engine::Text>()->text;
-        if (std::string(served) == "g10") {
-            // imgcnt 10 < 12 listed: slider 10 / 10 = 1 and the label, again every 0.01 s.
-            EXPECT_EQ(slider.value(), 1.0f);
-            EXPECT_EQ(label, "Loading g10 Game");
-            slider.setValue(0.25f);
-            fx.frames(2);
-            EXPECT_EQ(slider.value(), 1.0f);
-        } else {
-            // imgcnt 12 equals the list's length: the slider goes to 0 once, the label stays.
-            EXPECT_EQ(slider.value(), 0.0f);
-            EXPECT_EQ(label, "authored");
-            slider.setValue(0.25f);
-            fx.frames(2);
-            EXPECT_EQ(slider.value(), 0.25f);
+        ASSERT_GE(fx.framesUntilScreen(catalogue::kHubScreen, kPastFallback), 0);
+        EXPECT_NEAR(fx.engine->time().time(), c.leaveAt, 0.1);
+        EXPECT_EQ(fx.capture.count("totalimgs are20"), 1u);
+        int stored = 0;
+        for (const char* g : {"g1", "g2", "g3", "g4"}) {
+            const auto path = fx.dataDir / "images" / (std::string(g) + ".png");
+            stored += fx.capture.contains("Saved Data to: " + catalogue::backslashed(path));
         }
+        EXPECT_EQ(stored, c.stored);
     }
+}
+
+// What the loading screen's slider and label show, frame by frame (after the frame's tasks).
+struct ProgressRecorder : engine::Component {
+    const char* typeName() const override { return "ProgressRecorder"; }
+    struct Shown {
+        double at;
+        float value;
+        std::string label;
+    };
+    std::vector<Shown>* out = nullptr;
+    void lateUpdate() override {
+        const auto* slider = scene().find("Progress")->getComponent<engine::Slider>();
+        const auto* label = scene().find("ProgressText")->getComponent<engine::Text>();
+        out->push_back({time().time(), slider->value(), label->text});
+    }
+};
+
+// The slider (0 to 2 here) fills by the share of taken entries settled, a thumbnail in its store
+// delay counting by the part of the delay gone; the label names the game stored last.
+TEST(LoadingScene, TheBarFillsWhileTheThumbnailsComeInAndTheLabelNamesTheLastStored) {
+    ShapedBackend backend;
+    backend.list = listOf({"g1", "g2", "g3", "g4"});
+    backend.thumbnailServed = [](const std::string& g) { return g == "g2" || g == "g4"; };
+    CatalogueFixture fx;
+    fx.useBackend(backend.server.url(""));
+    std::vector<ProgressRecorder::Shown> shown;
+    openLoader<LoadingScene>(fx);
+    fx.scene().createObject("Recorder").addComponent<ProgressRecorder>().out = &shown;
+    ASSERT_GE(fx.framesUntilScreen(catalogue::kHubScreen, 7 * kFramesPerSecond), 0);
+    ASSERT_GT(shown.size(), 300u);
+    const auto at = [&shown](double t) {
+        return *std::find_if(shown.begin(), shown.end(), [t](const auto& s) { return s.at >= t; });
+    };
+    // Two 404s settle at once (half the entries: 1 of 2), the two thumbnails fill the rest over 6 s.
+    EXPECT_EQ(shown.front().value, 0.0f);
+    EXPECT_NEAR(at(0.5).value, 2 * (2 + 2 * 0.45 / 6) / 4, 0.05);
+    EXPECT_NEAR(at(3).value, 2 * (2 + 2 * 2.95 / 6) / 4, 0.05);
+    for (size_t i = 1; i < shown.size(); ++i) ASSERT_GE(shown[i].value, shown[i - 1].value) << shown[i].at;
+    EXPECT_NEAR(shown.back().value, 2.0f, 0.02);
+    EXPECT_EQ(at(3).label, "authored");
+    EXPECT_EQ(shown.back().label, "Loading g4 Game");
 }
 
 TEST(LoadingScene, NamesWithSlashesArePassedOverButCountInTheirPasses) {
@@ -250,10 +255,11 @@ TEST(LoadingScene, NamesWithSlashesArePassedOverButCountInTheirPasses) {
     CatalogueFixture fx;
     fx.useBackend(backend.server.url(""));
     openLoader<LoadingScene>(fx);
-    fx.frames(7 * kFramesPerSecond);
-    EXPECT_EQ(fx.readData("mygames.txt"), "ok;u@x\n");
+    fx.frames(4);
     EXPECT_EQ(loaderOf(fx).countscenes, 20);
     EXPECT_EQ(loaderOf(fx).allscences, 3);
+    fx.frames(7 * kFramesPerSecond);
+    EXPECT_EQ(fx.readData("mygames.txt"), "ok;u@x\n");
     auto targets = backend.targets();
     std::sort(targets.begin(), targets.end());
     EXPECT_EQ(targets, (std::vector<std::string>{"/api/checkgames", "/images/ok.png", "/levels/ok_CustomLevel.txt"}));
@@ -274,9 +280,10 @@ TEST(LoadingScene, AnEntryHoldingALineBreakIsNotRecordedNorFetched) {
     CatalogueFixture fx;
     fx.useBackend(backend.server.url(""));
     openLoader<LoadingScene>(fx);
+    fx.frames(4);
+    EXPECT_EQ(loaderOf(fx).countscenes, 20);
     fx.frames(7 * kFramesPerSecond);
     EXPECT_EQ(fx.readData("mygames.txt"), "good;u@x\n");
-    EXPECT_EQ(loaderOf(fx).countscenes, 20);
     auto targets = backend.targets();
     std::sort(targets.begin(), targets.end());
     EXPECT_EQ(targets,
@@ -312,7 +319,8 @@ TEST(LoadingScene, AStartUpFailureIsRecordedAndAFailedWriteWarns) {
         EXPECT_TRUE(fx.capture.contains(engine::LogLevel::Warning, "Failed To Save Data to: " + shown));
         EXPECT_TRUE(fx.capture.containsSubstring("Error: "));
         EXPECT_FALSE(fx.capture.containsSubstring("Saved Data to: "));
-        EXPECT_EQ(fx.screenName(), CatalogueFixture::kStartScreen);  // no leave test for it
+        EXPECT_EQ(fx.screenName(), catalogue::kHubScreen);  // its only entry failed: nothing to wait for
+        EXPECT_TRUE(fx.capture.contains("totalimgs are1"));
     }
 }
 

@@ -10,9 +10,11 @@
 #include "catalogue/components/grid_view_games.h"
 #include "cloud/count_text.h"
 #include "content/screen_list.h"
+#include "content/screens/modes_screen.h"
 #include "server/testing/http_client.h"
 #include "tests/support/app_parts.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/platform_http/loopback_server.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -36,8 +38,14 @@ std::vector<SampleGame> sampleGames() {
     return out;
 }
 
+// Where the app's backend is: a seeded server, a loopback port nobody listens on until
+// bringBackendUp starts the seeded server there, or a server that answers 500 to everything.
+enum class Backend { Seeded, Dead, Failing };
+
 struct App : testsupport::EngineFixture, testsupport::AppParts {
     std::unique_ptr<testsupport::TestServer> server;
+    std::uint16_t deadPort = 0;
+    std::unique_ptr<test_http::LoopbackServer> failing;
     std::unique_ptr<engine::HttpClient> http;
     std::unique_ptr<engine::ImageLoader> images;
     std::unique_ptr<platform::cloud::CloudStore> cloud;
@@ -45,14 +53,36 @@ struct App : testsupport::EngineFixture, testsupport::AppParts {
     platform::share::ProcessClipboard clipboard;
     std::unique_ptr<platform::share::ShareSheet> share;
 
-    App() {
+    static server::ServerOptions seededOptions() {
         server::ServerOptions options;
         options.devIssuer = true;
         options.seedDir = PLOVIK_SEED_DIR;
+        return options;
+    }
+    void bringBackendUp() {
+        auto options = seededOptions();
+        options.port = deadPort;
         server = std::make_unique<testsupport::TestServer>(options);
+        ASSERT_TRUE(server->running());
+    }
+
+    explicit App(Backend backend = Backend::Seeded) {
+        std::string host;
+        if (backend == Backend::Seeded) {
+            server = std::make_unique<testsupport::TestServer>(seededOptions());
+            host = server->baseUrl();
+        } else if (backend == Backend::Dead) {
+            deadPort = test_http::closedPort();
+            host = "http://127.0.0.1:" + std::to_string(deadPort);
+        } else {
+            failing = std::make_unique<test_http::LoopbackServer>([](const test_http::RecordedRequest&) {
+                return test_http::ServerAction::reply(500, "Internal Server Error", "");
+            });
+            host = failing->url("");
+        }
         engine::Settings settings = engine::Settings::buildDefaults();
-        settings.backendHost = server->baseUrl();
-        settings.cloudHost = server->baseUrl();
+        settings.backendHost = host;
+        settings.cloudHost = host;
         create(settings);
         http = std::make_unique<engine::HttpClient>(engine->mainThread(), log);
         images = std::make_unique<engine::ImageLoader>(engine->mainThread(), 2);
@@ -96,9 +126,9 @@ TEST(CatalogueFlow, AFirstRunBrowsesLikesSharesAndPlaysASampleGame) {
     App app;
     ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
 
-    // Fewer than 20 games: the loader leaves by its 90-second fallback, everything stored.
+    // Fewer than 20 games: the loader leaves once their thumbnails are stored, everything stored.
     ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 95 * 60));
-    EXPECT_NEAR(app.engine->time().time(), 90, 0.1);
+    EXPECT_LT(app.engine->time().time(), 10);
     std::string myGames;
     for (const auto& g : games) myGames += g.name + ";samples@plovik.app\n";
     EXPECT_EQ(*engine::files::readFile(app.dataDir / "mygames.txt"), myGames);
@@ -221,6 +251,78 @@ TEST(CatalogueFlow, SkipOnTheLoadingScreenOpensTheHubWithTheGamesThatHaveArrived
     EXPECT_EQ(app.scene().find("Games")->childCount(), games.size() + 1);
     for (const auto& g : games) EXPECT_NE(app.scene().find(g.name), nullptr) << g.name;
     EXPECT_EQ(app.scene().find("NoGames"), nullptr);
+}
+
+bool shown(App& app, const char* object) { return app.scene().find(object) != nullptr; }
+
+// A backend nobody answers: the loading screen says so at once, in place of its spinner, bar and
+// Skip; Retry is a new visit that fetches the games once the backend is up.
+TEST(CatalogueFlow, ADeadBackendShowsTheUnreachableCardAndRetryFetchesTheGamesOnceItIsUp) {
+    const auto games = sampleGames();
+    App app(Backend::Dead);
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
+    ASSERT_TRUE(app.runUntil([&] { return shown(app, "Unreachable"); }, 30));
+    EXPECT_EQ(app.textOf("Unreachable"), "Can't reach the game server");
+    for (const char* hidden : {"Spinner", "DownloadProgress", "DownloadProgressText", "SkipButton"})
+        EXPECT_FALSE(shown(app, hidden)) << hidden;
+    app.frames(5 * 60);
+    EXPECT_EQ(app.screenName(), content::kLoadingScreen);
+    EXPECT_TRUE(shown(app, "Unreachable"));
+
+    app.bringBackendUp();
+    const double retriedAt = app.engine->time().time();
+    app.press("RetryButton");
+    app.frames(2);
+    EXPECT_FALSE(shown(app, "Unreachable"));
+    ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 10 * 60));
+    EXPECT_LT(app.engine->time().time() - retriedAt, 10);
+    app.frames(4);
+    for (const auto& g : games) EXPECT_NE(app.scene().find(g.name), nullptr) << g.name;
+    EXPECT_FALSE(shown(app, "Unreachable"));
+    EXPECT_FALSE(shown(app, "NoGames"));
+}
+
+// A server that answers, if only with errors, is reachable: no card; the list that fails leaves by
+// the 90-second fallback, as before.
+TEST(CatalogueFlow, AServerAnsweringErrorsIsNoUnreachableServer) {
+    App app(Backend::Failing);
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
+    ASSERT_TRUE(app.runUntil([&] { return app.capture.containsSubstring("backend check failed"); }, 30));
+    app.frames(2);
+    EXPECT_FALSE(shown(app, "Unreachable"));
+    EXPECT_TRUE(shown(app, "SkipButton"));
+    ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 95 * 60));
+    EXPECT_NEAR(app.engine->time().time(), 90, 0.1);
+    app.frames(4);
+    EXPECT_FALSE(shown(app, "Unreachable"));
+}
+
+// "Play offline" goes on to the hub with what the device holds. The hub says the server cannot be
+// reached (not "No games yet", no spinner), over the stored games' tiles if there are any, and its
+// "Play offline" opens the built-in modes.
+TEST(CatalogueFlow, PlayOfflineGoesOnToTheHubWhichSaysTheServerCannotBeReached) {
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "games stored" : "nothing stored");
+        const auto games = sampleGames();
+        App app(Backend::Dead);
+        std::filesystem::create_directories(app.dataDir / "images");
+        if (stored)
+            for (const auto& g : games)
+                std::filesystem::copy_file(std::filesystem::path(PLOVIK_SEED_DIR) / (g.name + ".png"),
+                                           app.dataDir / "images" / (g.name + ".png"));
+        ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
+        ASSERT_TRUE(app.runUntil([&] { return shown(app, "Unreachable"); }, 30));
+        app.press("PlayOfflineButton");
+        ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 2));
+        ASSERT_TRUE(app.runUntil([&] { return shown(app, "Unreachable"); }, 30));
+        app.frames(4);
+        EXPECT_EQ(app.textOf("Unreachable"), "Can't reach the game server");
+        EXPECT_FALSE(shown(app, "NoGames"));
+        EXPECT_FALSE(shown(app, "Loading")) << "no spinner turning for nothing";
+        EXPECT_EQ(app.scene().find("Games")->childCount(), stored ? games.size() + 1 : 1u);
+        app.press("PlayOfflineButton");
+        ASSERT_TRUE(app.runUntilScreen(content::kModesScreen, 2));
+    }
 }
 
 TEST(CatalogueFlow, AHubWithoutThumbnailsSaysThereAreNoGamesAndOffersTheEditor) {

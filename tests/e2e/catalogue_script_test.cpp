@@ -22,11 +22,12 @@ TEST(CatalogueScript, FromAnEmptyDataFolderTheSampleGamesCanBeBrowsedLikedShared
 
     testsupport::TempDir temp("e2e");
     const auto dir = temp.path();
-    // Fewer than 20 games: the loading screen leaves for the hub by its 90-second fallback. The
+    // The loading screen leaves for the hub once the sample games' thumbnails are stored. The
     // tiles come in the folder's listing order, so the script taps the first place of the grid (a
     // press and release there, as a finger would) and the backend tells which game it was.
     const std::string steps =
-        "wait 91\n"
+        "expect-log \"totalimgs are20\"\n"
+        "wait 1\n"
         "screenshot " + (dir / "hub.png").string() + "\n"
         "drag 148,372 148,372 0.1\n"
         "wait 1.5\n"
