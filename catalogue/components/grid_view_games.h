@@ -42,6 +42,9 @@ public:
     // tile of either grid; kept across screens, never cleared.
     static inline std::string scenenamexs;
     static inline std::string passednums;
+    // The screen of the grid where the chosen game was tapped, which the detail view's Back leads
+    // to (empty before any tap). Written with the two above.
+    static inline std::string gridscreen;
 
     std::vector<std::filesystem::path> listoffiles;  // the thumbnails found when the tiles were built
     engine::Handle<engine::GameObject> loading;      // hidden once every tile is built
