@@ -278,7 +278,9 @@ TEST(CatalogueFlow, TheDetailCountsThePlayJustPlayedAndTakesOneLikeFromThisDevic
     EXPECT_EQ(app.toasts->showing(), "You like this game already");
     const std::string likesOnTheBackend = "\"likes\":\"" + std::to_string(chosen.likes + 1) + "\"";
     EXPECT_NE(app.backend("/api/checklikespergame?gamename=" + chosen.name).find(likesOnTheBackend), std::string::npos);
-    EXPECT_EQ(*engine::files::readFile(app.dataDir / "likedgames.txt"), chosen.name + "\n");
+    const auto liked = engine::files::readFile(app.dataDir / "likedgames.txt");
+    ASSERT_TRUE(liked) << "the like is remembered in the data folder";
+    EXPECT_EQ(*liked, chosen.name + "\n");
 
     // Away and back: still liked, and a press adds nothing.
     app.press("BackButton");
@@ -318,6 +320,7 @@ TEST(CatalogueFlow, BackFromAGameLeadsToTheGridItWasChosenIn) {
         app.frames(2);
         app.press("BackButton");
         ASSERT_TRUE(app.runUntilScreen(grid, 2));
+        app.frames(6);  // its tiles are made before the next tap (or the end)
     }
 }
 
