@@ -2,9 +2,9 @@
 // The detail view of the published game chosen in a grid (GridViewGames::scenenamexs and
 // passednums), on the screen "GameView". When it starts it shows the game's name, its stored
 // thumbnail, the play count the grid showed, the author "mygames.txt" names for it, and asks the
-// backend for the like count, which goes into the label under the object "btnLikes". addlikees
-// (the like button) sends one like and refreshes the count; PlayGame (the Play button) counts one
-// play and opens "testplayer" without waiting for the answer.
+// backend for the play count and the like count, which goes into the label under the object
+// "btnLikes". addlikees (the like button) sends this device's one like and refreshes the count;
+// PlayGame (the Play button) counts one play and opens "testplayer" without waiting for the answer.
 //
 // Frame-loop thread only. The HTTP client and the image loader are borrowed (main owns them) and
 // must outlive the component's tasks; without them the view logs so and shows only the name. The labels and the image are weak handles set by the layout;
