@@ -96,8 +96,11 @@ engine::Task PlayGameView::addlikes(std::string game) {
 void PlayGameView::showLikeState(LikeState state) {
     like_ = state;
     if (engine::Text* caption = likeCaption.get()) {
-        caption->text = state == LikeState::NotLiked ? kLikeCaption : kLikedCaption;
-        caption->fontStyle = state == LikeState::NotLiked ? engine::FontStyle::Normal : engine::FontStyle::Bold;
+        if (!authoredCaptionColour_) authoredCaptionColour_ = caption->color;
+        const bool liked = state != LikeState::NotLiked;
+        caption->text = liked ? kLikedCaption : kLikeCaption;
+        caption->fontStyle = liked ? engine::FontStyle::Bold : engine::FontStyle::Normal;
+        caption->color = liked ? engine::ui::theme().accent : *authoredCaptionColour_;
     }
 }
 

@@ -17,6 +17,7 @@
 // a return from the play screen shows the play just counted. A like is taken once per device: the
 // games liked here are kept in "likedgames.txt" (play/liked_games.h); a liked game's caption reads
 // "Liked" and a further press sends nothing. A like whose request fails can be sent again.
+#include <optional>
 #include <string>
 
 #include "cloud/backend_api.h"
@@ -74,4 +75,5 @@ private:
     cloud::BackendApi api_;
     engine::ImageLoader* images_;
     LikeState like_ = LikeState::NotLiked;
+    std::optional<engine::Vec4> authoredCaptionColour_;  // the caption's colour before a like
 };
