@@ -160,6 +160,7 @@ engine::Task GridViewGames::GetRequest(std::string uri, engine::Handle<GameObjec
 void GridViewGames::ItemClicked(const std::string& s, const std::string& numoftimes) {
     passednums = numoftimes;
     scenenamexs = s;
+    gridscreen = scene().name();
     showInterstitialIfLoaded();
     startTask(openGameViewLater());
 }
@@ -181,6 +182,7 @@ void GridViewGames2::start() {
 void GridViewGames2::ItemClicked(const std::string& s, const std::string& numoftimes) {
     passednums = numoftimes;
     scenenamexs = s;
+    gridscreen = scene().name();
     showInterstitialIfLoaded();
     engine().loadScreen(catalogue::kGameViewScreen);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The game grids. GridViewGames makes one tile per thumbnail stored in "images" and asks the backend
 // for each game's play count; a tile becomes tappable once its count is shown, and a tap records the
-// game in the two static fields below and opens "GameView" a second later. GridViewGames2 is the
+// game (and the grid's screen) in the static fields below and opens "GameView" a second later. GridViewGames2 is the
 // my-games grid: it shows only the signed-in user's games (per "mygames.txt" and the account file),
 // opens "GameView" at once, and refreshes the user's list from the backend for the next visit
 // (GameListDownloads).
@@ -42,6 +42,9 @@ public:
     // tile of either grid; kept across screens, never cleared.
     static inline std::string scenenamexs;
     static inline std::string passednums;
+    // The screen of the grid where the chosen game was tapped, which the detail view's Back leads
+    // to (empty before any tap). Written with the two above.
+    static inline std::string gridscreen;
 
     std::vector<std::filesystem::path> listoffiles;  // the thumbnails found when the tiles were built
     engine::Handle<engine::GameObject> loading;      // hidden once every tile is built

@@ -177,7 +177,8 @@ void buildMyGamesScreen(engine::Scene& s, AppServices& services) {
 void buildGameViewScreen(engine::Scene& s, AppServices& services) {
     GameObject& canvas = kit::canvas(s);
     kit::background(canvas);
-    kit::topBar(canvas, "Game", kHubScreen);
+    // Back to the grid the game was chosen in ("Mine" or all games).
+    kit::topBar(canvas, "Game", GridViewGames::gridscreen.empty() ? std::string(kHubScreen) : GridViewGames::gridscreen);
 
     auto& picture = kit::panel(canvas, "Thumbnail", kit::palette().track);
     kit::place(picture.gameObject(), {0.5f, 1}, {270, 480}, {0, -kit::kBarHeight - 16});
@@ -199,8 +200,8 @@ void buildGameViewScreen(engine::Scene& s, AppServices& services) {
     auto& likeButton = likes.addComponent<engine::Button>();
     kit::place(likes, {0.5f, 0.5f}, {168, 72});
     kit::place(kit::label(likes, "LikeCount", "-", kit::kBodySize).gameObject(), {0.5f, 1}, {160, 40}, {0, -4});
-    kit::place(kit::label(likes, "Caption", "likes", kit::kSmallSize, kit::palette().mutedText).gameObject(),
-               {0.5f, 0}, {160, 30}, {0, 4});
+    auto& likeCaption = kit::label(likes, "Caption", PlayGameView::kLikeCaption, kit::kSmallSize, kit::palette().mutedText);
+    kit::place(likeCaption.gameObject(), {0.5f, 0}, {160, 30}, {0, 4});
     auto& shareButton = kit::button(stats, "ShareButton", "Share");
     kit::place(shareButton.gameObject(), {1, 0.5f}, {168, 72});
     // The like count is pressed to like: it wears the look of a button, as Share beside it does.
@@ -222,6 +223,7 @@ void buildGameViewScreen(engine::Scene& s, AppServices& services) {
     view.usergm = author;
     view.imageView = picture;
     view.playtimes = playCount;
+    view.likeCaption = likeCaption;
     view.ads = services.ads;
     auto& sharing = controls.addComponent<ShareButton>(services.share, s.engine().settings().storeLink);
     auto& thanks = controls.addComponent<ShowToast>(services.toasts);
@@ -229,8 +231,11 @@ void buildGameViewScreen(engine::Scene& s, AppServices& services) {
     const Handle<ShareButton> sh(&sharing);
     const Handle<ShowToast> t(&thanks);
     likeButton.onClick.addListener([v, t] {
-        if (auto* p = v.get()) p->addlikees();
-        if (auto* toast = t.get()) toast->showToastOnUiThread("Thanks for the like!");
+        auto* p = v.get();
+        if (!p) return;
+        const bool already = p->hasLiked();
+        p->addlikees();
+        if (auto* toast = t.get()) toast->showToastOnUiThread(already ? "You like this game already" : "Thanks for the like!");
     });
     play.onClick.addListener([v] {
         if (auto* p = v.get()) p->PlayGame();

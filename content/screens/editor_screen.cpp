@@ -66,7 +66,10 @@ constexpr float kListHeight = 7 * kInventoryRow + 6 * 6 + 12;  // at most; it fi
 // The template panel: a caption over one row of entries, a picture over a name.
 constexpr float kDrawerHeight = 176;
 constexpr float kCaptionHeight = 28;
-constexpr float kEntryWidth = 112;
+// An entry is wide enough, and its name small enough, that the longest template name (RunnerPlayer)
+// shows whole on one line; a narrower entry cut it to "RunnerP...".
+constexpr float kEntryWidth = 136;
+constexpr int kEntryNameSize = 18;
 constexpr float kPicture = 80;
 constexpr float kPrimitivesBottom = kDrawerHeight + kGap;
 
@@ -209,7 +212,7 @@ TemplateSpawnPoint& templateEntry(GameObject& parent, const std::string& key,
     engine::UiImage& picture = ui::image(entry, "Preview", nullptr, kNoPicture);
     picture.raycastTarget = false;  // the entry takes the press
     ui::rectOf(picture).place({0.5f, 1}, {0.5f, 1}, {kPicture, kPicture}, {0, -4});
-    engine::Text& name = ui::label(entry, "Name", "", th.smallSize, engine::TextAnchor::MiddleCenter);
+    engine::Text& name = ui::label(entry, "Name", "", kEntryNameSize, engine::TextAnchor::MiddleCenter);
     name.horizontalOverflow = engine::Text::HorizontalOverflow::Ellipsis;
     ui::rectOf(name).place({0.5f, 0}, {0.5f, 0}, {0, 28}, {0, 4});
     ui::rectOf(name).anchorMin = {0, 0};

@@ -6,6 +6,7 @@
 #include "catalogue/screen_names.h"
 #include "cloud/backend_replies.h"
 #include "level/data_folder.h"
+#include "play/liked_games.h"
 
 void PlayGameView::start() {
     const std::string game = GridViewGames::scenenamexs;
@@ -16,6 +17,10 @@ void PlayGameView::start() {
     }
     startTask(showThumbnail(game));
     if (engine::Text* plays = playtimes.get()) plays->text = GridViewGames::passednums;
+    // The grid's count is as old as the grid; the backend's includes the plays since then, the
+    // one just played among them.
+    startTask(GetPlayCount(api_.checkScorePerGame(game).url));
+    showLikeState(play::LikedGames(engine().dataDir()).contains(game) ? LikeState::Liked : LikeState::NotLiked);
     startTask(GetRequest(api_.checkLikesPerGame(game).url));
     initialiseAds();
     showAuthor(game);
@@ -57,16 +62,46 @@ engine::Task PlayGameView::GetRequest(std::string uri) {
     showInterstitialIfLoaded();
 }
 
+engine::Task PlayGameView::GetPlayCount(std::string uri) {
+    auto request = engine::HttpRequest::get(uri);
+    request.maxResponseBytes = cloud::kCountReplyCap;
+    const engine::HttpResponse response = co_await http_->start(std::move(request));
+    const auto text = cloud::readPlayCount(uri, response, log());
+    if (!text) co_return;  // the grid's count stays
+    if (engine::Text* plays = playtimes.get()) plays->text = *text;
+}
+
 void PlayGameView::addlikees() {
-    if (http_) startTask(addlikes(GridViewGames::scenenamexs));
+    if (!http_ || hasLiked()) return;
+    showLikeState(LikeState::Sending);
+    startTask(addlikes(GridViewGames::scenenamexs));
 }
 
 engine::Task PlayGameView::addlikes(std::string game) {
     auto request = api_.addLikes(game);
     request.maxResponseBytes = cloud::kPostReplyCap;
     const engine::HttpResponse response = co_await http_->start(std::move(request));
-    if (!cloud::readFormPost(response, log())) co_return;
+    if (!cloud::readFormPost(response, log())) {
+        showLikeState(LikeState::NotLiked);  // not counted: the player may try again
+        co_return;
+    }
+    // Counted: remembered, so this device does not count it again. A list that cannot be written
+    // still holds the like for this visit.
+    if (auto remembered = play::LikedGames(engine().dataDir()).add(game); !remembered)
+        log().warning("the like of " + game + " is not remembered: " + remembered.error().message);
+    showLikeState(LikeState::Liked);
     startTask(GetRequest(api_.checkLikesPerGame(game).url));
+}
+
+void PlayGameView::showLikeState(LikeState state) {
+    like_ = state;
+    if (engine::Text* caption = likeCaption.get()) {
+        if (!authoredCaptionColour_) authoredCaptionColour_ = caption->color;
+        const bool liked = state != LikeState::NotLiked;
+        caption->text = liked ? kLikedCaption : kLikeCaption;
+        caption->fontStyle = liked ? engine::FontStyle::Bold : engine::FontStyle::Normal;
+        caption->color = liked ? engine::ui::theme().accent : *authoredCaptionColour_;
+    }
 }
 
 void PlayGameView::PlayGame() {

@@ -253,9 +253,11 @@ TEST(GridViewGames2, RefreshesTheUsersListForTheNextVisitAndOpensTheDetailAtOnce
     ASSERT_EQ(made.size(), 2u);
     GameObject* tower = nameOf(made[0]) == "tower" ? made[0] : made[1];
     EXPECT_EQ(countOf(tower), "7");
+    GridViewGames::gridscreen = "elsewhere";
     tower->getComponent<engine::Button>()->press();
     EXPECT_EQ(GridViewGames::scenenamexs, "tower");
     EXPECT_EQ(GridViewGames::passednums, "7");
+    EXPECT_EQ(GridViewGames::gridscreen, CatalogueFixture::kStartScreen) << "the detail's Back leads here";
     EXPECT_EQ(fx.framesUntilScreen(catalogue::kGameViewScreen, 1), 1);
 }
 

@@ -342,6 +342,94 @@ TEST(CatalogueFlow, AHubWithoutThumbnailsSaysThereAreNoGamesAndOffersTheEditor) 
 
 namespace {
 
+std::string likeCaptionOf(App& app) {
+    return app.scene().find("btnLikes")->findChild("Caption")->getComponent<engine::Text>()->text;
+}
+
+// Back on the detail page after a play, its count includes that play; a like is taken once from
+// this device, remembered in the data folder, and the page says "Liked" on every later visit.
+TEST(CatalogueFlow, TheDetailCountsThePlayJustPlayedAndTakesOneLikeFromThisDevice) {
+    const auto games = sampleGames();
+    ASSERT_FALSE(games.empty());
+    const SampleGame& chosen = games.back();
+    ASSERT_LT(chosen.plays, 999) << "a count whose next one shows differently";
+    App app;
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
+    ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 95 * 60));
+    app.frames(4);
+    app.press(chosen.name.c_str());
+    ASSERT_TRUE(app.runUntilScreen(content::kGameViewScreen, 70));
+    app.frames(3);
+    EXPECT_EQ(app.textOf("PlaysPanel"), std::to_string(chosen.plays));
+    EXPECT_EQ(likeCaptionOf(app), "likes");
+
+    app.press("PlayButton");
+    ASSERT_TRUE(app.runUntilScreen(content::kPlayScreen, 2));
+    app.frames(2);
+    app.press("BackButton");
+    ASSERT_TRUE(app.runUntilScreen(content::kGameViewScreen, 2));
+    app.frames(3);
+    EXPECT_EQ(app.textOf("PlaysPanel"), std::to_string(chosen.plays + 1));
+
+    app.press("btnLikes");
+    app.frames(4);
+    app.press("btnLikes");
+    app.frames(4);
+    EXPECT_EQ(app.textOf("btnLikes"), cloud::compactCountText(chosen.likes + 1));
+    EXPECT_EQ(likeCaptionOf(app), "Liked");
+    EXPECT_EQ(app.toasts->showing(), "You like this game already");
+    const std::string likesOnTheBackend = "\"likes\":\"" + std::to_string(chosen.likes + 1) + "\"";
+    EXPECT_NE(app.backend("/api/checklikespergame?gamename=" + chosen.name).find(likesOnTheBackend), std::string::npos);
+    const auto liked = engine::files::readFile(app.dataDir / "likedgames.txt");
+    ASSERT_TRUE(liked) << "the like is remembered in the data folder";
+    EXPECT_EQ(*liked, chosen.name + "\n");
+
+    // Away and back: still liked, and a press adds nothing.
+    app.press("BackButton");
+    ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 2));
+    app.frames(4);
+    app.press(chosen.name.c_str());
+    ASSERT_TRUE(app.runUntilScreen(content::kGameViewScreen, 70));
+    app.frames(3);
+    EXPECT_EQ(likeCaptionOf(app), "Liked");
+    app.press("btnLikes");
+    app.frames(4);
+    EXPECT_NE(app.backend("/api/checklikespergame?gamename=" + chosen.name).find(likesOnTheBackend), std::string::npos);
+}
+
+// Back from a game leads to the grid it was chosen in: "Mine" or all games.
+TEST(CatalogueFlow, BackFromAGameLeadsToTheGridItWasChosenIn) {
+    const auto games = sampleGames();
+    ASSERT_FALSE(games.empty());
+    App app;
+    ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
+    ASSERT_TRUE(app.runUntilScreen(content::kHubScreen, 95 * 60));
+    ASSERT_TRUE(level::DataFolder(app.dataDir).writeAccount({"Samples", "samples@plovik.app"}));
+    const std::string game = games.front().name;
+    for (const std::string grid : {content::kMyGamesScreen, content::kHubScreen, content::kMyGamesScreen}) {
+        SCOPED_TRACE(grid);
+        app.press(grid == content::kHubScreen ? "GamesTab" : "MyGamesTab");
+        ASSERT_TRUE(app.runUntilScreen(grid, 2));
+        app.frames(6);
+        app.press(game.c_str());
+        ASSERT_TRUE(app.runUntilScreen(content::kGameViewScreen, 70));
+        app.frames(2);
+        app.press("PlayButton");  // through the play screen and back
+        ASSERT_TRUE(app.runUntilScreen(content::kPlayScreen, 2));
+        app.frames(2);
+        app.press("BackButton");
+        ASSERT_TRUE(app.runUntilScreen(content::kGameViewScreen, 2));
+        app.frames(2);
+        app.press("BackButton");
+        ASSERT_TRUE(app.runUntilScreen(grid, 2));
+        app.frames(6);  // its tiles are made before the next tap (or the end)
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // My games lists the signed-in player's games: without an account its empty card asks to sign in
 // and leads to the profile; with one it says there are none yet and leads to the editor.
 TEST(CatalogueFlow, MyGamesAsksToSignInUntilThereIsAnAccount) {

@@ -290,7 +290,7 @@ TEST_F(EditorWindowSession, APersonBuildsWithTheMouseAndKeys) {
 
     // The template panel: a sideways drag over the pictures scrolls it, the wheel brings it back.
     auto& panel = *scene().find("TemplatesScroll")->getComponent<ScrollRect>();
-    handDrag(point("480,950"), point("80,955"));
+    handDrag(point("560,950"), point("10,955"));
     EXPECT_GT(panel.normalizedPosition.x, 0.9f) << "scrolled to its end";
     EXPECT_EQ(root("House"), nullptr) << "a sideways drag places nothing";
     shot("02-panel-scrolled");

@@ -2,6 +2,8 @@
 // replies the real one never gives): what it shows, likes and plays.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "catalogue/components/grid_view_games.h"
 #include "play/components/play_game_view.h"
 #include "server/testing/http_client.h"
@@ -31,11 +33,14 @@ void openView(CatalogueFixture& fx) {
         likes.addComponent<engine::Button>();
         s.createObject("Icon", &likes);
         s.createObject("Count", &likes).addComponent<engine::Text>().text = "?";
+        auto& caption = s.createObject("LikeCaption", &likes).addComponent<engine::Text>();
+        caption.text = "authored";
         auto& view = s.createObject("View").addComponent<PlayGameView>(fx.http.get(), fx.api(), fx.images.get());
         view.textView = name;
         view.usergm = author;
         view.playtimes = plays;
         view.imageView = image;
+        view.likeCaption = caption;
     });
 }
 
@@ -80,19 +85,26 @@ TEST(PlayGameView, ShowsTheChosenGameItsPictureAuthorAndLikes) {
     EXPECT_EQ(picture(fx)->height, 1024);
 }
 
-TEST(PlayGameView, EachLikeCountsOnTheBackendAndTheLabelFollowsAndPlayCountsOnePlay) {
+TEST(PlayGameView, ALikeCountsOnceFromThisDeviceAndTheLabelFollowsAndPlayCountsOnePlay) {
     CatalogueFixture fx;
     fx.useSeededServer({{"castle", 5, 41}});
     choose("castle", "5");
     openView(fx);
     fx.frames(3);
     EXPECT_EQ(likesShown(fx), "41");
+    EXPECT_EQ(textOf(fx, "LikeCaption"), PlayGameView::kLikeCaption);
+    EXPECT_FALSE(viewOf(fx).hasLiked());
     viewOf(fx).addlikees();
-    viewOf(fx).addlikees();  // no guard: two presses, two likes
+    viewOf(fx).addlikees();  // the second press, while the first is on its way, sends nothing
     fx.frames(4);
-    EXPECT_EQ(fx.capture.count("Form upload complete!"), 2u);
-    EXPECT_EQ(likesShown(fx), "43");
-    EXPECT_NE(countOf(fx, "/api/checklikespergame?gamename=castle").find("\"likes\":\"43\""), std::string::npos);
+    EXPECT_EQ(fx.capture.count("Form upload complete!"), 1u);
+    EXPECT_EQ(likesShown(fx), "42");
+    EXPECT_NE(countOf(fx, "/api/checklikespergame?gamename=castle").find("\"likes\":\"42\""), std::string::npos);
+    EXPECT_EQ(textOf(fx, "LikeCaption"), PlayGameView::kLikedCaption);
+    EXPECT_EQ(fx.readData("likedgames.txt"), "castle\n");
+    viewOf(fx).addlikees();  // and once it is counted, neither
+    fx.frames(4);
+    EXPECT_EQ(fx.capture.count("Form upload complete!"), 1u);
 
     viewOf(fx).PlayGame();
     EXPECT_EQ(fx.framesUntilScreen(catalogue::kPlayScreen, 1), 1);
@@ -128,8 +140,11 @@ TEST(PlayGameView, LikeRepliesThatCannotBeReadLeaveTheLabel) {
         if (!c.logged.empty()) {
             EXPECT_TRUE(fx.capture.contains(engine::LogLevel::Error, c.logged));
         }
-        ASSERT_EQ(backend.requests().size(), 1u);
-        EXPECT_EQ(backend.requests()[0].target, "/api/checklikespergame?gamename=castle");
+        std::set<std::string> asked;  // the two reads travel side by side, in either order
+        for (const auto& rq : backend.requests()) asked.insert(rq.target);
+        EXPECT_EQ(backend.requests().size(), 2u);
+        EXPECT_EQ(asked, (std::set<std::string>{"/api/checklikespergame?gamename=castle",
+                                                "/api/checkscorepergame?gamename=castle"}));
     }
 }
 
@@ -196,6 +211,108 @@ TEST(PlayGameView, ALoadedInterstitialShowsOnceTheLikesAreReadAndAFailedReadLeav
         EXPECT_TRUE(ad.isShowing());
         EXPECT_EQ(fx.framesUntilScreen(catalogue::kPlayScreen, 1), 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The play count the grid showed is as old as the grid; the view shows the backend's, which counts
+// the play just played, and keeps the grid's when that cannot be read.
+TEST(PlayGameView, ShowsTheBackendsPlayCountOverTheOneTheGridShowed) {
+    struct Case {
+        const char* name;
+        ServerAction reply;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"the backend's count", ServerAction::reply(200, "OK", R"({"gamename":"castle","played":"1500"})"), "1.5k"},
+        {"no count yet", ServerAction::reply(200, "OK", "{}"), "0"},
+        {"not a number", ServerAction::reply(200, "OK", R"({"played":"many"})"), "3"},
+        {"server error", ServerAction::reply(503, "Service Unavailable", ""), "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer backend([&](const RecordedRequest& rq) {
+            if (rq.target.starts_with("/api/checkscorepergame?")) return c.reply;
+            return ServerAction::reply(200, "OK", R"({"played":"7"})");
+        });
+        CatalogueFixture fx;
+        fx.useBackend(backend.url(""));
+        choose("castle", "3");
+        openView(fx);
+        fx.frames(3);
+        EXPECT_EQ(textOf(fx, "Plays"), c.shown);
+        EXPECT_EQ(likesShown(fx), "7");
+    }
+}
+
+// Played, then back on the detail: the count includes that play (the real server counts it).
+TEST(PlayGameView, BackFromThePlayScreenTheCountIncludesThePlay) {
+    CatalogueFixture fx;
+    fx.useSeededServer({{"castle", 3, 0}});
+    choose("castle", "3");
+    openView(fx);
+    fx.frames(3);
+    EXPECT_EQ(textOf(fx, "Plays"), "3");
+    viewOf(fx).PlayGame();
+    ASSERT_EQ(fx.framesUntilScreen(catalogue::kPlayScreen, 1), 1);
+    ASSERT_TRUE(fx.engine->loadScreenNow(CatalogueFixture::kStartScreen));
+    fx.frames(3);
+    EXPECT_EQ(textOf(fx, "Plays"), "4");
+}
+
+// The like is remembered in the data folder: a later visit shows "Liked" at once and sends no
+// like; another game is not liked; a like that fails is not remembered and can be sent again.
+TEST(PlayGameView, ALikeIsRememberedAcrossVisitsAndAFailedOneCanBeSentAgain) {
+    int likeAnswers = 0;
+    LoopbackServer backend([&](const RecordedRequest& rq) {
+        if (rq.target.starts_with("/api/addlikes?"))
+            return ++likeAnswers == 1 ? ServerAction::reply(500, "Internal Server Error", "")
+                                      : ServerAction::reply(200, "OK", "ok");
+        return ServerAction::reply(200, "OK", R"({"played":"2"})");
+    });
+    const auto likesSent = [&] {
+        size_t n = 0;
+        for (const auto& rq : backend.requests()) n += rq.target.starts_with("/api/addlikes?") ? 1 : 0;
+        return n;
+    };
+    CatalogueFixture fx;
+    fx.useBackend(backend.url(""));
+    choose("castle", "2");
+    openView(fx);
+    fx.frames(3);
+
+    viewOf(fx).addlikees();
+    EXPECT_EQ(textOf(fx, "LikeCaption"), PlayGameView::kLikedCaption) << "shown while it is on its way";
+    fx.frames(4);
+    EXPECT_EQ(likesSent(), 1u);
+    EXPECT_FALSE(viewOf(fx).hasLiked());
+    EXPECT_EQ(textOf(fx, "LikeCaption"), PlayGameView::kLikeCaption);
+    EXPECT_FALSE(fx.dataExists("likedgames.txt"));
+
+    viewOf(fx).addlikees();
+    fx.frames(4);
+    EXPECT_EQ(likesSent(), 2u);
+    EXPECT_EQ(fx.readData("likedgames.txt"), "castle\n");
+
+    const struct {
+        const char* game;
+        const char* caption;
+        size_t likesAfterAPress;
+    } visits[] = {{"castle", PlayGameView::kLikedCaption, 2}, {"tower", PlayGameView::kLikeCaption, 3},
+                  {"castle", PlayGameView::kLikedCaption, 3}, {"tower", PlayGameView::kLikedCaption, 3}};
+    for (const auto& v : visits) {
+        SCOPED_TRACE(v.game);
+        choose(v.game, "2");
+        ASSERT_TRUE(fx.engine->loadScreenNow(CatalogueFixture::kStartScreen));
+        fx.frames(3);
+        EXPECT_EQ(textOf(fx, "LikeCaption"), v.caption);
+        viewOf(fx).addlikees();
+        fx.frames(4);
+        EXPECT_EQ(likesSent(), v.likesAfterAPress);
+    }
+    EXPECT_EQ(fx.readData("likedgames.txt"), "castle\ntower\n");
 }
 
 }  // namespace
