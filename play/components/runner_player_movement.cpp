@@ -7,7 +7,12 @@ void RunnerPlayerMovement::start() {
     show(Coins, "0");
     log().info("tumehiudtd");
     if (engine::GameObject* panel = RestartPanel.get()) panel->setActive(false);
+    started_ = true;
     startTask(scoreTicks());
+}
+
+void RunnerPlayerMovement::onEnable() {
+    if (started_) startTask(scoreTicks());
 }
 
 void RunnerPlayerMovement::update() {
