@@ -59,7 +59,11 @@ void TestPlayLevel::end() {
     endedFrame_ = time().frameCount();
     for (engine::GameObject* r : scene().rootObjects()) {
         const bool kept = std::any_of(roots_.begin(), roots_.end(), [&](const Root& k) { return k.object.get() == r; });
-        if (!kept) scene().destroy(*r);
+        if (kept) continue;
+        // Off at once, not only at the end of the frame: the physics steps still to come in this
+        // frame must not meet a copy of the run (a runner that hits an obstacle ends the run).
+        r->setActive(false);
+        scene().destroy(*r);
     }
     rte::EditorService* editor = nullptr;
     scene().forEachObject([&](engine::GameObject& g) {

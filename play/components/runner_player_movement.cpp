@@ -8,11 +8,11 @@ void RunnerPlayerMovement::start() {
     log().info("tumehiudtd");
     if (engine::GameObject* panel = RestartPanel.get()) panel->setActive(false);
     started_ = true;
-    startTask(scoreTicks());
+    startTask(scoreTicks(FirstTick::Now));
 }
 
 void RunnerPlayerMovement::onEnable() {
-    if (started_) startTask(scoreTicks());
+    if (started_) startTask(scoreTicks(FirstTick::AfterAWait));
 }
 
 void RunnerPlayerMovement::update() {
@@ -33,8 +33,9 @@ void RunnerPlayerMovement::onTriggerEnter(engine::Collider& other) {
     (void)pickUpIfCoin(other);
 }
 
-engine::Task RunnerPlayerMovement::scoreTicks() {
+engine::Task RunnerPlayerMovement::scoreTicks(FirstTick first) {
     using platform::character::GlobalVariables;
+    if (first == FirstTick::AfterAWait) co_await engine::WaitForSeconds{tickSeconds()};
     for (;;) {
         ++score;
         show(Score, std::to_string(score));

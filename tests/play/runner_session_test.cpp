@@ -12,6 +12,8 @@
 #include "content/screens/editor_screen.h"
 #include "content/screens/play_screens.h"
 #include "editor/components/template_spawn_point.h"
+#include "level/serializer_manager.h"
+#include "platform/runtime_editor.h"
 #include "platform/character.h"
 #include "platform/engine/render_components.h"
 #include "platform/toast.h"
@@ -156,6 +158,11 @@ protected:
                "expect-log \"restart click\"\n"
                "wait 0.5\n";
     }
+    size_t activeRoots(const std::string& name) {
+        size_t n = 0;
+        for (GameObject* g : roots(name)) n += g->activeSelf() ? 1 : 0;
+        return n;
+    }
     bool shown(const std::string& name) {
         GameObject* g = anyNamed(name);
         return g && g->activeInHierarchy();
@@ -180,9 +187,13 @@ TEST_F(EditorTestPlay, PlaceTheRunnerCoinsAndAnObstaclePlayCollectACoinHitTheObs
     EXPECT_TRUE(shown("btnJump"));
     EXPECT_FALSE(shown("RuntimeEditor"));  // the kit rests in play
     ASSERT_TRUE(fx.runUntil([&] { return timeScale() == 0.0f; }, 240));
+    // The run plays on a copy of the level: the placed runner rests where it was put.
+    GameObject& played = find("RunnerPlayer");
+    EXPECT_NE(&played, &runner);
+    EXPECT_NEAR(runner.transform().position().x, 0.3f, 0.05f);
     // The right lane's coin was collected, the left lane's was not; the obstacle ended the run.
-    EXPECT_EQ(roots("Coin").size(), 1u);
-    EXPECT_NEAR(runner.transform().position().x, 1.0f, 1e-3f);
+    EXPECT_EQ(activeRoots("Coin"), 1u);
+    EXPECT_NEAR(played.transform().position().x, 1.0f, 1e-3f);
     EXPECT_TRUE(shown("RestartPanel"));
     const std::string score = anyNamed("Score")->getComponent<Text>()->text;
     EXPECT_GT(std::stoi(score), 5);
@@ -234,13 +245,130 @@ TEST_F(EditorTestPlay, TheRunnerThatUndoOrRedoBringsBackIsTheOneThatPlays) {
         run("tap btnPlay\nwait 0.2\nkey D\n");
         EXPECT_TRUE(logged("kajamaaRunnerPlayer")) << "Play found no runner";
         ASSERT_TRUE(fx.runUntil([&] { return timeScale() == 0.0f; }, 240)) << "the run never reached the obstacle";
-        EXPECT_EQ(roots("Coin").size(), 1u);
-        EXPECT_NEAR(back.transform().position().x, 1.0f, 1e-3f);
-        EXPECT_GT(back.transform().position().z, 5.0f);
+        EXPECT_EQ(activeRoots("Coin"), 1u);
+        GameObject& played = find("RunnerPlayer");  // the copy of the one put back
+        EXPECT_NEAR(played.transform().position().x, 1.0f, 1e-3f);
+        EXPECT_GT(played.transform().position().z, 5.0f);
         EXPECT_EQ(anyNamed("Coins1")->getComponent<Text>()->text, "1");
         run("tap btnRestart\n");
         fx.capture.clear();
     }
+}
+
+namespace {
+
+// What the editor holds outside the level document: its selection, its view, its undo history.
+struct EditorHeld {
+    GameObject* selection = nullptr;
+    float yaw = 0, pitch = 0, distance = 0;
+    Vec3 pivot{0, 0, 0};
+    size_t undoSteps = 0;
+    bool operator==(const EditorHeld&) const = default;
+};
+
+EditorHeld editorHeld(Scene& scene) {
+    auto* e = platform::runtime_editor::EditorService::resolve(scene);
+    EXPECT_NE(e, nullptr);
+    if (!e) return {};
+    const auto* v = e->sceneView();
+    return {e->activeObject(), v->yaw(), v->pitch(), v->distance(), v->scenePivot(), e->undo().undoCount()};
+}
+
+}  // namespace
+
+// Stop while the runner runs, Stop over the game-over card, and Restart on it: each brings back the
+// level exactly as the editor held it at Play, byte for byte in its document, with the same objects
+// (the runner that was placed, at its spot), the same selection, view and undo history; the track
+// and the controls rest, and nothing carries on behind the editor.
+TEST_F(EditorTestPlay, EveryWayOutOfARunBringsTheLevelBackAsItWasAtPlay) {
+    struct Case {
+        const char* what;
+        std::string run;
+        bool gameOver;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"Stop while running", "tap btnPlay\nwait 0.2\nkey D\nwait 0.6\n", false, "tap btnStop\n"},
+        {"Stop over the game-over card", "tap btnPlay\nwait 0.2\nkey D\nwait 2\n", true, "tap btnStop\n"},
+        {"Restart on the game-over card", "tap btnPlay\nwait 0.2\nkey D\nwait 2\n", true, "tap btnRestart\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(content::kEditorScreen);
+        fx.frames(1);
+        run(placing());
+        run("tap RunnerPlayer\n");
+        const std::string before = SerializerManager::SerializeScene(fx.scene());
+        const size_t rootCount = fx.scene().rootCount();
+        const Handle<GameObject> runner(roots("RunnerPlayer")[0]);
+        const Vec3 placedAt = runner->transform().position();
+        const EditorHeld held = editorHeld(fx.scene());
+        ASSERT_EQ(held.selection, runner.get());
+        ASSERT_EQ(held.undoSteps, 4u);  // the four placements
+
+        run(c.run);
+        ASSERT_EQ(timeScale() == 0.0f, c.gameOver);
+        ASSERT_GT(find("RunnerPlayer").transform().position().z, placedAt.z + 2) << "the run went nowhere";
+        run(c.out);
+        fx.frames(1);
+
+        EXPECT_EQ(SerializerManager::SerializeScene(fx.scene()), before);
+        EXPECT_EQ(fx.scene().rootCount(), rootCount) << "the spawned track or a copy stayed";
+        ASSERT_EQ(roots("RunnerPlayer").size(), 1u);
+        EXPECT_EQ(roots("RunnerPlayer")[0], runner.get());
+        EXPECT_EQ(runner->transform().position(), placedAt);
+        EXPECT_EQ(activeRoots("Coin"), 2u);
+        EXPECT_EQ(editorHeld(fx.scene()), held);
+        EXPECT_EQ(timeScale(), 1.0f);
+        for (const char* resting : {"ObstacleSpawner", "GameContoler", "playerScrp", "GameCamera", "RestartPanel"})
+            EXPECT_FALSE(anyNamed(resting)->activeSelf()) << resting;
+        EXPECT_TRUE(shown("Canvas"));
+        fx.frames(90);
+        EXPECT_EQ(SerializerManager::SerializeScene(fx.scene()), before) << "something carried on behind the editor";
+        // The history from before Play: the obstacle placed last goes, then the coins.
+        run("tap UndoButton\n");
+        EXPECT_TRUE(roots("Obstacle").empty());
+        EXPECT_EQ(roots("Coin").size(), 2u);
+        run("tap UndoButton\n");
+        EXPECT_EQ(roots("Coin").size(), 1u);
+    }
+}
+
+// After any number of runs every way of keeping the level works: the play HUD's Save during a
+// run and the device save after it write the level as it was at Play, and the publishing Save
+// goes on (the clock that a game over froze runs again: without an account it turns to sign in).
+// Every run starts afresh: the track from z = 20, a score that ticks, a runner that runs.
+TEST_F(EditorTestPlay, AfterAnyNumberOfRunsTheSavesWriteTheLevelAndEveryRunStartsAfresh) {
+    run(placing());
+    run("type SceneName track\n");
+    const std::string before = SerializerManager::SerializeScene(fx.scene());
+    const auto saved = services->dataFolder.stagedLevel("track");
+    ASSERT_TRUE(saved);
+    auto* spawner = anyNamed("ObstacleSpawner")->getComponent<ObstacleSpawner>();
+    const std::vector<std::string> exits = {"tap btnStop\n", "tap btnRestart\n", "tap btnStop\n"};
+    for (size_t i = 0; i < exits.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        run("tap btnPlay\nwait 0.2\n");
+        ASSERT_GE(spawner->instanciated_objects.size(), 4u);
+        ASSERT_TRUE(spawner->instanciated_objects[1]);
+        EXPECT_EQ(spawner->instanciated_objects[1]->transform().position().z, 20.0f);
+        const std::string scoreAtStart = anyNamed("Score")->getComponent<Text>()->text;
+        run("key D\ntap btnSave\nwait 2\n");
+        ASSERT_EQ(timeScale(), 0.0f) << "the run never reached the obstacle";
+        EXPECT_NE(anyNamed("Score")->getComponent<Text>()->text, scoreAtStart) << "the score stood still";
+        auto written = files::readFile(*saved);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(*written, before) << "the HUD's Save wrote the run";
+        ASSERT_TRUE(files::removeFile(*saved));
+        run(exits[i]);
+    }
+    run("tap SaveLocalButton\n");
+    auto written = files::readFile(*saved);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, before);
+    fx.capture.clear();
+    run("tap SaveButton\nwait 5\n");
+    EXPECT_TRUE(logged("no sign-in provider is wired into the save controller")) << "the save stood still";
 }
 
 TEST_F(EditorTestPlay, TheSameSessionRunsThroughTheAppItself) {
