@@ -3,6 +3,7 @@
 #include "editor/components/template_spawn_point.h"
 #include "editor/components/test_play_level.h"
 #include "editor/components/ui_manager.h"
+#include "level/components/create_placeables.h"
 #include "level/components/placeable_manager.h"
 #include "level/components/spawn_manager.h"
 #include "level/data_folder.h"
@@ -96,8 +97,16 @@ engine::Task EditorDraft::rebuild(std::string document) {
         log().error("no asset catalogue to rebuild the level's draft with");
         co_return;
     }
-    for (const auto& entry : level->ObjectsInScene.objects)
-        co_await PlaceableManager::CreateObjectAndWaitUntilCompleted(entry, *assets);
+    // All at once, as a level load does; the runner is looked for once every one has ended.
+    std::vector<std::shared_ptr<PlacementOutcome>> outcomes;
+    for (const auto& entry : level->ObjectsInScene.objects) {
+        outcomes.push_back(std::make_shared<PlacementOutcome>());
+        startTask(PlaceableManager::CreateObjectAndWaitUntilCompleted(entry, *assets, outcomes.back()));
+    }
+    for (size_t done = 0; done < outcomes.size();) {
+        if (outcomes[done]->finished) ++done;
+        else co_await engine::NextFrame{};
+    }
     engine::GameObject* runner = nullptr;
     for (engine::GameObject* g : scene().rootObjects())
         if (g->name() == "RunnerPlayer" && g->activeSelf() && g->getComponent<platform::touch::Selectable>()) runner = g;

@@ -11,7 +11,10 @@
 #include "content/screens/editor_runner_play.h"
 #include "content/screens/editor_screen.h"
 #include "content/screens/play_screens.h"
+#include "content/screens/profile_screen.h"
+#include "catalogue/screen_names.h"
 #include "editor/components/template_spawn_point.h"
+#include "level/level_document_reader.h"
 #include "level/serializer_manager.h"
 #include "platform/runtime_editor.h"
 #include "platform/character.h"
@@ -369,6 +372,110 @@ TEST_F(EditorTestPlay, AfterAnyNumberOfRunsTheSavesWriteTheLevelAndEveryRunStart
     fx.capture.clear();
     run("tap SaveButton\nwait 5\n");
     EXPECT_TRUE(logged("no sign-in provider is wired into the save controller")) << "the save stood still";
+}
+
+namespace {
+
+// The entries of a level document that the player placed (not the editor's own roots), in order.
+std::vector<std::string> placedEntries(const std::string& document) {
+    std::vector<std::string> out;
+    auto level = LevelData::readLevelDocument(document);
+    EXPECT_TRUE(level);
+    if (!level) return out;
+    for (const auto& o : level->ObjectsInScene.objects)
+        if (o.name == "RunnerPlayer" || o.name == "Coin" || o.name == "Obstacle") {
+            std::ostringstream os;
+            const auto& p = o.transform.position;
+            os << o.name << "@" << p.x << "," << p.y << "," << p.z;
+            out.push_back(os.str());
+        }
+    return out;
+}
+
+}  // namespace
+
+// Every way out of the editor with a level in it asks first, and whichever way the player goes
+// (home to the games, or to the account and back "to the editor" past an advert), the editor
+// opens again with the offer of the draft, which brings the level, its name and its runner back.
+TEST_F(EditorTestPlay, EveryWayOutAsksFirstAndTheLevelComesBackFromItsDraft) {
+    struct Case {
+        const char* what;
+        std::string ask;         // the press that would leave
+        std::string card;        // the card that asks first
+        std::string leave;       // the answer that leaves
+        std::string elsewhere;   // the screen the editor was left for
+        std::string back;        // the way back to the editor from there
+    };
+    const std::vector<Case> cases = {
+        {"Home", "tap HomeButton\n", "LeaveCard", "tap LeaveCardConfirm\n", catalogue::kHubScreen, "screen Editor\n"},
+        {"the account, then back to the editor", "tap AccountButton\n", "AccountLeaveCard",
+         "tap AccountLeaveCardConfirm\n", content::kProfileScreen, "tap BackButton\n"},
+    };
+    ASSERT_TRUE(services->dataFolder.writeAccount({"Ann", "ann@example.com"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(content::kEditorScreen);
+        fx.frames(1);
+        ASSERT_FALSE(shown("RestoreCard"));
+        run(placing());
+        run("type SceneName mytrack\n");
+        const std::vector<std::string> placed = placedEntries(SerializerManager::SerializeScene(fx.scene()));
+        ASSERT_EQ(placed.size(), 4u);
+
+        run(c.ask);
+        EXPECT_EQ(fx.scene().name(), content::kEditorScreen) << "it left without asking";
+        ASSERT_TRUE(shown(c.card));
+        run(c.leave);
+        ASSERT_EQ(fx.scene().name(), c.elsewhere);
+        run(c.back);
+        ASSERT_EQ(fx.scene().name(), content::kEditorScreen);
+        ASSERT_TRUE(shown("RestoreCard"));
+        EXPECT_EQ(anyNamed("RestoreCardTitle")->getComponent<Text>()->text, "Restore the level you were making?");
+        EXPECT_TRUE(roots("RunnerPlayer").empty());
+
+        run("tap RestoreCardConfirm\n");
+        settle();
+        EXPECT_FALSE(shown("RestoreCard"));
+        EXPECT_EQ(placedEntries(SerializerManager::SerializeScene(fx.scene())), placed);
+        EXPECT_EQ(anyNamed("SceneName")->getComponent<InputField>()->text(), "mytrack");
+        fx.capture.clear();
+        run("tap btnPlay\nwait 0.2\ntap btnStop\n");
+        EXPECT_TRUE(logged("kajamaaRunnerPlayer")) << "the restored runner does not play";
+        // What was restored is the level now: the draft follows it again.
+        run("tap HomeButton\ntap LeaveCardConfirm\nscreen Editor\ntap RestoreCardCancel\n");
+        EXPECT_FALSE(files::exists(services->dataFolder.draftLevel())) << "Discard kept the draft";
+    }
+}
+
+// The draft follows the level a few seconds after each change, without any way out being taken
+// (so a crash or a kill loses at most those seconds), holds the level as it was at Play while a
+// run goes on, and is taken away when the level is emptied.
+TEST_F(EditorTestPlay, TheDraftFollowsTheLevelAFewSecondsAfterAChange) {
+    const auto draft = services->dataFolder.draftLevel();
+    run("wait 4\n");
+    EXPECT_FALSE(files::exists(draft)) << "an empty editor wrote a draft";
+    run(placing());
+    run("wait 4\n");
+    const std::string level = SerializerManager::SerializeScene(fx.scene());
+    auto written = files::readFile(draft);
+    ASSERT_TRUE(written) << "no draft after a change";
+    EXPECT_EQ(*written, level);
+    run("tap btnPlay\nwait 0.2\nkey D\nwait 4\n");
+    written = files::readFile(draft);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, level) << "the draft took the run";
+    run("tap btnStop\n");
+    // A kill: the screen goes without a way out; the next one finds the draft.
+    open(content::kEditorScreen);
+    fx.frames(1);
+    EXPECT_TRUE(shown("RestoreCard"));
+    run("tap RestoreCardConfirm\n");
+    settle();
+    run("tap ObjectsHeader\n");
+    for (int i = 0; i < 4; ++i) run("tap InSceneObjectRow\n");  // the inventory's rows delete
+    EXPECT_TRUE(placedEntries(SerializerManager::SerializeScene(fx.scene())).empty());
+    run("wait 4\n");
+    EXPECT_FALSE(files::exists(draft)) << "the emptied level kept its draft";
 }
 
 TEST_F(EditorTestPlay, TheSameSessionRunsThroughTheAppItself) {
