@@ -232,6 +232,7 @@ TEST_F(EditorTestPlay, TheRunnerThatUndoOrRedoBringsBackIsTheOneThatPlays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(files::removeFile(services->dataFolder.draftLevel()));  // the last case's draft
         open(content::kEditorScreen);
         fx.frames(1);
         run(placing());
@@ -297,6 +298,7 @@ TEST_F(EditorTestPlay, EveryWayOutOfARunBringsTheLevelBackAsItWasAtPlay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(files::removeFile(services->dataFolder.draftLevel()));  // the last case's draft
         open(content::kEditorScreen);
         fx.frames(1);
         run(placing());
@@ -486,6 +488,37 @@ TEST_F(EditorTestPlay, TheSameSessionRunsThroughTheAppItself) {
     const testsupport::PlovikRun r =
         testsupport::runPlovik("--headless --manual-clock --backend http://127.0.0.1:1 --data-dir " +
                                (dir.path() / "data").string() + " --script " + scriptFile.string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// The app itself with its embedded backend: after two runs (one ended by the obstacle and
+// stopped over the game-over card), the publishing Save signs in and publishes, and the device
+// save, Delete and Play still act.
+TEST_F(EditorTestPlay, AfterRunsTheAppStillPublishesSavesAndDeletes) {
+    const std::string steps = "screen Editor\n" + placing() +
+                              "type SceneName laps\n"
+                              "tap btnPlay\nwait 0.2\nkey D\nwait 2\ntap btnStop\n"
+                              "tap btnPlay\nwait 0.5\ntap btnStop\n"
+                              "tap SaveLocalButton\n"
+                              "expect-log \"level saved locally: laps_CustomLevel.json\"\n"
+                              "tap SaveButton\n"
+                              "sign-in approve Ann ann@example.com\n"
+                              "wait 10\n"
+                              "expect-log \"trying to save scene\"\n"
+                              "expect-log \"Form upload complete!\"\n"
+                              "tap BackToEditingButton\n"
+                              "tap DeleteButton\n"
+                              "tap DeleteCardConfirm\n"
+                              "expect-log \"File deleted successfully.\"\n"
+                              "tap btnPlay\nwait 0.5\ntap btnStop\n"
+                              "tap SaveLocalButton\n"
+                              "expect-log \"level saved locally: laps_CustomLevel.json\"\n";
+    testsupport::TempDir dir("editor-play-publish");
+    const auto scriptFile = dir.path() / "session.txt";
+    ASSERT_TRUE(files::writeFileAtomic(scriptFile, steps));
+    const testsupport::PlovikRun r = testsupport::runPlovik("--headless --manual-clock --data-dir " +
+                                                            (dir.path() / "data").string() + " --script " +
+                                                            scriptFile.string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
