@@ -27,6 +27,13 @@ inline constexpr std::string_view kMyGamesFile = "mygames.txt";
 inline constexpr std::string_view kImagesFolder = "images";
 inline constexpr std::string_view kDownloadedLevelsFolder = "DownloadedLevels";
 inline constexpr std::string_view kLevelSuffix = "_CustomLevel";
+// The editor's draft of the level being made, in a folder of its own that no game's file can
+// reach (game names hold no "/"): "EditorDraft/level.json", the level document of the editor's
+// screen, and "EditorDraft/name.txt", the text of its scene-name field, written before the
+// document. Both are written whole and atomically; the document's presence is the draft's.
+inline constexpr std::string_view kDraftFolder = "EditorDraft";
+inline constexpr std::string_view kDraftLevelFile = "level.json";
+inline constexpr std::string_view kDraftNameFile = "name.txt";
 
 // True when name may be used as (part of) a file name.
 bool isSafeGameName(std::string_view name);
@@ -50,6 +57,9 @@ public:
     fs::path myGamesFile() const { return root_ / kMyGamesFile; }
     fs::path imagesFolder() const { return root_ / kImagesFolder; }
     fs::path downloadedLevelsFolder() const { return root_ / kDownloadedLevelsFolder; }
+    fs::path draftFolder() const { return root_ / kDraftFolder; }
+    fs::path draftLevel() const { return draftFolder() / kDraftLevelFile; }
+    fs::path draftName() const { return draftFolder() / kDraftNameFile; }
 
     // "images/" + N + ".png": a game's thumbnail.
     base::Result<fs::path> thumbnail(std::string_view game) const;

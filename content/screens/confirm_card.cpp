@@ -19,7 +19,8 @@ void ConfirmCard::ask(const std::string& question) const {
     card->setActive(true);
 }
 
-ConfirmCard confirmCard(GameObject& canvas, const ConfirmCardText& text, float topInset, std::function<void()> action) {
+ConfirmCard confirmCard(GameObject& canvas, const ConfirmCardText& text, float topInset, std::function<void()> action,
+                        std::function<void()> onCancel) {
     engine::UiImage& face = ui::panel(canvas, text.name);
     GameObject& card = face.gameObject();
     ui::rectOf(face).place({0.5f, 1}, {0.5f, 1}, {480, 240}, {0, -topInset});
@@ -43,8 +44,9 @@ ConfirmCard confirmCard(GameObject& canvas, const ConfirmCardText& text, float t
     }
     card.setActive(false);
     const Handle<GameObject> h(&card);
-    cancel.onClick.addListener([h] {
+    cancel.onClick.addListener([h, onCancel = std::move(onCancel)] {
         if (GameObject* c = h.get()) c->setActive(false);
+        if (onCancel) onCancel();
     });
     sure.onClick.addListener([h, action = std::move(action)] {
         if (GameObject* c = h.get()) c->setActive(false);

@@ -34,7 +34,8 @@ private:
     engine::Handle<engine::Text> question_;
 };
 
+// onCancel, when given, runs after the way out has hidden the card.
 ConfirmCard confirmCard(engine::GameObject& canvas, const ConfirmCardText& text, float topInset,
-                        std::function<void()> action);
+                        std::function<void()> action, std::function<void()> onCancel = {});
 
 }  // namespace content

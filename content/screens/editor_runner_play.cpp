@@ -3,6 +3,7 @@
 #include "content/screens/runner_stage.h"
 #include "editor/components/local_level_save.h"
 #include "editor/components/template_spawn_point.h"
+#include "editor/components/test_play_level.h"
 #include "play/components/hide_objects_runner.h"
 
 namespace content {
@@ -60,6 +61,7 @@ void addRunnerTestPlay(engine::Scene& s, AppServices& services, const EditorRunn
     runner.playerScrp = Handle<GameObject>(stage.playerScripts);
     runner.virtualCam = Handle<GameObject>(stage.virtualCam);
     runner.ui_to_hide = Handle<GameObject>(stage.restartPanel);
+    runner.level = Handle<TestPlayLevel>(&gameStart.addComponent<TestPlayLevel>());
     const Handle<HideObjects_Runner> h(&runner);
     // A run needs the runner a player dragged in; without one the score would tick over a level
     // where nothing moves, so Play says what is missing instead.

@@ -11,7 +11,9 @@
 #include "content/screens/editor_runner_play.h"
 #include "content/screens/level_view.h"
 #include "content/templates/asset_templates.h"
+#include "account/components/sign_in.h"
 #include "editor/button_extension.h"
+#include "editor/components/editor_draft.h"
 #include "editor/components/in_scene_object_button.h"
 #include "editor/components/inventory_follows_editor.h"
 #include "editor/components/local_level_save.h"
@@ -460,23 +462,58 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     // (editor_runner_play.h). The editor's canvas is the panel that test play hides.
     addRunnerTestPlay(s, services, EditorRunnerWiring{canvas, panel, cameraObject, &localSave, {&kit, &tapToSelect}});
 
-    // What is placed lives only as long as the screen: once anything was done here, Home asks
-    // before it leaves the level behind.
+    // What is placed lives only as long as the screen: once anything was done here, every way out
+    // (Home, the account's sign-in and profile) asks first, and the draft (editor_draft.h) keeps
+    // the level for the next visit all the same; it is written as the editor is left.
+    auto& draft = saveController.addComponent<EditorDraft>();
+    const Handle<EditorDraft> d(&draft);
+    auto leaveFor = [d, &s](auto go) {
+        return [d, go, &s] {
+            if (EditorDraft* k = d.get()) k->write();
+            go(s);
+        };
+    };
     GameObject& askCanvas = ui::canvas(s, "LeaveCanvas", 11);
     const ConfirmCard leave = confirmCard(
         askCanvas, {"LeaveCard", "What is placed here and not saved stays behind.", "Stay", "Leave", false},
-        slots.cardTop, [&s] { s.engine().loadScreen(catalogue::kHubScreen); });
-    home.onClick.addListener([leave, e, &s] {
-        // Something was done: a step to undo or redo (templates, handle drags), or a row in the
-        // inventory (primitives, which make no undo step).
+        slots.cardTop, leaveFor([](Scene& sc) { sc.engine().loadScreen(catalogue::kHubScreen); }));
+    GameObject* accountObject = bar.findChild("AccountButton");
+    auto* account = accountObject ? accountObject->getComponent<engine::Button>() : nullptr;
+    auto* signIn = accountObject ? accountObject->getComponent<SignIn>() : nullptr;
+    const Handle<SignIn> login(signIn);
+    const ConfirmCard leaveForAccount = confirmCard(
+        askCanvas,
+        {"AccountLeaveCard", "Your level is kept as a draft and offered back when you return.", "Stay", "Go on", false},
+        slots.cardTop, leaveFor([login](Scene&) { if (SignIn* c = login.get()) c->login(); }));
+    // Something was done: a step to undo or redo (templates, handle drags), or a row in the
+    // inventory (primitives and rebuilt objects, which make no undo step).
+    auto touched = [e] {
         rte::EditorService* service = e.get();
-        bool touched = service && (service->undo().canUndo() || service->undo().canRedo());
+        bool done = service && (service->undo().canUndo() || service->undo().canRedo());
         if (const ObjectInSceneInventory* inventory = ObjectInSceneInventory::_instance.get())
-            for (size_t i = 0; !touched && i < inventory->gameObject().childCount(); ++i)
-                touched = inventory->gameObject().child(i).activeSelf();
-        if (touched) leave.ask("Leave the editor?");
+            for (size_t i = 0; !done && i < inventory->gameObject().childCount(); ++i)
+                done = inventory->gameObject().child(i).activeSelf();
+        return done;
+    };
+    home.onClick.addListener([leave, touched, &s] {
+        if (touched()) leave.ask("Leave the editor?");
         else s.engine().loadScreen(catalogue::kHubScreen);
     });
+    if (account) {
+        // The account's sign-in and profile are another screen: the same question first.
+        account->onClick.removeAllListeners();
+        account->onClick.addListener([leaveForAccount, touched, login] {
+            if (touched()) leaveForAccount.ask("Leave the editor for your account?");
+            else if (SignIn* c = login.get()) c->login();
+        });
+    }
+
+    // A draft left by an earlier visit (or a crash) is offered back first.
+    const ConfirmCard restore = confirmCard(
+        askCanvas, {"RestoreCard", "It was kept as a draft when the editor closed.", "Discard", "Restore", false},
+        slots.cardTop, [d] { if (EditorDraft* k = d.get()) k->restore(); },
+        [d] { if (EditorDraft* k = d.get()) k->discard(); });
+    draft.onDraftFound = [restore] { restore.ask("Restore the level you were making?"); };
 }
 
 }  // namespace content

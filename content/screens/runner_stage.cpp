@@ -29,6 +29,7 @@ constexpr float kCoinsWidth = 140;
 constexpr float kPadHeight = 96;  // the bottom buttons: big enough for a thumb
 const Vec4 kHudFace{1, 1, 1, 0.86f};
 const Vec4 kDim{0.05f, 0.07f, 0.12f, 0.55f};
+constexpr int kRestartLayer = 10;  // the restart panel's sorting order over the HUD
 
 // Where the runner's segments start to be spawned and removed: enough track ahead to fill the
 // view, and the segment behind the player kept until it is out of sight.
@@ -103,6 +104,12 @@ RunnerStage addRunnerStage(engine::Scene& s, AppServices& services, const Runner
     row.spacing = kGap;
     row.childForceExpandWidth = false;
     st.hudTopLeft = &topLeft;
+    // A layer above the restart panel's: what the screen puts here (the editor's Stop and Save)
+    // stays bright and pressable while the game-over card dims the rest.
+    ui::rectOf(topLeft).overlay = true;
+    auto& topLayer = topLeft.addComponent<engine::Canvas>();
+    topLayer.overrideSorting = true;
+    topLayer.sortingOrder = kRestartLayer + 1;
     engine::Text& score = counter(hud, "Score", "Score", kHudFace);
     ui::rectOf(*score.gameObject().parent()).place({1, 1}, {1, 1}, {kScoreWidth, kHudRow}, {-(kMargin + kCoinsWidth + kGap), -kMargin});
     engine::Text& coins = counter(hud, "Coins", "Coins", kHudFace);
@@ -119,7 +126,7 @@ RunnerStage addRunnerStage(engine::Scene& s, AppServices& services, const Runner
     ui::rectOf(panel).overlay = true;
     auto& layer = panel.addComponent<engine::Canvas>();
     layer.overrideSorting = true;
-    layer.sortingOrder = 10;
+    layer.sortingOrder = kRestartLayer;
     ui::rectOf(ui::panel(panel, "Dim", kDim)).stretch();
     engine::UiImage& card = ui::panel(panel, "Card", th.surface);
     ui::rectOf(card).place({0.5f, 0.5f}, {440, 300}, {0, 40});

@@ -15,7 +15,8 @@
 //   "playerScrp"       off: the player's scripts (arrow keys, swipes; the HUD's buttons call them);
 //   "GameController"   the restart handler, which hides the restart panel.
 // Screens add their bootstrap, their switch into play and their idle layout around it, and may put
-// buttons of their own into the HUD's top left corner (hudTopLeft, room for two of kHudButtonWidth).
+// buttons of their own into the HUD's top left corner (hudTopLeft, room for two of kHudButtonWidth),
+// which lies over the restart panel: its buttons stay usable while the game-over card shows.
 //
 // Screen building only (frame-loop thread, before the screen wakes).
 #include <string>

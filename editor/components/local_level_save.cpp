@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "editor/components/test_play_level.h"
 #include "editor/components/ui_manager.h"
 #include "level/data_folder.h"
-#include "level/serializer_manager.h"
 
 std::string LocalLevelSave::levelName() const {
     UIManager* ui = UIManager::_instance.get();
@@ -20,7 +20,7 @@ void LocalLevelSave::save() {
         log().warning("not a usable scene name: " + name);
         return;
     }
-    if (auto written = engine::files::writeFileAtomic(*path, SerializerManager::SerializeScene(scene())); !written) {
+    if (auto written = engine::files::writeFileAtomic(*path, TestPlayLevel::documentOf(scene())); !written) {
         log().error(written.error().message);
         return;
     }

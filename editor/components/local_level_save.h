@@ -2,7 +2,8 @@
 // Saves the level standing in the screen to the data folder only: the level document of every
 // root object, written atomically as N + "_CustomLevel.json" at the top of the folder (the file a
 // cloud upload of the level starts from), N being the save controller's scene-name field without
-// its spaces, or the screen's name when that leaves nothing. Nothing is sent anywhere.
+// its spaces, or the screen's name when that leaves nothing. Nothing is sent anywhere. During a
+// test play the document is the level as it was at Play (TestPlayLevel), not the run.
 //
 // Logs "level saved locally: " + file name; a name that cannot be a file name logs the warning
 // "not a usable scene name: " + name and writes nothing; a failed write logs its error.

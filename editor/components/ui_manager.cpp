@@ -4,9 +4,9 @@
 
 #include "cloud/backend_api.h"
 #include "cloud/backend_replies.h"
+#include "editor/components/test_play_level.h"
 #include "editor/scale_texture.h"
 #include "level/data_folder.h"
-#include "level/serializer_manager.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ engine::Task UIManager::UpLoadImageData(std::string scenename, std::string usern
     // Logs "Uploaded" (or the connection error) and then the reply text, as the chain asks; the
     // document is built at this moment, after the upload.
     if (cloud::readUploadPost(reply, log()))
-        UploadFile(SerializerManager::SerializeScene(scene()), std::move(scenename), std::move(username));
+        UploadFile(TestPlayLevel::documentOf(scene()), std::move(scenename), std::move(username));
 }
 
 void UIManager::UploadFile(std::string file, std::string scenename, std::string username) {

@@ -1,10 +1,12 @@
 #include "play/components/hide_objects_runner.h"
 
 #include "editor/components/template_spawn_point.h"
+#include "editor/components/test_play_level.h"
 #include "play/components/obstacle_spawner.h"
 #include "play/components/runner_player_movement.h"
 #include "play/components/runner_player_wiring.h"
 #include "play/object_switch.h"
+#include "platform/character.h"
 
 using play::setActive;
 
@@ -31,6 +33,7 @@ void HideObjects_Runner::startGame() {
     setActive(ObstacleSpawner, true);
 
     engine::GameObject* player = TemplateSpawnPoint::theplayerpassed.get();
+    if (TestPlayLevel* l = level.get()) player = l->begin(player);
     (void)followRunner(player, ObstacleSpawner, virtualCam);
     log().info("kajamaa" + (player ? player->name() : std::string()));
     engine::GameObject* s = ObstacleSpawner.get();
@@ -49,4 +52,17 @@ void HideObjects_Runner::stopGame() {
     setActive(btnJump, false);
     setActive(btnSave, false);
     setActive(ui_to_hide, false);
+    // The run ends here: the track, the controls and the player's scripts rest until the next
+    // Play, the track starts afresh then, and the time and the hit a game over left are cleared
+    // (a frozen clock would stop every timed step of the editor, its saves among them).
+    setActive(GameContoler, false);
+    setActive(playerScrp, false);
+    setActive(ObstacleSpawner, false);
+    engine::GameObject* s = ObstacleSpawner.get();
+    if (auto* spawner = s ? s->getComponent<::ObstacleSpawner>() : nullptr) spawner->resetTrack();
+    (void)followRunner(nullptr, ObstacleSpawner, virtualCam);
+    engine().time().setTimeScale(1);
+    if (auto* globals = platform::character::GlobalVariables::of(scene()); globals && globals->has("HitObstacl"))
+        globals->set("HitObstacl", int64_t{0});
+    if (TestPlayLevel* l = level.get()) l->end();
 }

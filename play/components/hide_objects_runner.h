@@ -8,13 +8,19 @@
 // spawner's object on, hands the runner player (the last "RunnerPlayer" placed,
 // TemplateSpawnPoint::theplayerpassed) to the spawner and the virtual camera, and logs
 // "kajamaa" + the player, "kacoin" + the score keeper's coin label and "Nameu: " + the name of
-// every root object. stopGame brings the building layout back (edit panels, edit camera) and hides
-// the play camera, Stop, Jump, Save and ui_to_hide; the spawner, the play controls and the
-// player's scripts stay on, so the track and the runner carry on behind the editor.
+// every root object. With a TestPlayLevel (`level`) the run plays on its copy of the level: the
+// player handed on is the copy of the runner player. stopGame brings the building layout back
+// (edit panels, edit camera), hides the play camera, Stop, Jump, Save and ui_to_hide, switches the
+// spawner's object, the play controls and the player's scripts off, clears the track (the next
+// Play builds it afresh), sets the time scale back to 1 and the global "HitObstacl" to 0, and has
+// `level` bring the level back as it was at Play. A stop without a run going on only sets the
+// layout (and the clock) again.
 //
 // Frame-loop thread only. Every object is a weak handle set by the screen; a missing one is passed
 // over, and a missing runner player leaves the spawner and the camera without a target.
 #include "platform/engine.h"
+
+class TestPlayLevel;
 
 class HideObjects_Runner : public engine::Component {
 public:
@@ -28,6 +34,7 @@ public:
     engine::Handle<engine::GameObject> playerScrp;
     engine::Handle<engine::GameObject> virtualCam;
     engine::Handle<engine::GameObject> ui_to_hide;
+    engine::Handle<TestPlayLevel> level;  // optional: what keeps the level out of the run
 
     void start() override;
     void startGame();

@@ -17,13 +17,34 @@ void ObstacleSpawner::seedOnce() {
     random_.seed(s);
 }
 
-void ObstacleSpawner::start() {
+void ObstacleSpawner::start() { beginTrack(); }
+
+void ObstacleSpawner::beginTrack() {
+    if (!begun_) firstPosition_ = last_position;
+    begun_ = true;
     seedOnce();
     instanciated_objects.insert(instanciated_objects.begin(), StartGround);
     for (int i = 0; i < templates_on_start; ++i) SpawnObject();
 }
 
+void ObstacleSpawner::resetTrack() {
+    if (!begun_) return;
+    for (const auto& h : instanciated_objects)
+        if (engine::GameObject* g = h.get(); g && h != StartGround) scene().destroy(*g);
+    instanciated_objects.clear();
+    last_template = {};
+    player = {};
+    last_position = firstPosition_;
+    seeded_ = false;
+    begun_ = false;
+    restartPending_ = true;
+}
+
 void ObstacleSpawner::update() {
+    if (restartPending_) {
+        restartPending_ = false;
+        beginTrack();
+    }
     const engine::GameObject* p = player.get();
     if (!p) return;
     const float z = p->transform().position().z;

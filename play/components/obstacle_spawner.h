@@ -45,9 +45,18 @@ public:
     void SpawnObject();
     // Destroys the oldest segment and drops it from the list (nothing when the list is empty).
     void RemoveFirst();
+    // Takes the track back to before its start: every spawned segment destroyed, the list empty,
+    // no player, last_position and the choice of templates as they were when it started. The next
+    // frame it ticks starts the track again as its start did (StartGround and templates_on_start
+    // segments), so every run after a reset plays the same track as the first.
+    void resetTrack();
 
 private:
     std::mt19937 random_;
     bool seeded_ = false;
+    bool begun_ = false;
+    bool restartPending_ = false;  // reset after a start: the next tick begins the track
+    float firstPosition_ = 20;
     void seedOnce();
+    void beginTrack();
 };

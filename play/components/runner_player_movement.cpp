@@ -7,7 +7,12 @@ void RunnerPlayerMovement::start() {
     show(Coins, "0");
     log().info("tumehiudtd");
     if (engine::GameObject* panel = RestartPanel.get()) panel->setActive(false);
-    startTask(scoreTicks());
+    started_ = true;
+    startTask(scoreTicks(FirstTick::Now));
+}
+
+void RunnerPlayerMovement::onEnable() {
+    if (started_) startTask(scoreTicks(FirstTick::AfterAWait));
 }
 
 void RunnerPlayerMovement::update() {
@@ -28,8 +33,9 @@ void RunnerPlayerMovement::onTriggerEnter(engine::Collider& other) {
     (void)pickUpIfCoin(other);
 }
 
-engine::Task RunnerPlayerMovement::scoreTicks() {
+engine::Task RunnerPlayerMovement::scoreTicks(FirstTick first) {
     using platform::character::GlobalVariables;
+    if (first == FirstTick::AfterAWait) co_await engine::WaitForSeconds{tickSeconds()};
     for (;;) {
         ++score;
         show(Score, std::to_string(score));

@@ -7,7 +7,9 @@
 //
 // Hooks, frame-loop thread: start (shows "0", logs "tumehiudtd", hides the restart panel, starts
 // the score ticks), update (the lane step, then A and D), contact and trigger events (logged as
-// "tumehiudct", and "tumehiudt" with "tumehiut" for a coin).
+// "tumehiudct", and "tumehiudt" with "tumehiut" for a coin). Switching its object off ends the
+// ticks (as every frame task); switched on again after its start, it takes them up again a tick
+// later, so the editor's second test play counts as the first did.
 //
 // The globals are the screen's (platform::character::GlobalVariables). Each tick logs "obstac" and
 // the value of "HitObstacl"; a missing "HitObstacl", or one that is not a whole number, ends the
@@ -20,10 +22,13 @@ public:
     const char* typeName() const override { return "RunnerPlayerMovement"; }
 
     void start() override;
+    void onEnable() override;
     void update() override;
     void onCollisionEnter(const engine::Collision& collision) override;
     void onTriggerEnter(engine::Collider& other) override;
 
 private:
-    engine::Task scoreTicks();
+    enum class FirstTick { Now, AfterAWait };
+    engine::Task scoreTicks(FirstTick first);
+    bool started_ = false;
 };

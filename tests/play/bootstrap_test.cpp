@@ -261,7 +261,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SwitchTest, TheEditorsRunnerSwitchGoesIntoTestPlayWithTheLastPlacedRunnerAndBackLeavingTheRunGoing) {
+TEST_F(SwitchTest, TheEditorsRunnerSwitchGoesIntoTestPlayWithTheLastPlacedRunnerAndBackWithTheRunAtRest) {
     addScreen("editor", [this](Scene& s) { build(s, true); });
     open("editor");
     fx.frames(1);
@@ -282,7 +282,8 @@ TEST_F(SwitchTest, TheEditorsRunnerSwitchGoesIntoTestPlayWithTheLastPlacedRunner
     EXPECT_EQ(lines.back(), "Nameu: RunnerPlayer");
 
     anyNamed("GameStart")->getComponent<HideObjects_Runner>()->stopGame();
-    EXPECT_EQ(on(switched), (V{true, true, true, false, false, false, false, true, true, true, false}));
+    EXPECT_EQ(on(switched), (V{true, true, true, false, false, false, false, false, false, false, false}));
+    EXPECT_EQ(anyNamed("ObstacleSpawner")->getComponent<ObstacleSpawner>()->player.get(), nullptr);
 }
 
 TEST_F(SwitchTest, TheRestartSetsTheTimeScaleBackHidesTheGameOverCanvasAndReturnsToBuildingWhereThereIsAGameStart) {
@@ -306,9 +307,9 @@ TEST_F(SwitchTest, TheRestartSetsTheTimeScaleBackHidesTheGameOverCanvasAndReturn
         EXPECT_EQ(fx.capture.count("Nameu: Controller"), 1u);
         EXPECT_FALSE(anyNamed("CanvastoHide")->activeSelf());
         EXPECT_EQ(*platform::character::GlobalVariables::of(fx.scene())->wholeNumber("HitObstacl"), 0);
-        // Back to building in the editor; elsewhere the layout stays as it was.
+        // Back to building in the editor, the run at rest; elsewhere the layout stays as it was.
         using V = std::vector<bool>;
-        if (runner) EXPECT_EQ(on(switched), (V{true, true, true, false, false, false, false, true, true, true, false}));
+        if (runner) EXPECT_EQ(on(switched), (V{true, true, true, false, false, false, false, false, false, false, false}));
         else EXPECT_EQ(on(switched), before);
     }
 }

@@ -11,7 +11,12 @@
 #include "content/screens/editor_runner_play.h"
 #include "content/screens/editor_screen.h"
 #include "content/screens/play_screens.h"
+#include "content/screens/profile_screen.h"
+#include "catalogue/screen_names.h"
 #include "editor/components/template_spawn_point.h"
+#include "level/level_document_reader.h"
+#include "level/serializer_manager.h"
+#include "platform/runtime_editor.h"
 #include "platform/character.h"
 #include "platform/engine/render_components.h"
 #include "platform/toast.h"
@@ -156,6 +161,11 @@ protected:
                "expect-log \"restart click\"\n"
                "wait 0.5\n";
     }
+    size_t activeRoots(const std::string& name) {
+        size_t n = 0;
+        for (GameObject* g : roots(name)) n += g->activeSelf() ? 1 : 0;
+        return n;
+    }
     bool shown(const std::string& name) {
         GameObject* g = anyNamed(name);
         return g && g->activeInHierarchy();
@@ -180,9 +190,13 @@ TEST_F(EditorTestPlay, PlaceTheRunnerCoinsAndAnObstaclePlayCollectACoinHitTheObs
     EXPECT_TRUE(shown("btnJump"));
     EXPECT_FALSE(shown("RuntimeEditor"));  // the kit rests in play
     ASSERT_TRUE(fx.runUntil([&] { return timeScale() == 0.0f; }, 240));
+    // The run plays on a copy of the level: the placed runner rests where it was put.
+    GameObject& played = find("RunnerPlayer");
+    EXPECT_NE(&played, &runner);
+    EXPECT_NEAR(runner.transform().position().x, 0.3f, 0.05f);
     // The right lane's coin was collected, the left lane's was not; the obstacle ended the run.
-    EXPECT_EQ(roots("Coin").size(), 1u);
-    EXPECT_NEAR(runner.transform().position().x, 1.0f, 1e-3f);
+    EXPECT_EQ(activeRoots("Coin"), 1u);
+    EXPECT_NEAR(played.transform().position().x, 1.0f, 1e-3f);
     EXPECT_TRUE(shown("RestartPanel"));
     const std::string score = anyNamed("Score")->getComponent<Text>()->text;
     EXPECT_GT(std::stoi(score), 5);
@@ -218,6 +232,7 @@ TEST_F(EditorTestPlay, TheRunnerThatUndoOrRedoBringsBackIsTheOneThatPlays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(files::removeFile(services->dataFolder.draftLevel()));  // the last case's draft
         open(content::kEditorScreen);
         fx.frames(1);
         run(placing());
@@ -234,13 +249,235 @@ TEST_F(EditorTestPlay, TheRunnerThatUndoOrRedoBringsBackIsTheOneThatPlays) {
         run("tap btnPlay\nwait 0.2\nkey D\n");
         EXPECT_TRUE(logged("kajamaaRunnerPlayer")) << "Play found no runner";
         ASSERT_TRUE(fx.runUntil([&] { return timeScale() == 0.0f; }, 240)) << "the run never reached the obstacle";
-        EXPECT_EQ(roots("Coin").size(), 1u);
-        EXPECT_NEAR(back.transform().position().x, 1.0f, 1e-3f);
-        EXPECT_GT(back.transform().position().z, 5.0f);
+        EXPECT_EQ(activeRoots("Coin"), 1u);
+        GameObject& played = find("RunnerPlayer");  // the copy of the one put back
+        EXPECT_NEAR(played.transform().position().x, 1.0f, 1e-3f);
+        EXPECT_GT(played.transform().position().z, 5.0f);
         EXPECT_EQ(anyNamed("Coins1")->getComponent<Text>()->text, "1");
         run("tap btnRestart\n");
         fx.capture.clear();
     }
+}
+
+namespace {
+
+// What the editor holds outside the level document: its selection, its view, its undo history.
+struct EditorHeld {
+    GameObject* selection = nullptr;
+    float yaw = 0, pitch = 0, distance = 0;
+    Vec3 pivot{0, 0, 0};
+    size_t undoSteps = 0;
+    bool operator==(const EditorHeld&) const = default;
+};
+
+EditorHeld editorHeld(Scene& scene) {
+    auto* e = platform::runtime_editor::EditorService::resolve(scene);
+    EXPECT_NE(e, nullptr);
+    if (!e) return {};
+    const auto* v = e->sceneView();
+    return {e->activeObject(), v->yaw(), v->pitch(), v->distance(), v->scenePivot(), e->undo().undoCount()};
+}
+
+}  // namespace
+
+// Stop while the runner runs, Stop over the game-over card, and Restart on it: each brings back the
+// level exactly as the editor held it at Play, byte for byte in its document, with the same objects
+// (the runner that was placed, at its spot), the same selection, view and undo history; the track
+// and the controls rest, and nothing carries on behind the editor.
+TEST_F(EditorTestPlay, EveryWayOutOfARunBringsTheLevelBackAsItWasAtPlay) {
+    struct Case {
+        const char* what;
+        std::string run;
+        bool gameOver;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"Stop while running", "tap btnPlay\nwait 0.2\nkey D\nwait 0.6\n", false, "tap btnStop\n"},
+        {"Stop over the game-over card", "tap btnPlay\nwait 0.2\nkey D\nwait 2\n", true, "tap btnStop\n"},
+        {"Restart on the game-over card", "tap btnPlay\nwait 0.2\nkey D\nwait 2\n", true, "tap btnRestart\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(files::removeFile(services->dataFolder.draftLevel()));  // the last case's draft
+        open(content::kEditorScreen);
+        fx.frames(1);
+        run(placing());
+        run("tap RunnerPlayer\n");
+        const std::string before = SerializerManager::SerializeScene(fx.scene());
+        const size_t rootCount = fx.scene().rootCount();
+        const Handle<GameObject> runner(roots("RunnerPlayer")[0]);
+        const Vec3 placedAt = runner->transform().position();
+        const EditorHeld held = editorHeld(fx.scene());
+        ASSERT_EQ(held.selection, runner.get());
+        ASSERT_EQ(held.undoSteps, 4u);  // the four placements
+
+        run(c.run);
+        ASSERT_EQ(timeScale() == 0.0f, c.gameOver);
+        ASSERT_GT(find("RunnerPlayer").transform().position().z, placedAt.z + 2) << "the run went nowhere";
+        run(c.out);
+        fx.frames(1);
+
+        EXPECT_EQ(SerializerManager::SerializeScene(fx.scene()), before);
+        EXPECT_EQ(fx.scene().rootCount(), rootCount) << "the spawned track or a copy stayed";
+        ASSERT_EQ(roots("RunnerPlayer").size(), 1u);
+        EXPECT_EQ(roots("RunnerPlayer")[0], runner.get());
+        EXPECT_EQ(runner->transform().position(), placedAt);
+        EXPECT_EQ(activeRoots("Coin"), 2u);
+        EXPECT_EQ(editorHeld(fx.scene()), held);
+        EXPECT_EQ(timeScale(), 1.0f);
+        for (const char* resting : {"ObstacleSpawner", "GameContoler", "playerScrp", "GameCamera", "RestartPanel"})
+            EXPECT_FALSE(anyNamed(resting)->activeSelf()) << resting;
+        EXPECT_TRUE(shown("Canvas"));
+        fx.frames(90);
+        EXPECT_EQ(SerializerManager::SerializeScene(fx.scene()), before) << "something carried on behind the editor";
+        // The history from before Play: the obstacle placed last goes, then the coins.
+        run("tap UndoButton\n");
+        EXPECT_TRUE(roots("Obstacle").empty());
+        EXPECT_EQ(roots("Coin").size(), 2u);
+        run("tap UndoButton\n");
+        EXPECT_EQ(roots("Coin").size(), 1u);
+    }
+}
+
+// After any number of runs every way of keeping the level works: the play HUD's Save during a
+// run and the device save after it write the level as it was at Play, and the publishing Save
+// goes on (the clock that a game over froze runs again: without an account it turns to sign in).
+// Every run starts afresh: the track from z = 20, a score that ticks, a runner that runs.
+TEST_F(EditorTestPlay, AfterAnyNumberOfRunsTheSavesWriteTheLevelAndEveryRunStartsAfresh) {
+    run(placing());
+    run("type SceneName track\n");
+    const std::string before = SerializerManager::SerializeScene(fx.scene());
+    const auto saved = services->dataFolder.stagedLevel("track");
+    ASSERT_TRUE(saved);
+    auto* spawner = anyNamed("ObstacleSpawner")->getComponent<ObstacleSpawner>();
+    const std::vector<std::string> exits = {"tap btnStop\n", "tap btnRestart\n", "tap btnStop\n"};
+    for (size_t i = 0; i < exits.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        run("tap btnPlay\nwait 0.2\n");
+        ASSERT_GE(spawner->instanciated_objects.size(), 4u);
+        ASSERT_TRUE(spawner->instanciated_objects[1]);
+        EXPECT_EQ(spawner->instanciated_objects[1]->transform().position().z, 20.0f);
+        const std::string scoreAtStart = anyNamed("Score")->getComponent<Text>()->text;
+        run("key D\ntap btnSave\nwait 2\n");
+        ASSERT_EQ(timeScale(), 0.0f) << "the run never reached the obstacle";
+        EXPECT_NE(anyNamed("Score")->getComponent<Text>()->text, scoreAtStart) << "the score stood still";
+        auto written = files::readFile(*saved);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(*written, before) << "the HUD's Save wrote the run";
+        ASSERT_TRUE(files::removeFile(*saved));
+        run(exits[i]);
+    }
+    run("tap SaveLocalButton\n");
+    auto written = files::readFile(*saved);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, before);
+    fx.capture.clear();
+    run("tap SaveButton\nwait 5\n");
+    EXPECT_TRUE(logged("no sign-in provider is wired into the save controller")) << "the save stood still";
+}
+
+namespace {
+
+// The entries of a level document that the player placed (not the editor's own roots), in order.
+std::vector<std::string> placedEntries(const std::string& document) {
+    std::vector<std::string> out;
+    auto level = LevelData::readLevelDocument(document);
+    EXPECT_TRUE(level);
+    if (!level) return out;
+    for (const auto& o : level->ObjectsInScene.objects)
+        if (o.name == "RunnerPlayer" || o.name == "Coin" || o.name == "Obstacle") {
+            std::ostringstream os;
+            const auto& p = o.transform.position;
+            os << o.name << "@" << p.x << "," << p.y << "," << p.z;
+            out.push_back(os.str());
+        }
+    return out;
+}
+
+}  // namespace
+
+// Every way out of the editor with a level in it asks first, and whichever way the player goes
+// (home to the games, or to the account and back "to the editor" past an advert), the editor
+// opens again with the offer of the draft, which brings the level, its name and its runner back.
+TEST_F(EditorTestPlay, EveryWayOutAsksFirstAndTheLevelComesBackFromItsDraft) {
+    struct Case {
+        const char* what;
+        std::string ask;         // the press that would leave
+        std::string card;        // the card that asks first
+        std::string leave;       // the answer that leaves
+        std::string elsewhere;   // the screen the editor was left for
+        std::string back;        // the way back to the editor from there
+    };
+    const std::vector<Case> cases = {
+        {"Home", "tap HomeButton\n", "LeaveCard", "tap LeaveCardConfirm\n", catalogue::kHubScreen, "screen Editor\n"},
+        {"the account, then back to the editor", "tap AccountButton\n", "AccountLeaveCard",
+         "tap AccountLeaveCardConfirm\n", content::kProfileScreen, "tap BackButton\n"},
+    };
+    ASSERT_TRUE(services->dataFolder.writeAccount({"Ann", "ann@example.com"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(content::kEditorScreen);
+        fx.frames(1);
+        ASSERT_FALSE(shown("RestoreCard"));
+        run(placing());
+        run("type SceneName mytrack\n");
+        const std::vector<std::string> placed = placedEntries(SerializerManager::SerializeScene(fx.scene()));
+        ASSERT_EQ(placed.size(), 4u);
+
+        run(c.ask);
+        EXPECT_EQ(fx.scene().name(), content::kEditorScreen) << "it left without asking";
+        ASSERT_TRUE(shown(c.card));
+        run(c.leave);
+        ASSERT_EQ(fx.scene().name(), c.elsewhere);
+        run(c.back);
+        ASSERT_EQ(fx.scene().name(), content::kEditorScreen);
+        ASSERT_TRUE(shown("RestoreCard"));
+        EXPECT_EQ(anyNamed("RestoreCardTitle")->getComponent<Text>()->text, "Restore the level you were making?");
+        EXPECT_TRUE(roots("RunnerPlayer").empty());
+
+        run("tap RestoreCardConfirm\n");
+        settle();
+        EXPECT_FALSE(shown("RestoreCard"));
+        EXPECT_EQ(placedEntries(SerializerManager::SerializeScene(fx.scene())), placed);
+        EXPECT_EQ(anyNamed("SceneName")->getComponent<InputField>()->text(), "mytrack");
+        fx.capture.clear();
+        run("tap btnPlay\nwait 0.2\ntap btnStop\n");
+        EXPECT_TRUE(logged("kajamaaRunnerPlayer")) << "the restored runner does not play";
+        // What was restored is the level now: the draft follows it again.
+        run("tap HomeButton\ntap LeaveCardConfirm\nscreen Editor\ntap RestoreCardCancel\n");
+        EXPECT_FALSE(files::exists(services->dataFolder.draftLevel())) << "Discard kept the draft";
+    }
+}
+
+// The draft follows the level a few seconds after each change, without any way out being taken
+// (so a crash or a kill loses at most those seconds), holds the level as it was at Play while a
+// run goes on, and is taken away when the level is emptied.
+TEST_F(EditorTestPlay, TheDraftFollowsTheLevelAFewSecondsAfterAChange) {
+    const auto draft = services->dataFolder.draftLevel();
+    run("wait 4\n");
+    EXPECT_FALSE(files::exists(draft)) << "an empty editor wrote a draft";
+    run(placing());
+    run("wait 4\n");
+    const std::string level = SerializerManager::SerializeScene(fx.scene());
+    auto written = files::readFile(draft);
+    ASSERT_TRUE(written) << "no draft after a change";
+    EXPECT_EQ(*written, level);
+    run("tap btnPlay\nwait 0.2\nkey D\nwait 4\n");
+    written = files::readFile(draft);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, level) << "the draft took the run";
+    run("tap btnStop\n");
+    // A kill: the screen goes without a way out; the next one finds the draft.
+    open(content::kEditorScreen);
+    fx.frames(1);
+    EXPECT_TRUE(shown("RestoreCard"));
+    run("tap RestoreCardConfirm\n");
+    settle();
+    run("tap ObjectsHeader\n");
+    for (int i = 0; i < 4; ++i) run("tap InSceneObjectRow\n");  // the inventory's rows delete
+    EXPECT_TRUE(placedEntries(SerializerManager::SerializeScene(fx.scene())).empty());
+    run("wait 4\n");
+    EXPECT_FALSE(files::exists(draft)) << "the emptied level kept its draft";
 }
 
 TEST_F(EditorTestPlay, TheSameSessionRunsThroughTheAppItself) {
@@ -251,6 +488,37 @@ TEST_F(EditorTestPlay, TheSameSessionRunsThroughTheAppItself) {
     const testsupport::PlovikRun r =
         testsupport::runPlovik("--headless --manual-clock --backend http://127.0.0.1:1 --data-dir " +
                                (dir.path() / "data").string() + " --script " + scriptFile.string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// The app itself with its embedded backend: after two runs (one ended by the obstacle and
+// stopped over the game-over card), the publishing Save signs in and publishes, and the device
+// save, Delete and Play still act.
+TEST_F(EditorTestPlay, AfterRunsTheAppStillPublishesSavesAndDeletes) {
+    const std::string steps = "screen Editor\n" + placing() +
+                              "type SceneName laps\n"
+                              "tap btnPlay\nwait 0.2\nkey D\nwait 2\ntap btnStop\n"
+                              "tap btnPlay\nwait 0.5\ntap btnStop\n"
+                              "tap SaveLocalButton\n"
+                              "expect-log \"level saved locally: laps_CustomLevel.json\"\n"
+                              "tap SaveButton\n"
+                              "sign-in approve Ann ann@example.com\n"
+                              "wait 10\n"
+                              "expect-log \"trying to save scene\"\n"
+                              "expect-log \"Form upload complete!\"\n"
+                              "tap BackToEditingButton\n"
+                              "tap DeleteButton\n"
+                              "tap DeleteCardConfirm\n"
+                              "expect-log \"File deleted successfully.\"\n"
+                              "tap btnPlay\nwait 0.5\ntap btnStop\n"
+                              "tap SaveLocalButton\n"
+                              "expect-log \"level saved locally: laps_CustomLevel.json\"\n";
+    testsupport::TempDir dir("editor-play-publish");
+    const auto scriptFile = dir.path() / "session.txt";
+    ASSERT_TRUE(files::writeFileAtomic(scriptFile, steps));
+    const testsupport::PlovikRun r = testsupport::runPlovik("--headless --manual-clock --data-dir " +
+                                                            (dir.path() / "data").string() + " --script " +
+                                                            scriptFile.string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
