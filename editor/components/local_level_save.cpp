@@ -97,10 +97,9 @@ engine::Task LocalLevelSave::cloudCopy(std::string name) {
     else steps->thumbnail = base::Error{captured ? "the cloud is not reachable from this screen" : "the screen could not be captured"};
     if (toasts) toasts->show("Saved on this device. Saving in your cloud...", platform::toast::Length::Long);
 
-    // The condition borrows the steps (kept alive by this frame): a capture by value in the awaited
-    // temporary is destroyed twice by this compiler.
-    const CloudSteps* waiting = steps.get();
-    co_await engine::WaitUntil{[waiting] { return waiting->done(); }};
+    // Frame by frame rather than WaitUntil: this compiler destroys a WaitUntil's condition twice
+    // when its closure owns anything.
+    while (!steps->done()) co_await engine::NextFrame{};
     if (!*steps->level) {
         tell("Saved on this device, but not in your cloud: " + reasonOf(steps->level->error()), engine::LogLevel::Warning);
     } else if (!*steps->thumbnail) {

@@ -24,7 +24,8 @@ engine::Task SavedLevelOpener::open(std::string name) {
     if (local && !present()) {
         if (StorageManager* storage = StorageManager::_instance.get()) (void)storage->GetJsonFromStorage(name);
         const double until = engine().time().unscaledTime() + kWaitSeconds;
-        co_await engine::WaitUntil{[&] { return present() || engine().time().unscaledTime() >= until; }};
+        // Frame by frame rather than WaitUntil, whose condition this compiler destroys twice.
+        while (!present() && engine().time().unscaledTime() < until) co_await engine::NextFrame{};
     }
     SpawnManager* spawner = SpawnManager::_instance.get();
     if (!present() || !spawner) {

@@ -14,6 +14,7 @@
 #include "catalogue/components/list_view_games.h"
 #include "content/screen_list.h"
 #include "editor/components/local_level_save.h"
+#include "editor/components/saved_level_opener.h"
 #include "editor/components/ui_manager.h"
 #include "level/serializer_manager.h"
 #include "platform/engine/event_system.h"
@@ -185,6 +186,41 @@ TEST_F(CloudSave, NotSignedInTheSaveSaysItIsOnThisDeviceOnly) {
     EXPECT_EQ(saveOnDevice(), LocalLevelSave::kSavedOnDevice);
     EXPECT_TRUE(fs::exists(fx.dataDir / "stones_CustomLevel.json"));
     EXPECT_EQ(savedLevelsInTheCloud(), "null");
+}
+
+// The editor asked to open a saved level whose local copy is not there yet fetches it and opens it
+// once it has arrived; one the cloud does not hold says so after the wait, and the editor stays empty.
+TEST_F(CloudSave, OpeningALevelWithoutALocalCopyWaitsForItOrSaysItCannotBeOpened) {
+    placeTemplate("Tree");
+    fx.scene().find("SceneName")->getComponent<engine::InputField>()->type("grove");
+    ASSERT_NO_FATAL_FAILURE(signInThroughPublishing());
+    ASSERT_EQ(saveOnDevice(), LocalLevelSave::kSavedEverywhere);
+    fs::remove(fx.dataDir / "DownloadedLevels" / "grove_CustomLevel.json");
+
+    struct Case {
+        std::string level;
+        bool opens;
+    };
+    for (const Case& c : {Case{"grove", true}, Case{"nowhere", false}}) {
+        SCOPED_TRACE(c.level);
+        fx.capture.clear();
+        SavedLevelOpener::levelToOpen = c.level;
+        fx.engine->loadScreen(content::kEditorScreen);
+        const std::string cannot = "\"" + c.level + "\" can't be opened: its level did not arrive from the cloud";
+        ASSERT_TRUE(fx.runUntil([&] { return fx.capture.contains("opening saved level " + c.level) ||
+                                             fx.capture.contains(cannot); },
+                                static_cast<int>(SavedLevelOpener::kWaitSeconds * 60) + 120));
+        EXPECT_EQ(fx.capture.contains("opening saved level " + c.level), c.opens);
+        EXPECT_TRUE(SavedLevelOpener::levelToOpen.empty());
+        fx.frames(10);
+        if (c.opens) {
+            EXPECT_EQ(UIManager::_instance->getloadedSceneName(), c.level);
+            EXPECT_TRUE(shown("Tree"));
+        } else {
+            EXPECT_EQ(toasts->showing(), cannot);
+            EXPECT_FALSE(shown("Tree"));
+        }
+    }
 }
 
 // A store that demands a valid token for writes.
