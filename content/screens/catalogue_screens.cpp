@@ -298,7 +298,7 @@ void buildSavedScenesScreen(engine::Scene& s, AppServices& services) {
     scenes.editorScreen = kEditorScreen;
     auto& notice = canvas.addComponent<SavedScenesNotice>();
     notice.list = Handle<ListViewGames>(&scenes);
-    notice.notice = emptyCard(canvas, {"Nothing saved in your cloud yet",
+    notice.notice = emptyCard(canvas, {"Nothing in your cloud yet",
                                        "Levels you save in the editor while signed in (the save button "
                                        "beside the name) are kept in your cloud and listed here."});
     GameObject& bar = kit::topBar(canvas, "Saved scenes", kHubScreen);

@@ -178,6 +178,8 @@ TEST_F(CloudSave, SignedInTheLevelGoesToTheCloudIsListedOpensInTheEditorAndDelet
     fx.engine->loadScreen(content::kSavedScenesScreen);
     ASSERT_TRUE(fx.runUntil([&] { return shown("NoGames"); }, 300));
     EXPECT_EQ(fx.scene().find("hilltop"), nullptr);
+    EXPECT_EQ(fx.scene().find("NoGames")->findChild("Title")->getComponent<engine::Text>()->text,
+              "Nothing in your cloud yet");
 }
 
 TEST_F(CloudSave, NotSignedInTheSaveSaysItIsOnThisDeviceOnly) {
