@@ -31,11 +31,17 @@ std::string LocalLevelSave::deviceFailureText(const base::Error& error) {
     std::string why;
     switch (error.code) {
         case ENOSPC:
-        case EDQUOT: why = "the data folder is full"; break;
+        case EDQUOT:
+            why = "the data folder is full";
+            break;
         case EROFS:
         case EACCES:
-        case EPERM: why = "the data folder is read-only"; break;
-        default: why = "the data folder can't be written (" + reasonOf(error) + ")"; break;
+        case EPERM:
+            why = "the data folder is read-only";
+            break;
+        default:
+            why = "the data folder can't be written (" + reasonOf(error) + ")";
+            break;
     }
     return "Not saved: " + why + ". Your level is still here in the editor";
 }
@@ -61,7 +67,8 @@ void LocalLevelSave::save() {
         tell("Not saved: \"" + name + "\" can't be a level name", engine::LogLevel::Warning);
         return;
     }
-    if (auto written = engine::files::writeFileAtomic(*path, SerializerManager::SerializeScene(scene())); !written) {
+    if (auto written = engine::files::writeFileAtomic(*path, SerializerManager::SerializeScene(scene()));
+        !written) {
         log().error(written.error().message);
         tell(deviceFailureText(written.error()), engine::LogLevel::Error);
         return;
@@ -80,8 +87,10 @@ engine::Task LocalLevelSave::cloudCopy(std::string name) {
     const auto heard = [steps](std::optional<base::Result<void>> CloudSteps::*step) {
         return [steps, step](const base::Result<void>& r) { (*steps).*step = r; };
     };
-    if (StorageManager* storage = StorageManager::_instance.get()) storage->UploadJsonToStorage(name, heard(&CloudSteps::level));
-    else steps->level = base::Error{"the cloud is not reachable from this screen"};
+    if (StorageManager* storage = StorageManager::_instance.get())
+        storage->UploadJsonToStorage(name, heard(&CloudSteps::level));
+    else
+        steps->level = base::Error{"the cloud is not reachable from this screen"};
 
     // The thumbnail shows the level alone: the panel goes for the frame that is captured (unless
     // it is away already, as during a test play, where it stays away).
@@ -93,15 +102,19 @@ engine::Task LocalLevelSave::cloudCopy(std::string name) {
     const bool captured = staged && ::cloud::captureScreenTo(engine(), *staged);
     if (engine::GameObject* p = hiddenForCapture.get(); hide && p) p->setActive(true);
     StorageManager* storage = StorageManager::_instance.get();
-    if (captured && storage) storage->upload(name, heard(&CloudSteps::thumbnail));
-    else steps->thumbnail = base::Error{captured ? "the cloud is not reachable from this screen" : "the screen could not be captured"};
+    if (captured && storage)
+        storage->upload(name, heard(&CloudSteps::thumbnail));
+    else
+        steps->thumbnail = base::Error{captured ? "the cloud is not reachable from this screen"
+                                                : "the screen could not be captured"};
     if (toasts) toasts->show("Saved on this device. Saving in your cloud...", platform::toast::Length::Long);
 
     // Frame by frame rather than WaitUntil: this compiler destroys a WaitUntil's condition twice
     // when its closure owns anything.
     while (!steps->done()) co_await engine::NextFrame{};
     if (!*steps->level) {
-        tell("Saved on this device, but not in your cloud: " + reasonOf(steps->level->error()), engine::LogLevel::Warning);
+        tell("Saved on this device, but not in your cloud: " + reasonOf(steps->level->error()),
+             engine::LogLevel::Warning);
     } else if (!*steps->thumbnail) {
         tell(std::string(kSavedEverywhere) + ", without its picture: " + reasonOf(steps->thumbnail->error()),
              engine::LogLevel::Warning);

@@ -22,12 +22,13 @@
 #include "platform/toast.h"
 
 class LocalLevelSave : public engine::Component {
-public:
+  public:
     const char* typeName() const override { return "LocalLevelSave"; }
 
     // The texts shown when a save has ended.
     static constexpr const char* kSavedEverywhere = "Saved on this device and in your cloud";
-    static constexpr const char* kSavedOnDevice = "Saved on this device. Sign in to keep it in your cloud too";
+    static constexpr const char* kSavedOnDevice =
+        "Saved on this device. Sign in to keep it in your cloud too";
 
     // Wiring (the screen builder sets these).
     platform::toast::Toasts* toasts = nullptr;
@@ -43,7 +44,7 @@ public:
     // What a failed write of the data folder means to the player (by the error's system number).
     static std::string deviceFailureText(const base::Error& error);
 
-private:
+  private:
     engine::Task cloudCopy(std::string name);
     void tell(const std::string& text, engine::LogLevel level);
     std::string outcome_;

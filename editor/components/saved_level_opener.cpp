@@ -22,7 +22,8 @@ engine::Task SavedLevelOpener::open(std::string name) {
         return local && std::filesystem::is_regular_file(*local, ec);
     };
     if (local && !present()) {
-        if (StorageManager* storage = StorageManager::_instance.get()) (void)storage->GetJsonFromStorage(name);
+        if (StorageManager* storage = StorageManager::_instance.get())
+            (void)storage->GetJsonFromStorage(name);
         const double until = engine().time().unscaledTime() + kWaitSeconds;
         // Frame by frame rather than WaitUntil, whose condition this compiler destroys twice.
         while (!present() && engine().time().unscaledTime() < until) co_await engine::NextFrame{};

@@ -17,7 +17,7 @@
 #include "platform/toast.h"
 
 class SavedLevelOpener : public engine::Component {
-public:
+  public:
     const char* typeName() const override { return "SavedLevelOpener"; }
 
     // The saved level the next editor screen opens ("" for none). Kept across screens until taken.
@@ -28,6 +28,6 @@ public:
 
     void start() override;
 
-private:
+  private:
     engine::Task open(std::string name);
 };

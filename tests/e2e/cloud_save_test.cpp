@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-
 #include <nlohmann/json.hpp>
 
 #include "catalogue/components/list_view_games.h"
@@ -30,7 +29,7 @@ namespace fs = std::filesystem;
 using engine::GameObject;
 
 class CloudSave : public ::testing::Test, protected testsupport::AppParts {
-protected:
+  protected:
     void SetUp() override { start({}); }
     void start(server::ServerOptions o) {
         o.devIssuer = true;
@@ -41,12 +40,13 @@ protected:
         fx.screenSize = {576, 1024};
         fx.create(settings);
         http = std::make_unique<engine::HttpClient>(fx.engine->mainThread(), fx.log);
-        cloud = std::make_unique<platform::cloud::CloudStore>(platform::cloud::CloudConfig::fromSettings(settings),
-                                                               fx.engine->mainThread(), fx.log);
+        cloud = std::make_unique<platform::cloud::CloudStore>(
+            platform::cloud::CloudConfig::fromSettings(settings), fx.engine->mainThread(), fx.log);
         session.addTokenListener([this](const std::string& t) { cloud->setIdToken(t); });
         provider = std::make_unique<platform::sign_in::ScriptedSignIn>(*fx.engine, *http, session,
                                                                        settings.effectiveOauthDiscoveryUrl());
-        cloudAuth = std::make_unique<platform::sign_in::BackendCloudAuth>(*http, settings.backendHost, session);
+        cloudAuth =
+            std::make_unique<platform::sign_in::BackendCloudAuth>(*http, settings.backendHost, session);
         toasts = std::make_unique<platform::toast::Toasts>(*fx.engine);
         wire(*fx.engine, fx.dataDir);
         services->http = http.get();
@@ -108,10 +108,12 @@ protected:
     std::string saveOnDevice() {
         fx.capture.clear();
         press("SaveLocalButton");
-        EXPECT_TRUE(fx.runUntil([&] {
-            const std::string& said = deviceSave().lastOutcome();
-            return !said.empty() && fx.capture.contains(said);
-        }, 2000));
+        EXPECT_TRUE(fx.runUntil(
+            [&] {
+                const std::string& said = deviceSave().lastOutcome();
+                return !said.empty() && fx.capture.contains(said);
+            },
+            2000));
         fx.frames(2);
         EXPECT_EQ(toasts->showing(), deviceSave().lastOutcome());
         return toasts->showing();
@@ -148,7 +150,8 @@ TEST_F(CloudSave, SignedInTheLevelGoesToTheCloudIsListedOpensInTheEditorAndDelet
     EXPECT_EQ(saveOnDevice(), LocalLevelSave::kSavedEverywhere);
     // On this device, in the store (document and thumbnail) and named in the database.
     EXPECT_EQ(engine::files::readFile(fx.dataDir / "hilltop_CustomLevel.json").valueOr(""), saved);
-    EXPECT_EQ(nlohmann::json::parse(savedLevelsInTheCloud()), nlohmann::json({{"hilltop", "hilltop_CustomLevel.json"}}));
+    EXPECT_EQ(nlohmann::json::parse(savedLevelsInTheCloud()),
+              nlohmann::json({{"hilltop", "hilltop_CustomLevel.json"}}));
     const std::string bucket = "/v0/b/plovik-levels/o/";
     EXPECT_EQ(backendGet(bucket + "LevelsData%2Fhilltop_CustomLevel.json?alt=media"), saved);
     EXPECT_EQ(backendGet(bucket + "images%2Fhilltop.png?alt=media"),
@@ -156,7 +159,8 @@ TEST_F(CloudSave, SignedInTheLevelGoesToTheCloudIsListedOpensInTheEditorAndDelet
 
     // The Saved list: one row with Play and Edit, and no "nothing saved" card.
     fx.engine->loadScreen(content::kSavedScenesScreen);
-    ASSERT_TRUE(fx.runUntil([&] { return shown("hilltop") && shown("Edit:hilltop") && shown("Play:hilltop"); }, 300));
+    ASSERT_TRUE(
+        fx.runUntil([&] { return shown("hilltop") && shown("Edit:hilltop") && shown("Play:hilltop"); }, 300));
     fx.frames(2);
     EXPECT_FALSE(shown("NoGames"));
     EXPECT_EQ(fx.scene().find("hilltop")->child(0).getComponent<engine::Text>()->text, "hilltop");
@@ -208,10 +212,13 @@ TEST_F(CloudSave, OpeningALevelWithoutALocalCopyWaitsForItOrSaysItCannotBeOpened
         fx.capture.clear();
         SavedLevelOpener::levelToOpen = c.level;
         fx.engine->loadScreen(content::kEditorScreen);
-        const std::string cannot = "\"" + c.level + "\" can't be opened: its level did not arrive from the cloud";
-        ASSERT_TRUE(fx.runUntil([&] { return fx.capture.contains("opening saved level " + c.level) ||
-                                             fx.capture.contains(cannot); },
-                                static_cast<int>(SavedLevelOpener::kWaitSeconds * 60) + 120));
+        const std::string cannot =
+            "\"" + c.level + "\" can't be opened: its level did not arrive from the cloud";
+        ASSERT_TRUE(fx.runUntil(
+            [&] {
+                return fx.capture.contains("opening saved level " + c.level) || fx.capture.contains(cannot);
+            },
+            static_cast<int>(SavedLevelOpener::kWaitSeconds * 60) + 120));
         EXPECT_EQ(fx.capture.contains("opening saved level " + c.level), c.opens);
         EXPECT_TRUE(SavedLevelOpener::levelToOpen.empty());
         fx.frames(10);
@@ -227,7 +234,7 @@ TEST_F(CloudSave, OpeningALevelWithoutALocalCopyWaitsForItOrSaysItCannotBeOpened
 
 // A store that demands a valid token for writes.
 class CloudSaveRefused : public CloudSave {
-protected:
+  protected:
     void SetUp() override {
         server::ServerOptions o;
         o.cloudSignedInWrites = true;
@@ -257,7 +264,8 @@ TEST_F(CloudSave, ADataFolderThatCannotBeWrittenSaysSoAndTheLevelStaysInTheEdito
     const std::string shownText = saveOnDevice();
     EXPECT_EQ(shownText.rfind("Not saved: the data folder can't be written (", 0), 0u) << shownText;
     EXPECT_NE(shownText.find("Your level is still here in the editor"), std::string::npos) << shownText;
-    ASSERT_TRUE(fx.runUntil([&] { return toasts->showing().empty(); }, 600));  // the toast is a root object too
+    ASSERT_TRUE(
+        fx.runUntil([&] { return toasts->showing().empty(); }, 600));  // the toast is a root object too
     fx.frames(1);
     EXPECT_EQ(levelDocument(), before);
     EXPECT_TRUE(shown("House"));
@@ -268,11 +276,13 @@ TEST(DeviceSaveFailure, SaysWhatTheDataFolderLacks) {
         int code;
         const char* says;
     };
-    for (const Case& c : {Case{ENOSPC, "Not saved: the data folder is full. Your level is still here in the editor"},
-                          Case{EROFS, "Not saved: the data folder is read-only. Your level is still here in the editor"},
-                          Case{EACCES, "Not saved: the data folder is read-only. Your level is still here in the editor"},
-                          Case{ENOTDIR, "Not saved: the data folder can't be written (Not a directory). Your level "
-                                        "is still here in the editor"}}) {
+    for (const Case& c :
+         {Case{ENOSPC, "Not saved: the data folder is full. Your level is still here in the editor"},
+          Case{EROFS, "Not saved: the data folder is read-only. Your level is still here in the editor"},
+          Case{EACCES, "Not saved: the data folder is read-only. Your level is still here in the editor"},
+          Case{ENOTDIR,
+               "Not saved: the data folder can't be written (Not a directory). Your level "
+               "is still here in the editor"}}) {
         SCOPED_TRACE(c.code);
         const base::Error e{"cannot create /data/x/.a.part: " + std::string(std::strerror(c.code)), c.code};
         EXPECT_EQ(LocalLevelSave::deviceFailureText(e), c.says);
