@@ -2,6 +2,7 @@
 
 #include "catalogue/screen_names.h"
 #include "cloud/components/storage_manager.h"
+#include "editor/components/saved_level_opener.h"
 
 void ListViewGames::start() {
     rowTemplate_ = gameObject().childCount() > 0 ? engine::Handle<engine::GameObject>(&gameObject().child(0)) : nullptr;
@@ -36,9 +37,20 @@ void ListViewGames::showNames(const std::vector<std::string>& names) {
             return;
         }
         label->text = name;
-        button->onClick.addListener([self = engine::Handle<ListViewGames>(this), name] {
+        const engine::Handle<ListViewGames> self(this);
+        button->onClick.addListener([self, name] {
             if (ListViewGames* list = self.get()) list->ItemClicked(name);
         });
+        for (const char* action : {kPlayButton, kEditButton}) {
+            engine::GameObject* child = row.findChild(action);
+            engine::Button* b = child ? child->getComponent<engine::Button>() : nullptr;
+            if (!b) continue;
+            child->setName(std::string(action) + ":" + name);
+            const bool edit = action == kEditButton;
+            b->onClick.addListener([self, name, edit] {
+                if (ListViewGames* list = self.get()) edit ? list->EditClicked(name) : list->ItemClicked(name);
+            });
+        }
         storage->GetJsonFromStorage(name);
         h += kRowHeight;
     }
@@ -49,4 +61,13 @@ void ListViewGames::showNames(const std::vector<std::string>& names) {
 void ListViewGames::ItemClicked(const std::string& s) {
     scenenamexs = s;
     engine().loadScreen(catalogue::kPlayerWorkingScreen);
+}
+
+void ListViewGames::EditClicked(const std::string& s) {
+    if (editorScreen.empty()) {
+        log().error("ListViewGames: no editor screen to open " + s + " in");
+        return;
+    }
+    SavedLevelOpener::levelToOpen = s;
+    engine().loadScreen(editorScreen);
 }

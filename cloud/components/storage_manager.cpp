@@ -13,18 +13,27 @@ using platform::cloud::TransferCallbacks;
 using platform::cloud::TransferProgress;
 using platform::cloud::TransferResult;
 
-// Registers sceneName in "SavedLevels" without waiting for the database. Needs no component, so an
-// upload that ends after its screen is gone still registers its level.
+// Registers sceneName in "SavedLevels" without waiting for the database; `ended` (may be empty)
+// hears the write's outcome later. Needs no component, so an upload that ends after its screen is
+// gone still registers its level.
 void registerLevelName(engine::Log& log, const platform::cloud::DatabaseReference& database,
-                       const std::string& sceneName) {
+                       const std::string& sceneName, StorageManager::Ended ended) {
     log.info("trying to save scene on db" + sceneName);
     // A key with "/" would write below another level's record, an empty one over the whole node.
     if (auto checked = level::checkGameName(sceneName); !checked) {
         log.warning(checked.error().message);
+        if (ended) ended(checked.error());
         return;
     }
-    (void)database.child("SavedLevels").child(sceneName).setString(sceneName + "_CustomLevel.json");
+    DatabaseCallbacks<platform::cloud::DatabaseWrite> cb;
+    if (ended) cb.onMainThread = [ended](const platform::cloud::DatabaseWrite& w) { ended(w); };
+    (void)database.child("SavedLevels").child(sceneName).setString(sceneName + "_CustomLevel.json", std::move(cb));
     StorageManager::sceneNameToLoad = sceneName;
+}
+
+base::Result<void> withoutValue(const TransferResult& r) {
+    if (!r) return r.error();
+    return {};
 }
 
 // Progress lines run on the transfer thread; the log is thread-safe, nothing else is touched.
@@ -91,12 +100,13 @@ void StorageManager::GetScreenShotFromStorage(const std::string& sceneName) {
     (void)storage_ref.child("images/" + sceneName + ".png").downloadToFile(*local, std::move(cb));
 }
 
-void StorageManager::UploadJsonToStorage(const std::string& sceneName) {
+void StorageManager::UploadJsonToStorage(const std::string& sceneName, Ended ended) {
     takeRefsIfUnset();
     log().info("trying to upload scene");
     const auto staged = folder().stagedLevel(sceneName);
     if (!staged) {
         log().warning(staged.error().message);
+        if (ended) ended(staged.error());
         return;
     }
     if (auto r = engine::files::writeFileAtomic(*staged, SerializerManager::SerializeScene(scene())); !r)
@@ -105,9 +115,14 @@ void StorageManager::UploadJsonToStorage(const std::string& sceneName) {
     TransferCallbacks cb;
     cb.onProgress = progressLine(lg, "bytes");
     // Registered even when the upload failed: the database only names the level.
-    cb.onMainThread = [&lg, database = databaseReference, sceneName](const TransferResult&) {
+    cb.onMainThread = [&lg, database = databaseReference, sceneName, ended](const TransferResult& uploaded) {
         lg.info("Json upload completed to storage..." + sceneName);
-        registerLevelName(lg, database, sceneName);
+        StorageManager::Ended registered;
+        if (ended)
+            registered = [ended, upload = withoutValue(uploaded)](const base::Result<void>& written) {
+                ended(upload ? written : upload);
+            };
+        registerLevelName(lg, database, sceneName, std::move(registered));
     };
     (void)storage_ref.child("LevelsData/" + sceneName + "_CustomLevel.json")
         .uploadFile(*staged, "Data/json", std::move(cb));
@@ -115,7 +130,7 @@ void StorageManager::UploadJsonToStorage(const std::string& sceneName) {
 
 void StorageManager::AddCustomLevelNametoDatabase(const std::string& sceneName) {
     takeRefsIfUnset();
-    registerLevelName(log(), databaseReference, sceneName);
+    registerLevelName(log(), databaseReference, sceneName, nullptr);
 }
 
 engine::Task StorageManager::captureAndUpload(std::string sceneName, CaptureUpload destination,
@@ -148,22 +163,24 @@ void StorageManager::AutoCapture(const std::string& sceneName) {
     startTask(captureAndUpload(sceneName, CaptureUpload::ToThumbnails, kAutoCaptureWaitSeconds));
 }
 
-void StorageManager::upload(const std::string& scenename) {
+void StorageManager::upload(const std::string& scenename, Ended ended) {
     SetStorageRefs();
     const auto staged = folder().stagedScreenshot(scenename);
     if (!staged) {
         log().warning(staged.error().message);
+        if (ended) ended(staged.error());
         return;
     }
     engine::Log& lg = log();
     TransferCallbacks cb;
-    cb.onMainThread = [&lg](const TransferResult& r) {
+    cb.onMainThread = [&lg, ended](const TransferResult& r) {
         if (!r) {
             lg.info(r.error().message);
-            return;
+        } else {
+            lg.info("Finished uploading...");
+            lg.info("md5 hash = " + r->metadata.md5Hash);
         }
-        lg.info("Finished uploading...");
-        lg.info("md5 hash = " + r->metadata.md5Hash);
+        if (ended) ended(withoutValue(r));
     };
     (void)storage_ref.child("images/" + scenename + ".png").uploadFile(*staged, "image/png", std::move(cb));
 }

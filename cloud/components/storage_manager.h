@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "level/data_folder.h"
 #include "platform/cloud.h"
 #include "platform/engine.h"
@@ -47,10 +48,19 @@ public:
     // gives an empty string and starts nothing.
     std::string GetJsonFromStorage(const std::string& sceneName);
     void GetScreenShotFromStorage(const std::string& sceneName);
-    void UploadJsonToStorage(const std::string& sceneName);
+    // What a caller hears when an operation has ended: nothing, or the first failure. Runs on the
+    // frame-loop thread, once; it guards its own lifetime (it usually holds a handle).
+    using Ended = std::function<void(const base::Result<void>&)>;
+
+    void UploadJsonToStorage(const std::string& sceneName) { UploadJsonToStorage(sceneName, nullptr); }
+    // As above; `ended` hears once the upload and the name's registration have both ended (the
+    // upload's failure first, else the database write's).
+    void UploadJsonToStorage(const std::string& sceneName, Ended ended);
     void uploadscreen(const std::string& sceneName);
     void AutoCapture(const std::string& sceneName);
-    void upload(const std::string& scenename);
+    void upload(const std::string& scenename) { upload(scenename, nullptr); }
+    // As above; `ended` hears the thumbnail upload's outcome.
+    void upload(const std::string& scenename, Ended ended);
     void AddCustomLevelNametoDatabase(const std::string& sceneName);
     void getListOfAllScenesNames(std::function<void(const std::vector<std::string>&)> success);
     void DeleteCurrentScene();

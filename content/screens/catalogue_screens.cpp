@@ -270,6 +270,19 @@ GameObject& rowList(GameObject& canvas, const char* name) {
 // A row: a button, [Image, Button] > 0 "Text" (the name).
 GameObject& row(GameObject& parent, const char* name) { return kit::button(parent, name, "").gameObject(); }
 
+// A saved scene's row: the row's button plays (as the whole row does), Edit opens it in the editor;
+// the name keeps to the left of them.
+GameObject& savedSceneRow(GameObject& parent) {
+    GameObject& r = row(parent, "SceneRow");
+    kit::stretch(r.child(0), 16, 0, 2 * 112 + 3 * 8, 0);
+    r.child(0).getComponent<engine::Text>()->alignment = engine::TextAnchor::MiddleLeft;
+    auto& edit = kit::button(r, ListViewGames::kEditButton, "Edit");
+    kit::place(edit.gameObject(), {1, 0.5f}, {112, ListViewGames::kRowHeight - 24}, {-8, 0});
+    auto& play = kit::button(r, ListViewGames::kPlayButton, "Play", kit::ButtonStyle::Accent);
+    kit::place(play.gameObject(), {1, 0.5f}, {112, ListViewGames::kRowHeight - 24}, {-(8 + 112 + 8), 0});
+    return r;
+}
+
 void storageManager(engine::Scene& s, AppServices& services) {
     s.createObject("StorageManager").addComponent<StorageManager>().cloud = services.cloud;
 }
@@ -280,16 +293,19 @@ void buildSavedScenesScreen(engine::Scene& s, AppServices& services) {
     storageManager(s, services);
     GameObject& canvas = kit::canvas(s);
     kit::background(canvas);
-    auto& hint = kit::label(canvas, "Hint", "Scenes saved to the cloud. Pick one to play it.", kit::kSmallSize,
-                            kit::palette().mutedText);
+    auto& hint = kit::label(canvas, "Hint", "Levels saved in your cloud: play one, or open it in the editor.",
+                            kit::kSmallSize, kit::palette().mutedText);
     kit::place(hint.gameObject(), {0.5f, 1}, {544, 48}, {0, -kit::kBarHeight});
     GameObject& list = rowList(canvas, "Scenes");
-    row(list, "SceneRow");
+    savedSceneRow(list);
     auto& scenes = list.addComponent<ListViewGames>();
     scenes.gcontent = list;
+    scenes.editorScreen = kEditorScreen;
     auto& notice = canvas.addComponent<SavedScenesNotice>();
     notice.list = Handle<ListViewGames>(&scenes);
-    notice.notice = emptyCard(canvas, {"Nothing saved yet", "The levels you publish from the editor are kept in the cloud and listed here."});
+    notice.notice = emptyCard(canvas, {"Nothing in your cloud yet",
+                                       "Levels you save in the editor while signed in (the save button "
+                                       "beside the name) are kept in your cloud and listed here."});
     GameObject& bar = kit::topBar(canvas, "Saved scenes", kHubScreen);
     auto& view3d = kit::screenButton(bar, "DemoButton", "3D view", kDemoScreen);
     kit::place(view3d.gameObject(), {1, 0.5f}, {130, kit::kControlHeight}, {-16, 0});

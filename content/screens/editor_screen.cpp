@@ -18,6 +18,7 @@
 #include "editor/components/inventory_follows_editor.h"
 #include "editor/components/local_level_save.h"
 #include "editor/components/object_in_scene_inventory.h"
+#include "editor/components/saved_level_opener.h"
 #include "editor/components/template_panel_loader.h"
 #include "editor/components/template_spawn_point.h"
 #include "editor/components/ui_manager.h"
@@ -419,6 +420,9 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     auto& uiManager = saveController.addComponent<UIManager>();
     uiManager.SceneNameInputFiled = Handle<engine::InputField>(&field);
     auto& localSave = saveController.addComponent<LocalLevelSave>();
+    localSave.toasts = services.toasts;
+    localSave.hiddenForCapture = Handle<GameObject>(&canvas);
+    saveController.addComponent<SavedLevelOpener>().toasts = services.toasts;
     const Handle<LocalLevelSave> save(&localSave);
     saveLocal.onClick.addListener([save] { if (auto* l = save.get()) l->save(); });
 

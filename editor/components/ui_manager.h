@@ -91,6 +91,10 @@ public:
     engine::Task UpLoadUserData(std::string scenedata, std::string scenename, std::string username);
     engine::Task AddGameData(std::string gamename, std::string username);
 
+    // Whether an account of this run is signed in (the account file, backed by a token): what
+    // Save needs to publish without asking, and what the cloud copy of a device save needs.
+    bool signedIn() const { return publisherName().has_value(); }
+
     // Puts s into the scene-name field (nothing when the field is gone).
     void setLoadedSceneName(const std::string& s);
     // The scene-name field's current text ("" when the field is gone).

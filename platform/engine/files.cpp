@@ -13,7 +13,8 @@ namespace engine::files {
 namespace {
 
 Error ioError(const std::string& what, const fs::path& path) {
-    return Error{what + " " + path.string() + ": " + std::strerror(errno)};
+    const int err = errno;
+    return Error{what + " " + path.string() + ": " + std::strerror(err), err};
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -56,7 +57,7 @@ Result<void> createDirectories(const fs::path& dir) {
     if (dir.empty()) return {};
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return Error{"cannot create folder " + dir.string() + ": " + ec.message()};
+    if (ec) return Error{"cannot create folder " + dir.string() + ": " + ec.message(), ec.value()};
     return {};
 }
 

@@ -6,6 +6,8 @@
 // Whole-file replacement is atomic: the bytes go to a temporary file in the same folder, are
 // flushed to disk, and the temporary is renamed over the target. A concurrent reader sees the old
 // file or the new one, never a part. Missing parent folders are created.
+// A failure's code is the system's error number (errno: ENOSPC for a full disk, EROFS, EACCES, ...),
+// 0 when there is none.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -483,7 +483,7 @@ TEST(CatalogueFlow, SavedScenesSayWhenNothingIsSavedAndListWhatIs) {
     ASSERT_TRUE(app.engine->loadScreenNow(content::kSavedScenesScreen));
     EXPECT_EQ(app.scene().find("NoGames"), nullptr) << "not before the list has arrived";
     ASSERT_TRUE(app.runUntil([&] { return app.scene().find("NoGames") != nullptr; }, 120));
-    EXPECT_EQ(app.textOf("NoGames"), "Nothing saved yet");
+    EXPECT_EQ(app.textOf("NoGames"), "Nothing in your cloud yet");
 
     auto saved = app.cloud->database().child("SavedLevels").child("Hilltop").setString("Hilltop_CustomLevel.json");
     ASSERT_TRUE(app.runUntil([&] { return saved.isDone(); }, 120));

@@ -329,4 +329,38 @@ TEST_F(PublishE2E, TheSameThroughTheRealOAuthFlowWithTheTestAsTheBrowser) {
     EXPECT_FALSE(holdsIdToken(r.log));
 }
 
+// The save on this device as a player meets it in the program: before signing in it says the level
+// is on this device only; signed in it is kept in the cloud too, listed under Saved, and Edit there
+// brings it back into the editor under its name.
+TEST_F(PublishE2E, TheDeviceSaveKeepsTheLevelInTheCloudOnceSignedInAndSavedOpensItInTheEditor) {
+    Backend backend(dir.path());
+    ASSERT_TRUE(backend.up());
+    const fs::path data = dir.path() / "ida";
+    const AppRun run = runApp(data, backend.url(),
+                              "screen Editor\n" + placeTemplates({"House", "Tree"}) +
+                                  "type SceneName hilltop\n"
+                                  "tap SaveLocalButton\n"
+                                  "expect-log \"Saved on this device. Sign in to keep it in your cloud too\"\n"
+                                  "tap SaveButton\n"
+                                  "sign-in approve Ida ida@example.com\n"
+                                  "wait 16\n"
+                                  "expect-log \"Form upload complete!\"\n"
+                                  "tap BackToEditingButton\n"
+                                  "tap SaveLocalButton\n"
+                                  "expect-log \"Saved on this device and in your cloud\"\n"
+                                  "screen SavedScenes\n"
+                                  "wait 1\n"
+                                  "tap Edit:hilltop\n"
+                                  "expect-log \"opening saved level hilltop\"\n"
+                                  "wait 1\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(nlohmann::json::parse(backend.get("/db/SavedLevels.json").body),
+              nlohmann::json({{"hilltop", "hilltop_CustomLevel.json"}}));
+    const std::string saved = engine::files::readFile(data / "hilltop_CustomLevel.json").valueOr("");
+    EXPECT_THAT(objectNames(saved), testing::IsSupersetOf({"House", "Tree"}));
+    EXPECT_EQ(backend.get("/v0/b/plovik-levels/o/LevelsData%2Fhilltop_CustomLevel.json?alt=media").body, saved);
+    EXPECT_GT(png(backend.get("/v0/b/plovik-levels/o/images%2Fhilltop.png?alt=media").body).width, 0);
+    EXPECT_THAT(run.log, Not(HasSubstr("CANNOT BE FOUND")));
+}
+
 }  // namespace

@@ -1,0 +1,40 @@
+#include "editor/components/saved_level_opener.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "cloud/components/storage_manager.h"
+#include "level/components/spawn_manager.h"
+#include "level/data_folder.h"
+
+void SavedLevelOpener::start() {
+    if (levelToOpen.empty()) return;
+    std::string name = std::move(levelToOpen);
+    levelToOpen.clear();
+    startTask(open(std::move(name)));
+}
+
+engine::Task SavedLevelOpener::open(std::string name) {
+    co_await engine::NextFrame{};  // the spawner has started (and emptied its list) by then
+    const auto local = level::DataFolder(engine().dataDir()).downloadedLevel(name);
+    const auto present = [&local] {
+        std::error_code ec;
+        return local && std::filesystem::is_regular_file(*local, ec);
+    };
+    if (local && !present()) {
+        if (StorageManager* storage = StorageManager::_instance.get())
+            (void)storage->GetJsonFromStorage(name);
+        const double until = engine().time().unscaledTime() + kWaitSeconds;
+        // Frame by frame rather than WaitUntil, whose condition this compiler destroys twice.
+        while (!present() && engine().time().unscaledTime() < until) co_await engine::NextFrame{};
+    }
+    SpawnManager* spawner = SpawnManager::_instance.get();
+    if (!present() || !spawner) {
+        const std::string text = "\"" + name + "\" can't be opened: its level did not arrive from the cloud";
+        log().warning(text);
+        if (toasts) toasts->show(text, platform::toast::Length::Long);
+        co_return;
+    }
+    log().info("opening saved level " + name);
+    spawner->spawnLevel(name);
+}
