@@ -108,9 +108,7 @@ engine::Task LocalLevelSave::cloudCopy(std::string name) {
                                                 : "the screen could not be captured"};
     if (toasts) toasts->show("Saved on this device. Saving in your cloud...", platform::toast::Length::Long);
 
-    // Frame by frame rather than WaitUntil: this compiler destroys a WaitUntil's condition twice
-    // when its closure owns anything.
-    while (!steps->done()) co_await engine::NextFrame{};
+    co_await engine::WaitUntil{[&steps] { return steps->done(); }};
     if (!*steps->level) {
         tell("Saved on this device, but not in your cloud: " + reasonOf(steps->level->error()),
              engine::LogLevel::Warning);

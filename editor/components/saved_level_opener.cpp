@@ -25,8 +25,9 @@ engine::Task SavedLevelOpener::open(std::string name) {
         if (StorageManager* storage = StorageManager::_instance.get())
             (void)storage->GetJsonFromStorage(name);
         const double until = engine().time().unscaledTime() + kWaitSeconds;
-        // Frame by frame rather than WaitUntil, whose condition this compiler destroys twice.
-        while (!present() && engine().time().unscaledTime() < until) co_await engine::NextFrame{};
+        co_await engine::WaitUntil{[&present, &until, this] {
+            return present() || engine().time().unscaledTime() >= until;
+        }};
     }
     SpawnManager* spawner = SpawnManager::_instance.get();
     if (!present() || !spawner) {

@@ -40,12 +40,28 @@ struct WaitForSecondsRealtime {
 };
 struct NextFrame {};
 struct EndOfFrame {};
+// A condition may not own anything (a capture by value of a string or a shared pointer): GCC 12
+// can destroy a co_await's temporary a second time after a bitwise copy, which would free what the
+// closure owns twice. Capture by reference instead: a task's locals live in its frame for as long
+// as it waits. The requirement is checked when the wait is awaited.
+template <class F>
 struct WaitUntil {
-    std::function<bool()> condition;
+    F condition;
 };
+template <class F>
+WaitUntil(F) -> WaitUntil<F>;
+template <class F>
 struct WaitWhile {
-    std::function<bool()> condition;
+    F condition;
 };
+template <class F>
+WaitWhile(F) -> WaitWhile<F>;
+
+// What a WaitUntil or WaitWhile condition may be: callable for a bool, and safe to copy and drop
+// bit by bit.
+template <class F>
+concept TaskCondition = std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
+                        std::is_invocable_r_v<bool, F&>;
 
 enum class TaskPhase { Update, EndOfFrame };
 
@@ -123,15 +139,17 @@ struct TaskPromise {
     auto await_transform(EndOfFrame) {
         return suspendWith(false, [](Wait& wt) { wt.kind = Wait::Kind::EndOfFrame; });
     }
-    auto await_transform(WaitUntil w) {
+    template <TaskCondition F>
+    auto await_transform(WaitUntil<F> w) {
         const bool now = w.condition();
-        return suspendWith(now, [c = std::move(w.condition)](Wait& wt) mutable {
+        return suspendWith(now, [c = w.condition](Wait& wt) {
             wt.kind = Wait::Kind::Condition;
-            wt.condition = std::move(c);
+            wt.condition = c;
         });
     }
-    auto await_transform(WaitWhile w) {
-        return await_transform(WaitUntil{[c = std::move(w.condition)] { return !c(); }});
+    template <TaskCondition F>
+    auto await_transform(WaitWhile<F> w) {
+        return await_transform(WaitUntil{[c = w.condition]() mutable { return !c(); }});
     }
 
     template <class T>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,6 +58,13 @@ public:
     Task waitOp(AsyncOperation<int> op) {
         const int v = co_await op;
         events.push_back("op=" + std::to_string(v));
+    }
+    // What the conditions read is owned by the task's frame, and they capture it by reference.
+    Task waitOwned(std::shared_ptr<int> flag) {
+        co_await WaitUntil{[&flag] { return *flag == 1; }};
+        events.push_back("until");
+        co_await WaitWhile{[&flag] { return *flag == 1; }};
+        events.push_back("while");
     }
     int ticks = 0;
 };
@@ -256,4 +264,30 @@ TEST(FrameTasks, StopAllTasksEndsOnlyWhatWasStartedBeforeIt) {
     EXPECT_EQ(stopper.events, (std::vector<std::string>{"stopped"}));
     EXPECT_EQ(r.ticks, 4);
     EXPECT_EQ(fx.scene().runningTaskCount(), 0u);
+}
+
+// A condition that owns what it reads (here a shared pointer captured by value) cannot be awaited:
+// this compiler may destroy the awaited temporary twice, and the owned state with it.
+template <class W>
+concept Awaitable = requires(detail::TaskPromise& p, W w) { p.await_transform(std::move(w)); };
+static_assert(Awaitable<WaitUntil<bool (*)()>>);
+static_assert(!Awaitable<WaitUntil<decltype([p = std::shared_ptr<int>()] { return !p; })>>);
+static_assert(!Awaitable<WaitWhile<decltype([s = std::string()] { return s.empty(); })>>);
+
+TEST(FrameTasks, ConditionsReadTheTasksOwnStateUntilTheWaitEndsAndTheFrameLetsItGo) {
+    EngineFixture fx;
+    Runner& r = setup(fx);
+    auto flag = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = flag;
+    ASSERT_TRUE(r.startTask(r.waitOwned(flag)));
+    fx.frames(2);
+    EXPECT_TRUE(r.events.empty());
+    *flag = 1;
+    fx.frames(1);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"until"}));
+    *flag = 2;
+    fx.frames(1);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"until", "while"}));
+    flag.reset();
+    EXPECT_TRUE(watch.expired()) << "the finished task's conditions let go of what they held";
 }
