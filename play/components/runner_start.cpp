@@ -1,7 +1,7 @@
 #include "play/components/runner_start.h"
 
-#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace play {
 
@@ -25,7 +25,10 @@ void worldBox(const engine::Collider& c, engine::Vec3& lo, engine::Vec3& hi) {
 }  // namespace
 
 engine::Vec3 runnerStart(const engine::Scene& scene, float runUp) {
-    float nearest = std::numeric_limits<float>::max();
+    struct Span {
+        float lo, hi;  // along z
+    };
+    std::vector<Span> blocking;
     for (engine::GameObject* root : scene.rootObjects()) {
         if (!root->activeInHierarchy() || root->compareTag("Player")) continue;
         for (const engine::Collider* c : root->getComponentsInChildren<engine::Collider>()) {
@@ -33,12 +36,24 @@ engine::Vec3 runnerStart(const engine::Scene& scene, float runUp) {
             engine::Vec3 lo, hi;
             worldBox(*c, lo, hi);
             if (hi.y <= kStepHeight || hi.x <= -kLaneReach || lo.x >= kLaneReach) continue;
-            nearest = std::min(nearest, lo.z);
+            blocking.push_back({lo.z, hi.z});
         }
     }
-    const float z = nearest == std::numeric_limits<float>::max() ? kDefaultStartZ
-                                                                 : std::min(kDefaultStartZ, nearest - runUp);
-    return {0, 0, z};
+    // A start is clear when nothing blocks the lanes from just behind the runner to the end of its
+    // run-up. The candidates: the default and a run-up before each blocking thing.
+    const auto clear = [&](float z) {
+        for (const Span& b : blocking)
+            if (b.lo < z + runUp && b.hi > z - kRunnerBack) return false;
+        return true;
+    };
+    std::vector<float> candidates{kDefaultStartZ};
+    for (const Span& b : blocking) candidates.push_back(b.lo - runUp);
+    // The clear one furthest along, up to the default: past it the track's own blocks come too
+    // soon for a run-up. The one before the nearest blocking thing is always clear.
+    float best = std::numeric_limits<float>::lowest();
+    for (float z : candidates)
+        if (z <= kDefaultStartZ && z > best && clear(z)) best = z;
+    return {0, 0, best == std::numeric_limits<float>::lowest() ? kDefaultStartZ : best};
 }
 
 }  // namespace play
