@@ -90,10 +90,10 @@ int main(int argc, char** argv) {
     LevelData::CustomLevel current;
     platform::assets::AssetCatalogue* assets = nullptr;
     screens.add("SeedShot", [&](engine::Scene& s) {
-        // A view from above the level's front edge, steeper than the editor's so that a portrait
-        // picture is filled with the level rather than with sky; the editor's sky and ground grid,
-        // as a published game's screenshot shows them.
-        content::level_view::cameraAt(s, {0, 10, -5}, {45, 0, 0});
+        // A view from above and behind the runner's start line (z = -6 in the samples), steeper
+        // than the editor's so that a portrait picture is filled with the run ahead rather than
+        // with sky; the editor's sky and ground grid, as a published game's screenshot shows them.
+        content::level_view::cameraAt(s, {0, 11, -11}, {45, 0, 0});
         content::level_view::groundGrid(s);
         content::level_view::light(s);
         // What the rebuild registers its objects with.

@@ -67,8 +67,10 @@ engine::Button& wideButton(GameObject& parent, const std::string& name, const st
     return b;
 }
 
-RunnerPlayerWiring& wiring(Scene& s, const RunnerStage& stage, GameObject& mainCamera) {
+RunnerPlayerWiring& wiring(Scene& s, AppServices& services, const RunnerStage& stage, GameObject& mainCamera) {
     auto& w = s.createObject("RunnerWiring").addComponent<RunnerPlayerWiring>();
+    // A level without a runner gets this one when its run starts.
+    if (services.templates) w.runnerTemplate = Handle<GameObject>(services.templates->prototype("RunnerPlayer"));
     w.MainCamera = Handle<GameObject>(&mainCamera);
     w.GameCamera = Handle<GameObject>(stage.gameCamera);
     w.ObstacleSpawner = Handle<GameObject>(stage.spawnerObject);
@@ -165,7 +167,7 @@ void buildTestPlayerScreen(Scene& s, AppServices& services) {
     options.exitScreen = kGameViewScreen;
     options.restartThen = RestartThen::ReloadScreen;
     const RunnerStage stage = addRunnerStage(s, services, options);
-    RunnerPlayerWiring& w = wiring(s, stage, cam);
+    RunnerPlayerWiring& w = wiring(s, services, stage, cam);
     ui::rectOf(kit::screenButton(*stage.hudTopLeft, "btnLeave", "Exit", kGameViewScreen)).sizeDelta = {kHudButtonWidth, 64};
 
     idleLayout(s, GridViewGames::scenenamexs, kGameViewScreen, "btnPlay", "Play", [h = Handle<RunnerPlayerWiring>(&w)] {
@@ -182,7 +184,7 @@ void buildPlayerWorkingScreen(Scene& s, AppServices& services) {
     spawner.assets = services.assets;
 
     const RunnerStage stage = addRunnerStage(s, services, RunnerStageOptions{StartGroundPlace::Shown, kSavedScenesScreen, RestartThen::ReloadScreen});
-    RunnerPlayerWiring& w = wiring(s, stage, cam);
+    RunnerPlayerWiring& w = wiring(s, services, stage, cam);
     engine::Button& stop = hudButton(*stage.hudTopLeft, "btnStop", "Stop");
 
     GameObject& canvas = ui::canvas(s);

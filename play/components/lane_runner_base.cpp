@@ -4,6 +4,20 @@
 
 namespace {
 
+// A contact is ground when it holds the runner up from below (a surface tilted at most 60 degrees)
+// and the runner is not leaving it upwards: the step a jump takes off in can begin a contact with
+// the ground it leaves (its feet settling, the next stretch of track), and a wall brushed in the
+// air touches only the runner's side. Neither lets it jump again before it lands.
+constexpr float kFloorNormalY = 0.5f;
+constexpr float kLeavingSpeed = 1.0f;  // units per second upwards, relative to the other side
+
+bool holdsUp(const engine::Collision& collision) {
+    if (-collision.relativeVelocity.y > kLeavingSpeed) return false;
+    for (const engine::ContactPoint& p : collision.contacts)
+        if (p.normal.y >= kFloorNormalY) return true;
+    return false;
+}
+
 float xOf(const engine::Handle<engine::GameObject>& lane) {
     const engine::GameObject* g = lane.get();
     return g ? g->transform().position().x : 0.0f;
@@ -58,7 +72,7 @@ void LaneRunnerBase::laneStep() {
 void LaneRunnerBase::reactToCollision(const engine::Collision& collision) {
     if (collision.compareTag("Slope")) isGround = false;
     else if (collision.compareTag("Obstacle")) gameOver();
-    else isGround = true;
+    else if (holdsUp(collision)) isGround = true;
 }
 
 bool LaneRunnerBase::pickUpIfCoin(engine::Collider& other) {

@@ -50,7 +50,8 @@ protected:
     // snap ("Uhu" is logged when it snaps).
     void laneStep();
     // A contact of the runner: a "Slope" takes it off the ground, an "Obstacle" ends the run,
-    // anything else is ground.
+    // anything else that it stands on (under it, and not taking off from it) is ground; the side
+    // of a wall, or the ground a jump is leaving, changes nothing.
     void reactToCollision(const engine::Collision& collision);
     // Another object entered the runner's trigger volume: a "Coin" counts and goes. True for a coin.
     bool pickUpIfCoin(engine::Collider& other);

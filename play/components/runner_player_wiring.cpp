@@ -1,6 +1,10 @@
 #include "play/components/runner_player_wiring.h"
 
+#include <sstream>
+
 #include "play/components/obstacle_spawner.h"
+#include "play/components/runner_mover_setup.h"
+#include "play/components/runner_start.h"
 #include "play/object_switch.h"
 #include "platform/virtual_camera.h"
 
@@ -29,7 +33,32 @@ bool followRunner(engine::GameObject* player, const engine::Handle<engine::GameO
     return spawner != nullptr;
 }
 
+void RunnerPlayerWiring::placeRunnerIfMissing() {
+    if (scene().find("RunnerPlayer")) return;
+    const engine::GameObject* proto = runnerTemplate.get();
+    if (!proto) return;
+    float speed = RunnerMoverSetup{}.speed;
+    if (const engine::GameObject* c = GameContoler.get())
+        if (const auto* setup = c->getComponent<RunnerMoverSetup>()) speed = setup->speed;
+    // The runner's front is its radius ahead of its position; half a unit more to spare.
+    constexpr float kFrontAndMargin = 1.0f;
+    const engine::Vec3 at = play::runnerStart(scene(), runUpSeconds * speed + kFrontAndMargin);
+    engine::GameObject& runner = scene().instantiate(*proto);
+    runner.setName("RunnerPlayer");
+    runner.transform().setPosition(at);
+    if (!runner.activeSelf()) runner.setActive(true);
+    player_ = engine::Handle<engine::GameObject>(&runner);
+    (void)followRunner(&runner, ObstacleSpawner, virtualCam);
+    if (engine::GameObject* v = virtualCam.get())
+        if (auto* cam = v->getComponent<platform::vcam::VirtualCamera>()) cam->snap();
+    setActive(playerScrp, true);
+    std::ostringstream where;
+    where << "the level has no RunnerPlayer: one starts at z " << at.z;
+    log().info(where.str());
+}
+
 void RunnerPlayerWiring::runGame() {
+    placeRunnerIfMissing();
     setActive(GameCamera, true);
     setActive(MainCamera, false);
     setActive(GameContoler, true);

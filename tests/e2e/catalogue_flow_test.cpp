@@ -190,8 +190,8 @@ TEST(CatalogueFlow, AFirstRunBrowsesLikesSharesAndPlaysASampleGame) {
 }
 
 // The chosen game is rebuilt in the play screen from the copy the loader downloaded, and plays
-// in the lane runner: the sample with a runner collects the coin in its lane and runs into the
-// block behind it.
+// in the lane runner: left to itself, the sample's runner collects the five coins of the middle
+// lane and, after its run-up, runs into the block behind them.
 TEST(CatalogueFlow, ASampleGameWithARunnerChosenInTheHubIsPlayedInThePlayScreen) {
     App app;
     ASSERT_TRUE(app.engine->loadScreenNow(content::kLoadingScreen));
@@ -209,7 +209,7 @@ TEST(CatalogueFlow, ASampleGameWithARunnerChosenInTheHubIsPlayedInThePlayScreen)
     ASSERT_NE(runner, nullptr);
     int coins = 0;
     for (GameObject* g : app.scene().rootObjects()) coins += g->name() == "Coin" ? 1 : 0;
-    EXPECT_EQ(coins, 7);
+    EXPECT_EQ(coins, 13);
     EXPECT_EQ(app.textOf("Title"), "CoinCanyon");
 
     app.press("btnPlay");
@@ -219,7 +219,7 @@ TEST(CatalogueFlow, ASampleGameWithARunnerChosenInTheHubIsPlayedInThePlayScreen)
         app.scene().forEachObject([&](GameObject& g) { if (!found && g.name() == name) found = &g; });
         return found ? found->getComponent<engine::Text>()->text : std::string("<none>");
     };
-    EXPECT_EQ(text("Coins1"), "1");
+    EXPECT_EQ(text("Coins1"), "5");
     EXPECT_EQ(text("Score1"), text("Score"));
     EXPECT_NE(app.scene().find("RestartPanel"), nullptr);
     const engine::Handle<GameObject> runnerBefore(runner);

@@ -461,3 +461,24 @@ TEST(BuiltInLevels, TheyAreLevelDocumentsOfBuiltInTemplatesPutWhereMissingAndNev
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->empty());
 }
+
+// One of the player's own saved levels, without a runner, played from the saved-scene list: Play
+// puts a runner at its start, a two-second run-up before its obstacle, and the run goes.
+TEST_F(SavedLevelsTest, APlayersOwnLevelWithoutARunnerGetsOneWhenPlayed) {
+    writeLevel("beta", {entry("House", {-4, 0, 2}), entry("Obstacle", {0, 0, 6})});
+    ListViewGames::scenenamexs = "beta";
+    open(content::kPlayerWorkingScreen);
+    ASSERT_TRUE(fx.runUntil([&] { return roots("Obstacle").size() == 1; }));
+    settle();
+    EXPECT_EQ(roots("RunnerPlayer").size(), 0u);
+    press("btnBottom");
+    fx.frames(2);
+    ASSERT_EQ(roots("RunnerPlayer").size(), 1u);
+    GameObject& runner = *roots("RunnerPlayer")[0];
+    const float start = runner.transform().position().z;
+    EXPECT_LE(start, 6 - 0.25f - 0.5f - 2 * 8);
+    EXPECT_TRUE(fx.capture.containsSubstring("the level has no RunnerPlayer: one starts at z"));
+    fx.frames(60);  // a second
+    EXPECT_EQ(timeScale(), 1.0f);
+    EXPECT_GT(runner.transform().position().z, start + 6);
+}

@@ -251,3 +251,45 @@ TEST_F(RunnerTest, TheRestartClearsTheHitSoTheScoreKeeperDoesNotEndTheNextRun) {
     EXPECT_EQ(timeScale(), 1.0f);
     EXPECT_FALSE(panel->activeSelf());
 }
+
+// Space in the air does nothing, whatever the runner touches up there: the flight of a jump with a
+// second Space while airborne is the flight without it. A wall brushed from the side (a lane
+// change into a house beside the lane) is no ground either.
+TEST_F(RunnerTest, SpaceInTheAirLeavesTheFlightAsItWasEvenAfterBrushingAWall) {
+    struct Case {
+        const char* what;
+        bool wall;
+        int secondAfter;  // frames after the first Space (50 a second)
+    } cases[] = {
+        {"0.3 s after the jump", false, 15},
+        {"0.5 s after the jump", false, 25},
+        {"0.3 s after the jump, having slid into a wall", true, 15},
+        {"0.5 s after the jump, having slid into a wall", true, 25},
+    };
+    auto press = [&](Key k) {
+        fx.engine->input().setKey(k, true);
+        fx.engine->step();
+        fx.engine->input().setKey(k, false);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> heights[2];
+        for (int second = 0; second < 2; ++second) {
+            fx.engine->loadScreenNow("run");
+            settle();
+            if (c.wall) place("House", {2.0f, 0, player->transform().position().z + 4});
+            press(Key::Space);
+            if (c.wall) press(Key::D);
+            for (int f = 1; f < 60; ++f) {
+                if (second == 1 && f == c.secondAfter) {
+                    ASSERT_GT(player->transform().position().y, 0.5f) << "in the air";
+                    press(Key::Space);
+                } else {
+                    fx.engine->step();
+                }
+                heights[second].push_back(player->transform().position().y);
+            }
+        }
+        EXPECT_EQ(heights[0], heights[1]);
+    }
+}

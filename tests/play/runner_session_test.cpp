@@ -621,3 +621,47 @@ TEST_F(PlayTest, ADecidedFightOffersToFightAgainWithBothFightersWhole) {
     }, 300));
     EXPECT_FALSE(anyNamed("btnFightAgain")->activeInHierarchy());
 }
+
+namespace {
+
+// One run of the runner screen on an engine of its own (so that every run starts from the same
+// clock): Run, Space on frame jumpAt and, when secondAfter > 0, again that many frames later; the
+// runner's path over 90 frames.
+class TrackJump : public PlayTest {
+public:
+    void TestBody() override {}
+    std::vector<Vec3> path(int jumpAt, int secondAfter) {
+        SetUp();
+        installBuiltIns();
+        open(content::kRunnerScreen);
+        fx.frames(10);
+        press("btnRun");
+        std::vector<Vec3> out;
+        for (int f = 0; f < 90; ++f) {
+            const bool space = f == jumpAt || (secondAfter > 0 && f == jumpAt + secondAfter);
+            if (space) fx.engine->input().setKey(Key::Space, true);
+            fx.engine->step();
+            if (space) fx.engine->input().setKey(Key::Space, false);
+            out.push_back(find("RunnerPlayer").transform().position());
+        }
+        TearDown();
+        return out;
+    }
+};
+
+}  // namespace
+
+// On the runner screen's track, a jump made at any moment of the run's first steps (while the
+// runner's feet settle onto the start ground) and a second Space 0.3 s or 0.5 s later, in the air:
+// the run is the run without that second Space.
+TEST(TrackJumps, SpaceInTheAirOnTheTrackChangesNothing) {
+    for (int jumpAt = 6; jumpAt < 18; ++jumpAt) {
+        const std::vector<Vec3> once = TrackJump().path(jumpAt, 0);
+        for (int secondAfter : {18, 30}) {  // 0.3 s and 0.5 s at 60 frames a second
+            SCOPED_TRACE(testing::Message() << "jump on frame " << jumpAt << ", Space again " << secondAfter
+                                            << " frames later");
+            ASSERT_GT(once[jumpAt + secondAfter].y, 0.5f) << "the second Space comes in the air";
+            EXPECT_EQ(TrackJump().path(jumpAt, secondAfter), once);
+        }
+    }
+}
