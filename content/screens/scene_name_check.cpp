@@ -30,7 +30,9 @@ void addSceneNameCheck(GameObject& canvas, float topInset, UIManager& controller
     engine::InputField* field = controller.SceneNameInputFiled.get();
     assert(field && "the scene-name field is wired before its check");
     engine::UiImage& face = ui::panel(canvas, "SceneNameProblem");
-    ui::rectOf(face).place({0.5f, 1}, {0.5f, 1}, {552, 48}, {0, -topInset});
+    // Over the editing toolbar, the row right under the top bar, which it covers whole while the
+    // name stands (what is typed is the matter then).
+    ui::rectOf(face).place({0.5f, 1}, {0.5f, 1}, {552, 56}, {0, -topInset});
     ui::rectOf(face).overlay = true;
     face.color = ui::theme().danger;
     engine::Text& why = ui::label(face.gameObject(), "SceneNameProblemText", "", ui::theme().smallSize,
