@@ -32,7 +32,7 @@ engine::Handle<GameObject> showSignInPanel(engine::Engine& engine, std::function
         cancel.onClick.addListener(std::move(onCancel));
         return engine::Handle<GameObject>(&root);
     }
-    ui::rectOf(card).place({0.5f, 0.5f}, {520, 380}, {0, 40});
+    ui::rectOf(card).place({0.5f, 0.5f}, {520, 320}, {0, 40});
     engine::Text& title = ui::label(c, "SignInTitle", "Open this address in a browser", ui::theme().titleSize,
                                     engine::TextAnchor::MiddleCenter);
     ui::rectOf(title).place({0.5f, 1}, {0.5f, 1}, {480, 56}, {0, -16});
