@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
     // Pictures decode off the frame loop: the catalogue's tiles and the adverts' thumbnails.
     engine::ImageLoader images(loop.mainThread());
     services.images = &images;
+    // The desktop's clipboard needs the window; without one the text stays with this run. (Before
+    // the sign-in, whose panel copies its address when the browser does not open.)
+    std::unique_ptr<platform::share::Clipboard> clipboard;
+    if (screen.window) clipboard = platform::share::systemClipboard();
+    else clipboard = std::make_unique<platform::share::ProcessClipboard>();
     // ---- sign-in and adverts (owner: publish) ----
     // The token of the account signed in during this run goes with every cloud request.
     platform::sign_in::Session session;
@@ -130,6 +135,7 @@ int main(int argc, char** argv) {
         platform::sign_in::BrowserSignInOptions signInOptions;
         signInOptions.discoveryUrl = settings.effectiveOauthDiscoveryUrl();
         signInOptions.clientSecret = settings.oauthClientSecret;
+        signInOptions.copyText = [&clipboard](const std::string& text) { return clipboard->setText(text); };
         provider = std::make_unique<platform::sign_in::BrowserSignIn>(loop, http, session, browser, signInOptions);
     }
     platform::sign_in::BackendCloudAuth cloudAuth(http, settings.backendHost, session);
@@ -146,10 +152,6 @@ int main(int argc, char** argv) {
     // ---- catalogue (owner: catalogue): sharing, toasts ----
     platform::toast::Toasts toasts(loop);
     services.toasts = &toasts;
-    // The desktop's clipboard needs the window; without one the text stays with this run.
-    std::unique_ptr<platform::share::Clipboard> clipboard;
-    if (screen.window) clipboard = platform::share::systemClipboard();
-    else clipboard = std::make_unique<platform::share::ProcessClipboard>();
     platform::share::ShareSheet share(log, *clipboard, &toasts);
     services.share = &share;
     // ---- end catalogue ----

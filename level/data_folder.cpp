@@ -3,18 +3,25 @@
 #include <cstdlib>
 
 #include "platform/engine/files.h"
+#include "platform/engine/utf8.h"
 
 namespace level {
 
-bool isSafeGameName(std::string_view name) {
-    if (name.empty()) return false;
-    if (name.find("..") != std::string_view::npos) return false;
+std::optional<std::string> gameNameProblem(std::string_view name) {
+    if (name.empty()) return "A name is needed";
     for (char ch : name) {
+        if (ch == '/' || ch == '\\') return "A name can't hold / or \\ (it would be a folder path)";
         const auto c = static_cast<unsigned char>(ch);
-        if (ch == '/' || ch == '\\' || c < 0x20 || c == 0x7F) return false;
+        if (c < 0x20 || c == 0x7F) return "A name can't hold tabs, line breaks or other control characters";
     }
-    return true;
+    if (name.find("..") != std::string_view::npos) return "A name can't hold \"..\"";
+    if (engine::utf8::codePointCount(name) > kMaxGameNameLength)
+        return "A name can be at most " + std::to_string(kMaxGameNameLength) + " characters long";
+    if (name.size() > kMaxGameNameBytes) return "This name is too long for the game server; use fewer special letters";
+    return std::nullopt;
 }
+
+bool isSafeGameName(std::string_view name) { return !gameNameProblem(name); }
 
 base::Result<void> checkGameName(std::string_view name) {
     if (isSafeGameName(name)) return {};

@@ -4,8 +4,11 @@
 // screens hand data to each other through them.
 //
 // A game name comes from the backend or a text field. A name that holds "/", "\", "..", NUL or a
-// control character, or is empty, never builds a path: the path functions fail with "not a usable
-// scene name: " + name, so no file is ever written outside the folders below.
+// control character, is empty, or is longer than kMaxGameNameLength code points (or
+// kMaxGameNameBytes bytes) never builds a path: the path functions fail with "not a usable scene
+// name: " + name, so no file is ever written outside the folders below. The longest name with the
+// longest suffix ("_CustomLevel.json") stays far under the 255 bytes that every file system here
+// takes for a file name.
 //
 // Pure path logic plus a few whole-file helpers; any thread.
 #include <filesystem>
@@ -35,6 +38,11 @@ inline constexpr std::string_view kDraftFolder = "EditorDraft";
 inline constexpr std::string_view kDraftLevelFile = "level.json";
 inline constexpr std::string_view kDraftNameFile = "name.txt";
 
+inline constexpr size_t kMaxGameNameLength = 40;   // code points
+inline constexpr size_t kMaxGameNameBytes = 128;   // what the game server takes
+
+// Why name cannot be used, in the words a person reads under the name field; nothing when it can.
+std::optional<std::string> gameNameProblem(std::string_view name);
 // True when name may be used as (part of) a file name.
 bool isSafeGameName(std::string_view name);
 // The same test as a result: fails with "not a usable scene name: " + name.

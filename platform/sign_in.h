@@ -11,7 +11,10 @@
 //   issuer's JWKS, issuer, audience = the configured web client ID, expiry, nonce) before anything
 //   in it is used. The player can cancel in the browser (the page's Cancel), in the app (the
 //   "SignInCancelButton" of the panel shown meanwhile) or by cancel(); a sign-in that does not
-//   finish within its time limit fails with a message saying so.
+//   finish within its time limit fails with a message saying so. When the system browser cannot
+//   be opened (no xdg-open, say), the sign-in goes on waiting: the log warns why the browser did
+//   not open, and the panel shows the sign-in address in a field ("SignInAddress") to select and
+//   copy (with a Copy button when the options give a clipboard) for a browser the person opens.
 // - ScriptedSignIn, for automation and tests: each sign-in waits until the script answers it
 //   (approve with a display name and an e-mail, cancel, fail with a message). An approval takes a
 //   real ID token for that account from the dev issuer and verifies it as BrowserSignIn does.
@@ -134,6 +137,8 @@ struct BrowserSignInOptions {
     std::string discoveryUrl;
     std::string clientSecret;  // sent with the code exchange when not empty
     std::chrono::milliseconds timeLimit{std::chrono::minutes(5)};  // from opening the browser
+    // Puts a text on the clipboard (the panel's Copy button); none: the panel offers no Copy.
+    std::function<base::Result<void>(const std::string&)> copyText;
 };
 
 // OAuth 2.0 for native apps with the system browser (see the top of this file).

@@ -4,6 +4,8 @@
 #include "content/screen_list.h"
 #include "content/screens/confirm_card.h"
 #include "content/screens/editor_icons.h"
+#include "content/screens/publish_failed_card.h"
+#include "content/screens/scene_name_check.h"
 #include "content/screens/screen_kit.h"
 #include "level/data_folder.h"
 #include "platform/engine/ui_kit.h"
@@ -47,7 +49,8 @@ void EditAgainPrompt::update() {
     GameObject* prompt = button.get();
     if (!panel || !prompt) return;
     const GameObject* done = completion.get();
-    if (panel->activeSelf() || (done && done->activeSelf())) {
+    const GameObject* stopped = failed.get();
+    if (panel->activeSelf() || (done && done->activeSelf()) || (stopped && stopped->activeSelf())) {
         hiddenSince_ = -1;
         if (prompt->activeSelf()) prompt->setActive(false);
         return;
@@ -126,9 +129,19 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     const Handle<engine::Text> progressHandle(&progress);
     back.onClick.addListener([=] { backToEditing(panelHandle, completionHandle, progressHandle); });
     again.onClick.addListener([=] { backToEditing(panelHandle, completionHandle, progressHandle); });
+    // A publish that stops on a failure says so at once, over the editor.
+    GameObject& failed = addPublishFailedCard(canvas, slots.cardTop, controller, editorPanel);
+    // A name that cannot be used says why under the top bar while it is typed; the save buttons
+    // stay off meanwhile.
+    std::vector<Handle<engine::Button>> saveButtons{Handle<engine::Button>(&save)};
+    if (GameObject* local = topBar.findChild("SaveLocalButton"))
+        saveButtons.emplace_back(local->getComponent<engine::Button>());
+    addSceneNameCheck(canvas, slots.cardTop, controller, std::move(saveButtons));
+
     auto& prompt = canvas.addComponent<EditAgainPrompt>();
     prompt.editorPanel = panelHandle;
     prompt.completion = completionHandle;
+    prompt.failed = Handle<GameObject>(&failed);
     prompt.button = Handle<GameObject>(&againObject);
     completion.setActive(false);
     againObject.setActive(false);

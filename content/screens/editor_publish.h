@@ -3,8 +3,9 @@
 // the account in the top bar (at the places the screen's layout gives them); over the editor, on
 // a canvas of its own that stays when the editor's canvas is hidden, the progress line and the
 // completion panel, which says where the published game can be found and leads back to editing.
-// When a save stops without completing (no connection, a refused upload), a smaller "Edit again"
-// button appears after a while, so the player is never left without the editor.
+// A save that stops on a failure shows its card at once (publish_failed_card.h); when a save stalls
+// without either card (a request that never answers), a smaller "Edit again" button appears after
+// a while, so the player is never left without the editor.
 //
 // What the thumbnail shows: the save controller hides the editor's canvas (UI_to_Hide) for the
 // capture; the runtime editor kit draws its handles and the selection's tint only while that
@@ -44,13 +45,14 @@ public:
     void onEnable() override;
 };
 
-// Shows `button` once `editorPanel` has been hidden for kEditAgainAfterSeconds while `completion`
-// is not shown; hides it again when the panel is back.
+// Shows `button` once `editorPanel` has been hidden for kEditAgainAfterSeconds while neither
+// `completion` nor `failed` is shown; hides it again when the panel or a card is back.
 class EditAgainPrompt : public engine::Component {
 public:
     const char* typeName() const override { return "EditAgainPrompt"; }
     engine::Handle<engine::GameObject> editorPanel;
     engine::Handle<engine::GameObject> completion;
+    engine::Handle<engine::GameObject> failed;
     engine::Handle<engine::GameObject> button;
     void update() override;
 

@@ -7,6 +7,7 @@
 #include "catalogue/components/list_view_games.h"
 #include "cloud/components/storage_manager.h"
 #include "content/screen_list.h"
+#include "content/screens/level_unopenable_card.h"
 #include "content/screens/level_view.h"
 #include "content/screens/modes_screen.h"
 #include "content/screens/runner_stage.h"
@@ -161,7 +162,12 @@ void buildTestPlayerScreen(Scene& s, AppServices& services) {
     GameObject& cam = camera(s, kLevelView, {0, 0, 0}, kLevelViewDistance);
     light(s);
     addPlayGround(s);
-    s.createObject("RunScene2").addComponent<RunScene2>().assets = services.assets;
+    auto& bootstrap = s.createObject("RunScene2").addComponent<RunScene2>();
+    bootstrap.assets = services.assets;
+    bootstrap.http = services.http;
+    const UnopenableCard unopenable = addUnopenableCard(s, kGameViewScreen);
+    bootstrap.unopenableCard = unopenable.card;
+    bootstrap.unopenableReason = unopenable.reason;
 
     RunnerStageOptions options;
     options.exitScreen = kGameViewScreen;

@@ -13,7 +13,41 @@ namespace {
 using platform::sign_in::SignInResult;
 using platform::sign_in::SignInStatus;
 
+// Why a request failed, in a line a person can read: the backend's own short text when it
+// answered, the connection's when it did not.
+std::string requestFailure(const engine::HttpResponse& reply) {
+    if (reply.outcome == engine::HttpOutcome::ConnectionFailure)
+        return "Can't reach the game server (" + reply.error + ")";
+    if (reply.outcome == engine::HttpOutcome::HttpError) {
+        std::string said = reply.text().substr(0, reply.text().find('\n'));
+        if (said.size() > 120) said = said.substr(0, 120) + "...";
+        return "The game server said no (" + std::to_string(reply.status) + (said.empty() ? "" : ": " + said) + ")";
+    }
+    return "The game server's answer could not be read (" + reply.error + ")";
+}
+
 }  // namespace
+
+const char* publishStepTitle(PublishStep step) {
+    switch (step) {
+        case PublishStep::SignIn: return "Signing in";
+        case PublishStep::Thumbnail: return "Storing the level's picture";
+        case PublishStep::ThumbnailUpload: return "Sending the level's picture";
+        case PublishStep::LevelUpload: return "Sending the level";
+        case PublishStep::Registration: return "Listing the game";
+    }
+    return "Publishing";
+}
+
+void UIManager::publishFailed(PublishStep step, std::string why) {
+    if (auto* progress = txtprogress.get()) progress->text.clear();
+    onPublishFailed.invoke(PublishFailure{step, std::move(why)});
+}
+
+std::string UIManager::levelNameFor(std::string typed) const {
+    std::erase(typed, ' ');  // only spaces: a tab or other white space stays in the name
+    return typed.empty() ? scene().name() : typed;
+}
 
 void UIManager::start() {
     webClientId = engine().settings().oauthWebClientId;
@@ -34,7 +68,14 @@ std::optional<std::string> UIManager::publisherName() const {
     return account->email;
 }
 
-void UIManager::saveCurrentScene() { startTask(saveSteps(OnFailure::StartSignIn)); }
+void UIManager::saveCurrentScene() {
+    const std::string name = levelNameFor(getloadedSceneName());
+    if (auto checked = level::checkGameName(name); !checked) {
+        log().info(checked.error().message);
+        return;
+    }
+    startTask(saveSteps(OnFailure::StartSignIn));
+}
 
 engine::Task UIManager::saveSteps(OnFailure onFailure) {
     const auto failed = [this, onFailure] {
@@ -54,10 +95,15 @@ engine::Task UIManager::saveSteps(OnFailure onFailure) {
         failed();
         co_return;
     }
-    std::string name = field->text();
-    std::erase(name, ' ');  // only spaces: a tab or other white space stays in the name
-    field->setText(name);
-    if (name.empty()) name = scene().name();
+    std::string typed = field->text();
+    std::erase(typed, ' ');
+    field->setText(typed);
+    std::string name = levelNameFor(typed);
+    // Typed into during the pause: the check of the press again, before anything is hidden.
+    if (auto checked = level::checkGameName(name); !checked) {
+        log().info(checked.error().message);
+        co_return;
+    }
     panel->setActive(false);
     startTask(captureScreenshot(name, *username));
 }
@@ -74,7 +120,11 @@ engine::Task UIManager::OnSignIn() {
 }
 
 engine::Task UIManager::OnAuthenticationFinished(SignInResult result) {
-    if (result.status == SignInStatus::Failed) co_return;
+    if (result.status == SignInStatus::Failed) {
+        publishFailed(PublishStep::SignIn,
+                      result.message.empty() ? "Sign-in did not succeed" : "Sign-in did not succeed: " + result.message);
+        co_return;
+    }
     if (result.status == SignInStatus::Cancelled) {
         log().info("Canceled");
         co_return;
@@ -98,15 +148,18 @@ engine::Task UIManager::captureScreenshot(std::string sceneName, std::string use
     auto png = engine::encodePng(thumbnail, kThumbnailPngLevel, kThumbnailPngFilter);
     if (!png) {
         log().info(png.error().message);
+        publishFailed(PublishStep::Thumbnail, png.error().message);
         co_return;
     }
     auto path = level::DataFolder(engine().dataDir()).stagedScreenshot(sceneName);
     if (!path) {
         log().info(path.error().message);
+        publishFailed(PublishStep::Thumbnail, path.error().message);
         co_return;
     }
     if (auto written = engine::files::writeFileAtomic(*path, *png); !written) {
         log().info(written.error().message);
+        publishFailed(PublishStep::Thumbnail, "The data folder took no file: " + written.error().message);
         co_return;
     }
     if (auto* progress = txtprogress.get()) progress->text = "1 saved screenshot...uploading...";
@@ -122,6 +175,7 @@ engine::Task UIManager::UpLoadImageData(std::string scenename, std::string usern
     auto bytes = path ? engine::files::readFile(*path) : base::Result<std::string>(path.error());
     if (!bytes) {
         log().info(bytes.error().message);
+        publishFailed(PublishStep::Thumbnail, bytes.error().message);
         co_return;
     }
     const cloud::BackendApi api(engine().settings().backendHost);
@@ -132,6 +186,7 @@ engine::Task UIManager::UpLoadImageData(std::string scenename, std::string usern
     // document is built at this moment, after the upload.
     if (cloud::readUploadPost(reply, log()))
         UploadFile(TestPlayLevel::documentOf(scene()), std::move(scenename), std::move(username));
+    else publishFailed(PublishStep::ThumbnailUpload, requestFailure(reply));
 }
 
 void UIManager::UploadFile(std::string file, std::string scenename, std::string username) {
@@ -146,6 +201,7 @@ engine::Task UIManager::UpLoadUserData(std::string scenedata, std::string scenen
     const cloud::BackendApi api(engine().settings().backendHost);
     const engine::HttpResponse reply = co_await http->start(api.uploadLevel(scenename, scenedata, idToken()));
     if (cloud::readUploadPost(reply, log())) startTask(AddGameData(std::move(scenename), std::move(username)));
+    else publishFailed(PublishStep::LevelUpload, requestFailure(reply));
 }
 
 engine::Task UIManager::AddGameData(std::string gamename, std::string username) {
@@ -155,8 +211,12 @@ engine::Task UIManager::AddGameData(std::string gamename, std::string username) 
     }
     const cloud::BackendApi api(engine().settings().backendHost);
     const engine::HttpResponse reply = co_await http->start(api.addGame(username, gamename, idToken()));
-    if (cloud::readFormPost(reply, log()))
-        if (engine::GameObject* panel = UI_to_Show.get()) panel->setActive(true);
+    if (!cloud::readFormPost(reply, log())) {
+        publishFailed(PublishStep::Registration, requestFailure(reply));
+        co_return;
+    }
+    if (auto* progress = txtprogress.get()) progress->text.clear();
+    if (engine::GameObject* panel = UI_to_Show.get()) panel->setActive(true);
 }
 
 void UIManager::deleteCurrentScene() {

@@ -24,6 +24,13 @@
 // retried and nothing guards a second press (each press runs its own chain). UI_to_Hide is never
 // shown again by the controller; the screen offers the way back.
 //
+// A press whose level name cannot name a file (level::gameNameProblem) starts nothing: no sign-in,
+// nothing hidden, "not a usable scene name: " + name logged. A chain that ends on a failure the
+// person can act on (sign-in failed, the thumbnail not stored, an upload without a connection, the
+// registration refused) clears the progress line and tells onPublishFailed which step failed and
+// why; the screen shows that and offers to run the chain again. A registered game clears the
+// progress line before UI_to_Show shows, so the completion panel stands alone.
+//
 // The publishing requests carry the ID token of the account signed in during this run as
 // "Authorization: Bearer" (the backend accepts a publisher only on that proof). A stored account
 // file without such a token in memory (a new run) therefore counts as not signed in, and Save
@@ -38,6 +45,15 @@
 #include "platform/engine.h"
 #include "platform/engine/http.h"
 #include "platform/sign_in.h"
+
+// The step of a publish that failed, as the person is told.
+enum class PublishStep { SignIn, Thumbnail, ThumbnailUpload, LevelUpload, Registration };
+struct PublishFailure {
+    PublishStep step = PublishStep::SignIn;
+    std::string why;  // one line in the product's words, never a token
+};
+// "Signing in", "Storing the level's picture", ... : the step as a card names it.
+const char* publishStepTitle(PublishStep step);
 
 class UIManager : public engine::Component {
 public:
@@ -66,6 +82,8 @@ public:
     engine::HttpClient* http = nullptr;
     platform::sign_in::AccountProvider* signInProvider = nullptr;
     platform::sign_in::Session* session = nullptr;
+    // Runs when a chain ends on a failure (see above), on the frame-loop thread.
+    engine::Event<const PublishFailure&> onPublishFailed;
 
     // Taken when the controller starts.
     engine::Handle<StorageManager> storageManager;
@@ -99,6 +117,9 @@ public:
     void setLoadedSceneName(const std::string& s);
     // The scene-name field's current text ("" when the field is gone).
     std::string getloadedSceneName() const;
+    // The level name a save of `typed` uses: the text without spaces, or the screen's name when
+    // that is empty.
+    std::string levelNameFor(std::string typed) const;
 
 private:
     // What a failure of the save's first steps leads to: a sign-in (a press), or the end of the
@@ -108,4 +129,6 @@ private:
     // The user name of step 1: field 2 of the account file, when a token of this run backs it.
     std::optional<std::string> publisherName() const;
     std::string idToken() const;
+    // Clears the progress line and tells the listeners.
+    void publishFailed(PublishStep step, std::string why);
 };

@@ -6,6 +6,7 @@
 #include "net/url_encoding.h"
 #include "platform/sign_in.h"
 #include "platform/sign_in/loopback_redirect.h"
+#include "platform/sign_in/oauth_messages.h"
 #include "platform/sign_in/sign_in_panel.h"
 #include "platform/sign_in/token_check.h"
 
@@ -136,14 +137,27 @@ engine::AsyncOperation<SignInResult> BrowserSignIn::signIn() {
                 onRedirect(attempt, std::move(outcome));
             });
         });
-        if (auto opened = browser_.open(withQuery(at->issuer.authorizationEndpoint, query)); !opened) {
-            at->redirect->cancel();
-            return finish(at, signInFailed(opened.error().message));
+        const std::string url = withQuery(at->issuer.authorizationEndpoint, query);
+        std::optional<AddressToOpen> byHand;
+        if (auto opened = browser_.open(url); !opened) {
+            // An address the sign-in may not send anyone to ends it; a browser that would not
+            // open leaves the address to the person (the redirect listener keeps waiting).
+            if (!isAllowedEndpoint(url)) {
+                at->redirect->cancel();
+                return finish(at, signInFailed(opened.error().message));
+            }
+            engine_.log().warning("the browser did not open (" + opened.error().message +
+                                  "); the sign-in address is shown to copy into a browser");
+            byHand = AddressToOpen{url, options_.copyText};
+        } else {
+            engine_.log().info("Sign-in continues in the browser");
         }
-        engine_.log().info("Sign-in continues in the browser");
-        at->panel = showSignInPanel(engine_, [this, weak] {
-            if (auto attempt = weak.lock(); attempt && attempt == running_) cancel();
-        });
+        at->panel = showSignInPanel(
+            engine_,
+            [this, weak] {
+                if (auto attempt = weak.lock(); attempt && attempt == running_) cancel();
+            },
+            std::move(byHand));
     });
     return op;
 }

@@ -5,6 +5,19 @@
 
 namespace play {
 
+std::optional<std::string> levelCopyProblem(const base::Result<std::filesystem::path>& path) {
+    if (!path) return "Its name can't be used as a file name on this device.";
+    if (!engine::files::exists(*path)) return "It has not been downloaded to this device.";
+    const auto text = engine::files::readFile(*path);
+    if (!text) return "Its file can't be read (" + text.error().message + ").";
+    const LevelData::ReadLimits limits;
+    if (text->size() > limits.maxBytes)
+        return "Its file is larger than " + std::to_string(limits.maxBytes / (1024 * 1024)) + " MB, more than a level can be.";
+    const auto level = LevelData::readLevelDocument(*text, limits);
+    if (!level) return "Its file is damaged or cut short (" + level.error().describe() + ").";
+    return std::nullopt;
+}
+
 base::Result<void> buildLevel(engine::Component& owner, platform::assets::AssetCatalogue* catalogue,
                               const std::string& name, const base::Result<std::filesystem::path>& path,
                               FoundLine found, Where where) {

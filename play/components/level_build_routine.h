@@ -18,6 +18,7 @@
 // Frame-loop thread only. The rebuild tasks belong to `owner` (they stop with its object); the
 // catalogue is borrowed and must outlive them.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -28,6 +29,10 @@ namespace play {
 
 enum class FoundLine { Logged, Silent };
 enum class Where { Logged, Silent };
+
+// Why the level document at `path` cannot be opened, in words a player reads under "This level
+// can't be opened"; nothing when it reads as a level document. Reads the whole file.
+std::optional<std::string> levelCopyProblem(const base::Result<std::filesystem::path>& path);
 
 // The rebuilds started, or the failure that ended the build (already logged).
 base::Result<void> buildLevel(engine::Component& owner, platform::assets::AssetCatalogue* catalogue,

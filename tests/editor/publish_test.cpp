@@ -59,7 +59,7 @@ TEST_F(PublishTest, SaveWithoutAnAccountSignsInThenPublishesTheLevelUnderTheAppr
                             "Uploaded", "Level myfirstlevel stored\n", "Form upload complete!"));
     ASSERT_NE(completionPanel(), nullptr);
     EXPECT_TRUE(completionPanel()->activeSelf());
-    EXPECT_EQ(progressLine(), "1 saved screenshot...uploading...");
+    EXPECT_EQ(progressLine(), "") << "the completion panel stands alone, without the upload's progress line";
     EXPECT_FALSE(isActive("Canvas")) << "the pipeline never shows the panel again";
 
     // The thumbnail: 576 x 1024 RGBA in the data folder, and the same bytes on the backend.
@@ -167,7 +167,7 @@ TEST_F(PublishTest, SignInCancelledFailedOrAskedForByTheAccountFile) {
     }
 }
 
-TEST_F(PublishTest, AnUnreachableBackendStopsTheChainAndTheEditorComesBackByItsButton) {
+TEST_F(PublishTest, AnUnreachableBackendShowsTheFailedStepAtOnceWithRetryAndBackToEditing) {
     placeTemplates({"House", "Tree"});
     signInThroughSave("Ada", "ada@example.com");
     ASSERT_TRUE(runUntilLogged("Form upload complete!"));
@@ -178,45 +178,129 @@ TEST_F(PublishTest, AnUnreachableBackendStopsTheChainAndTheEditorComesBackByItsB
     press("SaveButton");
     ASSERT_TRUE(runUntilLogged("Cannot connect to destination host"));
     EXPECT_TRUE(fx.capture.contains(engine::LogLevel::Error, "Cannot connect to destination host"));
-    fx.frames(120);
+    // At once: the frame the request ended in shows the card, and the progress line is gone.
+    ASSERT_TRUE(isActive("PublishFailedPanel"));
+    EXPECT_EQ(fx.scene().find("PublishFailedTitle")->getComponent<engine::Text>()->text,
+              "Couldn't publish: Sending the level's picture failed");
+    EXPECT_EQ(fx.scene().find("PublishFailedMessage")->getComponent<engine::Text>()->text,
+              "Can't reach the game server (Cannot connect to destination host)");
+    EXPECT_EQ(progressLine(), "");
     EXPECT_FALSE(fx.capture.contains("Uploaded"));
-    EXPECT_EQ(fx.capture.count("Form upload complete!"), 0u);
     EXPECT_FALSE(completionPanel()->activeSelf());
-    EXPECT_FALSE(isActive("Canvas")) << "the chain leaves the panel hidden";
     EXPECT_TRUE(engine::files::exists(fx.dataDir / "offline.png")) << "the thumbnail was made before the upload";
     EXPECT_THAT(rootNames(), testing::IsSupersetOf({"House", "Tree"}));
-    EXPECT_EQ(sceneNameField(), "offline");
-
-    // The screen offers its own way back once the save has clearly stopped.
-    EXPECT_FALSE(isActive("EditAgainButton"));
     fx.frames(static_cast<int>(content::kEditAgainAfterSeconds * 60) + 2);
-    ASSERT_TRUE(isActive("EditAgainButton"));
-    press("EditAgainButton");
+    EXPECT_FALSE(isActive("EditAgainButton")) << "the card already leads back";
+
+    // Retry runs the whole chain again (and fails the same way).
+    press("RetryButton");
+    EXPECT_FALSE(isActive("PublishFailedPanel"));
+    ASSERT_TRUE(fx.runUntil([&] { return fx.capture.count("trying to save scene") == 2; }, 400));
+    ASSERT_TRUE(fx.runUntil([&] { return isActive("PublishFailedPanel"); }, 400));
+    EXPECT_EQ(fx.capture.count("Cannot connect to destination host"), 2u);
+
+    // Back to editing: the editor with a Save that works.
+    press("BackToEditingButton");
     EXPECT_TRUE(isActive("Canvas"));
-    fx.frames(1);
-    EXPECT_FALSE(isActive("EditAgainButton"));
+    EXPECT_FALSE(isActive("PublishFailedPanel"));
+    EXPECT_TRUE(fx.scene().find("SaveButton")->getComponent<engine::Button>()->interactable);
+    press("SaveButton");
+    EXPECT_TRUE(fx.runUntil([&] { return fx.capture.count("trying to save scene") == 3; }, 400));
 }
 
-TEST_F(PublishTest, ANameThatCannotNameTheThumbnailEndsTheChainAfterThePanelWasHidden) {
+TEST_F(PublishTest, EveryStepThatFailsNamesItselfOnTheCard) {
+    placeTemplates({"House"});
+    const struct {
+        const char* what;
+        const char* title;
+        const char* message;
+    } cases[] = {
+        {"sign-in failed", "Couldn't publish: Signing in failed", "Sign-in did not succeed: no network"},
+        {"the picture cannot be stored", "Couldn't publish: Storing the level's picture failed", nullptr},
+        {"registration refused", "Couldn't publish: Listing the game failed",
+         "The game server said no (403: username is not the signed-in account)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx.capture.clear();
+        typeSceneName("steps");
+        const std::string what = c.what;
+        if (what == "sign-in failed") {
+            press("SaveButton");
+            ASSERT_TRUE(fx.runUntil([&] { return provider->waitingForAnswer(); }, 400));
+            provider->fail("no network");
+            ASSERT_TRUE(fx.runUntil([&] { return isActive("PublishFailedPanel"); }, 60));
+            EXPECT_FALSE(fx.capture.containsSubstring("no network")) << "still not logged";
+            press("BackToEditingButton");
+            signInThroughSave("Ada", "ada@example.com");
+            ASSERT_TRUE(runUntilLogged("Form upload complete!"));
+            press("BackToEditingButton");
+            fx.capture.clear();
+            continue;
+        }
+        std::filesystem::remove_all(fx.dataDir / "steps.png");
+        if (what == "the picture cannot be stored") std::filesystem::create_directories(fx.dataDir / "steps.png");
+        else {
+            // The account file names someone else than the account signed in during this run.
+            ASSERT_TRUE(engine::files::writeFileAtomic(fx.dataDir / "signingsuccess.txt", "Eve;eve@example.com"));
+        }
+        press("SaveButton");
+        ASSERT_TRUE(fx.runUntil([&] { return isActive("PublishFailedPanel"); }, 400));
+        EXPECT_EQ(fx.scene().find("PublishFailedTitle")->getComponent<engine::Text>()->text, c.title);
+        if (c.message) {
+            EXPECT_EQ(fx.scene().find("PublishFailedMessage")->getComponent<engine::Text>()->text, c.message);
+        }
+        EXPECT_EQ(progressLine(), "");
+        EXPECT_FALSE(completionPanel()->activeSelf());
+        press("BackToEditingButton");
+        EXPECT_TRUE(isActive("Canvas"));
+    }
+}
+
+TEST_F(PublishTest, ANameThatCannotBeUsedSaysWhyAsItIsTypedAndNeitherSaveStarts) {
     placeTemplates({"House"});
     signInThroughSave("Ada", "ada@example.com");
     ASSERT_TRUE(runUntilLogged("Form upload complete!"));
-    // Only spaces leave the name: a tab stays in it, and like a slash it cannot name a file.
     press("BackToEditingButton");
-    for (const std::string& typed : {std::string("a/b"), std::string(" tab\there ")}) {
-        UIManager::_instance->UI_to_Hide->setActive(true);
+    const struct {
+        std::string typed;
+        const char* why;
+    } cases[] = {
+        {"a/b", "A name can't hold / or \\ (it would be a folder path)"},
+        {"../../etc/x", "A name can't hold / or \\ (it would be a folder path)"},
+        {"up..there", "A name can't hold \"..\""},
+        {" tab\there ", "A name can't hold tabs, line breaks or other control characters"},
+        {std::string(41, 'n'), "A name can be at most 40 characters long"},
+    };
+    engine::Button* save = fx.scene().find("SaveButton")->getComponent<engine::Button>();
+    engine::Button* local = fx.scene().find("SaveLocalButton")->getComponent<engine::Button>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
         fx.capture.clear();
-        typeSceneName(typed);
+        typeSceneName(c.typed);
+        // At once, before a frame passes.
+        ASSERT_TRUE(isActive("SceneNameProblem"));
+        EXPECT_EQ(fx.scene().find("SceneNameProblemText")->getComponent<engine::Text>()->text, c.why);
+        EXPECT_FALSE(save->interactable);
+        EXPECT_FALSE(local->interactable);
+        // Neither a press nor the controller itself starts a save.
         press("SaveButton");
-        std::string name = typed;
-        std::erase(name, ' ');
-        ASSERT_TRUE(runUntilLogged("not a usable scene name: " + name));
-        fx.frames(60);
-        EXPECT_EQ(sceneNameField(), name);
-        EXPECT_FALSE(fx.capture.contains("Uploaded"));
-        EXPECT_FALSE(isActive("Canvas"));
-        EXPECT_EQ(progressLine(), "");
+        press("SaveLocalButton");
+        UIManager::_instance->saveCurrentScene();
+        fx.frames(120);
+        EXPECT_FALSE(fx.capture.contains("trying to save scene"));
+        EXPECT_FALSE(fx.capture.containsSubstring("level saved locally"));
+        EXPECT_EQ(provider->waitingForAnswer(), false);
+        EXPECT_TRUE(isActive("Canvas")) << "nothing is hidden";
+        EXPECT_FALSE(isActive("PublishFailedPanel"));
     }
+    // A usable name again: the warning goes and both saves work.
+    typeSceneName("my level");
+    EXPECT_FALSE(isActive("SceneNameProblem"));
+    EXPECT_TRUE(save->interactable);
+    EXPECT_TRUE(local->interactable);
+    press("SaveButton");
+    EXPECT_TRUE(runUntilLogged("Form upload complete!"));
 }
 
 TEST_F(PublishTest, DeleteAsksFirstThenGoesToTheStorageManagerWithTheNameAsTyped) {

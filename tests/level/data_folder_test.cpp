@@ -36,6 +36,40 @@ TEST(DataFolder, GameNamesThatCouldEscapeNeverBuildAPath) {
     EXPECT_EQ(folder.myGamesFile(), "/data/mygames.txt");
 }
 
+TEST(DataFolder, ANameTooLongForAFileSystemOrTheServerIsRefusedWithTheReason) {
+    const std::string forty(40, 'a');
+    const std::string zaba40 = [] {
+        std::string s;
+        for (int i = 0; i < 40; ++i) s += "\xC5\xBE";  // 40 code points, 80 bytes
+        return s;
+    }();
+    const std::string emoji33 = [] {
+        std::string s;
+        for (int i = 0; i < 33; ++i) s += "\xF0\x9F\x98\x80";  // 33 code points, 132 bytes
+        return s;
+    }();
+    const struct {
+        std::string name;
+        const char* problem;  // nullptr: usable
+    } cases[] = {
+        {forty, nullptr},
+        {zaba40, nullptr},
+        {forty + "a", "A name can be at most 40 characters long"},
+        {emoji33, "This name is too long for the game server; use fewer special letters"},
+        {"a/b", "A name can't hold / or \\ (it would be a folder path)"},
+        {"../up", "A name can't hold / or \\ (it would be a folder path)"},
+        {"x..y", "A name can't hold \"..\""},
+        {"tab\there", "A name can't hold tabs, line breaks or other control characters"},
+        {"", "A name is needed"},
+    };
+    const DataFolder folder("/data");
+    for (const auto& c : cases) {
+        const auto problem = level::gameNameProblem(c.name);
+        EXPECT_EQ(problem.value_or("usable"), c.problem ? c.problem : "usable") << c.name;
+        EXPECT_EQ(folder.downloadedLevel(c.name).ok(), c.problem == nullptr) << c.name;
+    }
+}
+
 TEST(DataFolder, AccountFileFieldTwoIsTheEmail) {
     const testsupport::TempDir temp("account");
     const auto& dir = temp.path();

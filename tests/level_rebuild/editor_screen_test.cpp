@@ -1,6 +1,7 @@
 // The editor screen as authored: its fixed objects, the template panel and the primitive buttons.
 #include "tests/level_rebuild/rebuild_fixture.h"
 
+#include "editor/components/local_level_save.h"
 #include "editor/components/template_spawn_point.h"
 #include "level/fixed_scene_names.h"
 #include "level/level_document_reader.h"
@@ -155,8 +156,13 @@ TEST_F(EditorScreenTest, TheToolbarDrivesTheKitAndSavesTheLevelLocally) {
     for (const auto& o : doc->ObjectsInScene.objects)
         if (o.name == "Cube") found = o.transform.position.x == 7.0f && o.transform.position.z == 7.0f;
     EXPECT_TRUE(found);
+    // A name that cannot name the file: the button is off while it stands, and the save itself
+    // refuses it too.
     fx.scene().find("SceneName")->getComponent<InputField>()->type("a/b");
     press("SaveLocalButton");
+    EXPECT_FALSE(logged("not a usable scene name: a/b"));
+    EXPECT_FALSE(fx.scene().find("SaveLocalButton")->getComponent<engine::Button>()->interactable);
+    fx.scene().findObjectOfType<LocalLevelSave>()->save();
     EXPECT_TRUE(fx.capture.contains(LogLevel::Warning, "not a usable scene name: a/b"));
 }
 

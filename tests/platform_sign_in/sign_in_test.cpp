@@ -18,6 +18,7 @@
 #include "server/testing/http_client.h"
 #include "tests/platform_http/loopback_server.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -64,11 +65,13 @@ public:
         for (auto& t : threads_)
             if (t.joinable()) t.join();
     }
+    std::string refusal;  // not empty: open fails with it, as a machine without a browser does
     base::Result<void> open(const std::string& url) override {
         {
             std::lock_guard lock(mutex_);
             opened_.push_back(url);
         }
+        if (!refusal.empty()) return base::Error{refusal};
         if (act) threads_.emplace_back(act, url);
         return {};
     }
@@ -123,9 +126,14 @@ protected:
     std::string discovery() const { return backend->baseUrl() + "/.well-known/openid-configuration"; }
     BrowserSignIn& browserProvider(std::chrono::milliseconds limit = std::chrono::seconds(20),
                                    std::string discoveryUrl = {}) {
-        providerBrowser = std::make_unique<BrowserSignIn>(
-            *fx.engine, *http, session, browser,
-            BrowserSignInOptions{discoveryUrl.empty() ? discovery() : discoveryUrl, "", limit});
+        BrowserSignInOptions options;
+        options.discoveryUrl = discoveryUrl.empty() ? discovery() : discoveryUrl;
+        options.timeLimit = limit;
+        options.copyText = [this](const std::string& text) {
+            copied = text;
+            return base::Result<void>{};
+        };
+        providerBrowser = std::make_unique<BrowserSignIn>(*fx.engine, *http, session, browser, options);
         SignInConfiguration c;
         c.webClientId = kClient;
         c.requestIdToken = true;
@@ -142,6 +150,7 @@ protected:
     std::unique_ptr<engine::HttpClient> http;
     Session session;
     TestBrowser browser;
+    std::string copied;  // what the panel's Copy put on the clipboard
     std::unique_ptr<BrowserSignIn> providerBrowser;
 };
 
@@ -189,6 +198,42 @@ TEST_F(SignInTest, CancelInTheBrowserOrInTheAppEndsAsCancelled) {
     fx.scene().find("SignInCancelButton")->getComponent<engine::Button>()->press();
     EXPECT_EQ(await(op).status, SignInStatus::Cancelled);
     EXPECT_TRUE(session.idToken().empty());
+}
+
+TEST_F(SignInTest, WhenTheBrowserDoesNotOpenThePanelShowsTheAddressToCopyAndTheSignInGoesOn) {
+    browser.refusal = "xdg-open, which opens the system browser, is not installed";
+    auto op = browserProvider().signIn();
+    ASSERT_TRUE(fx.runUntil([&] { return fx.scene().find("SignInAddress") != nullptr; }, 60));
+    ASSERT_EQ(browser.opened().size(), 1u);
+    const std::string url = browser.opened()[0];
+    EXPECT_EQ(fx.scene().find("SignInAddress")->getComponent<engine::InputField>()->text(), url);
+    EXPECT_EQ(fx.scene().find("SignInTitle")->getComponent<engine::Text>()->text, "Open this address in a browser");
+    EXPECT_TRUE(fx.capture.contains(engine::LogLevel::Warning,
+                                    "the browser did not open (xdg-open, which opens the system browser, is not "
+                                    "installed); the sign-in address is shown to copy into a browser"));
+    EXPECT_FALSE(fx.capture.containsSubstring(queryValue(url, "state"))) << "the address's state is not logged";
+    fx.scene().find("SignInCopyButton")->getComponent<engine::Button>()->press();
+    EXPECT_EQ(copied, url);
+    EXPECT_FALSE(op.isDone()) << "the sign-in waits for the browser the person opens";
+
+    // The person pastes the address into a browser of their own and approves there.
+    std::thread person([url] { answerPage(url, "approve", "Ada Lovelace", "ada@example.com"); });
+    const SignInResult r = await(std::move(op));
+    person.join();
+    ASSERT_EQ(r.status, SignInStatus::Succeeded) << r.message;
+    EXPECT_EQ(r.account.email, "ada@example.com");
+    EXPECT_EQ(fx.scene().find("SignInPrompt"), nullptr);
+}
+
+TEST(SystemBrowserTest, WithoutXdgOpenOnThePathTheReasonSaysSo) {
+    const char* before = std::getenv("PATH");
+    const std::string saved = before ? before : "";
+    const testsupport::TempDir empty("no-programs");
+    ASSERT_EQ(setenv("PATH", empty.path().c_str(), 1), 0);
+    const auto opened = SystemBrowser().open("https://issuer.example/authorize");
+    ASSERT_EQ(setenv("PATH", saved.c_str(), 1), 0);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message, "xdg-open, which opens the system browser, is not installed");
 }
 
 TEST_F(SignInTest, StrayRequestsToTheRedirectDoNotEndTheWait) {
