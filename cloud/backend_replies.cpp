@@ -90,7 +90,8 @@ bool readFormPost(const HttpResponse& response, engine::Log& log) {
 }
 
 bool readUploadPost(const HttpResponse& response, engine::Log& log) {
-    const bool ok = response.outcome != HttpOutcome::ConnectionFailure;
+    const bool ok =
+        response.outcome != HttpOutcome::ConnectionFailure && response.outcome != HttpOutcome::HttpError;
     if (ok) log.info("Uploaded");
     else log.error(response.error);
     log.info(response.text());

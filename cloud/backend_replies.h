@@ -47,9 +47,11 @@ std::optional<std::string> readThumbnail(const engine::HttpResponse& response, e
 // Rows 5, 6, 7: true on success, logged as "Form upload complete!"; otherwise logs the error text.
 bool readFormPost(const engine::HttpResponse& response, engine::Log& log);
 
-// Rows 8, 9: true for anything but a connection failure, logged as "Uploaded"; a connection
-// failure logs the error text. The reply text is logged after that in every case. An HTTP error
-// status therefore lets the publish chain go on.
+// Rows 8, 9: true when the upload was taken, logged as "Uploaded"; a connection failure or an
+// HTTP error status (the server refused to store it: no token, a bad name, full) logs the error
+// text and is false, so the publish chain stops there instead of announcing a game whose level or
+// picture the backend does not have. A reply that arrived with a success status but could not be
+// read still counts as taken. The reply text is logged after that in every case.
 bool readUploadPost(const engine::HttpResponse& response, engine::Log& log);
 
 // Row 10 as the raw file upload reads it: true on success, logged as "file data successfully

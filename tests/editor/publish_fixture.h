@@ -24,9 +24,14 @@ namespace publish_test {
 
 class PublishTest : public ::testing::Test, protected testsupport::AppParts {
 protected:
-    void SetUp() override {
+    // The backend's options; a fixture for one kind of backend changes them.
+    virtual server::ServerOptions backendOptions() const {
         server::ServerOptions o;
         o.devIssuer = true;
+        return o;
+    }
+    void SetUp() override {
+        const server::ServerOptions o = backendOptions();
         backend = std::make_unique<testsupport::TestServer>(o);
         settings = engine::Settings::buildDefaults();
         settings.backendHost = backend->baseUrl();

@@ -257,6 +257,31 @@ TEST_F(PublishTest, EveryStepThatFailsNamesItselfOnTheCard) {
     }
 }
 
+// A backend whose store is full refuses every upload (507) but still lists games.
+class PublishToAFullBackend : public PublishTest {
+protected:
+    server::ServerOptions backendOptions() const override {
+        server::ServerOptions o = PublishTest::backendOptions();
+        o.maxStoredBytes = 1;
+        return o;
+    }
+};
+
+TEST_F(PublishToAFullBackend, ARefusedUploadStopsTheChainInsteadOfListingAGameWithoutItsFiles) {
+    placeTemplates({"House"});
+    signInThroughSave("Ada", "ada@example.com");
+    ASSERT_TRUE(fx.runUntil([&] { return isActive("PublishFailedPanel"); }, 900));
+    EXPECT_EQ(fx.scene().find("PublishFailedTitle")->getComponent<engine::Text>()->text,
+              "Couldn't publish: Sending the level's picture failed");
+    EXPECT_THAT(fx.scene().find("PublishFailedMessage")->getComponent<engine::Text>()->text,
+                testing::StartsWith("The game server said no (507"));
+    fx.frames(300);
+    EXPECT_FALSE(fx.capture.contains("Uploaded"));
+    EXPECT_FALSE(fx.capture.contains("Form upload complete!")) << "no game is listed without its files";
+    EXPECT_FALSE(completionPanel()->activeSelf());
+    EXPECT_EQ(nlohmann::json::parse(backendGet("/api/checkgames")), nlohmann::json::array());
+}
+
 TEST_F(PublishTest, ANameThatCannotBeUsedSaysWhyAsItIsTypedAndNeitherSaveStarts) {
     placeTemplates({"House"});
     signInThroughSave("Ada", "ada@example.com");

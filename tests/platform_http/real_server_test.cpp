@@ -104,8 +104,8 @@ TEST_F(ClientAgainstBackend, PublishingWithoutTokenIsAnHttpError) {
     EXPECT_EQ(r.status, 401);
     EXPECT_FALSE(cloud::readFormPost(r, log));
     EXPECT_TRUE(capture.contains(engine::LogLevel::Error, "HTTP/1.1 401 Unauthorized"));
-    // Rows 8 and 9 pass on an HTTP error: the chain would go on.
-    EXPECT_TRUE(cloud::readUploadPost(run(api->uploadImage(kScene, 1, kPng, "")), log));
+    // The uploads stop the chain on a refusal too, so no game is announced without its files.
+    EXPECT_FALSE(cloud::readUploadPost(run(api->uploadImage(kScene, 1, kPng, "")), log));
 }
 
 TEST_F(ClientAgainstBackend, MissingGameFilesAreHttpErrorsAndKeepLocalFiles) {
