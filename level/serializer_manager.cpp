@@ -3,7 +3,9 @@
 #include "level/level_document_writer.h"
 
 std::vector<engine::GameObject*> SerializerManager::GetAllObjectsOnlyInScene(const engine::Scene& scene) {
-    return scene.rootObjects();
+    std::vector<engine::GameObject*> roots = scene.rootObjects();
+    std::erase_if(roots, [](const engine::GameObject* g) { return g->levelSave() == engine::LevelSave::NotListed; });
+    return roots;
 }
 
 LevelData::CustomLevel SerializerManager::BuildLevel(const engine::Scene& scene) {

@@ -15,6 +15,7 @@ public:
     static std::string SerializeScene(const engine::Scene& scene);
     // The records before they are written.
     static LevelData::CustomLevel BuildLevel(const engine::Scene& scene);
-    // Root objects of the screen, in root order, active and inactive alike.
+    // Root objects of the screen, in root order, active and inactive alike, but for the platform's
+    // overlays (engine::LevelSave::NotListed: a toast, an advert, the sign-in prompt).
     static std::vector<engine::GameObject*> GetAllObjectsOnlyInScene(const engine::Scene& scene);
 };

@@ -32,6 +32,7 @@ std::shared_ptr<const engine::Sprite> spriteOf(const HouseAdvert& advert) {
 
 GameObject& buildInterstitialPanel(engine::Scene& s, const HouseAdvert& advert, std::function<void()> onClose) {
     GameObject& root = ui::canvas(s, kInterstitialPanelName, 1000);
+    root.setLevelSave(engine::LevelSave::NotListed);
     // The backdrop shields the screen beneath: a press anywhere but Close does nothing.
     engine::UiImage& backdrop = ui::panel(root, "AdBackdrop", kDark);
     backdrop.cornerRadius = 0;
@@ -55,6 +56,7 @@ GameObject& buildInterstitialPanel(engine::Scene& s, const HouseAdvert& advert, 
 
 GameObject& buildBannerStrip(engine::Scene& s, BannerPosition position) {
     GameObject& root = ui::canvas(s, kBannerName, 800);
+    root.setLevelSave(engine::LevelSave::NotListed);
     const bool top = position == BannerPosition::Top;
     // The strip shields what is beneath it: a press on the banner reaches no control there.
     engine::UiImage& strip = ui::panel(root, "BannerStrip", kDark);

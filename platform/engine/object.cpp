@@ -309,6 +309,7 @@ std::unique_ptr<GameObject> GameObject::cloneTree() const {
         static std::unique_ptr<GameObject> copy(const GameObject& src) {
             std::unique_ptr<GameObject> dst(new GameObject(src, CloneTag{}));
             dst->tag_ = src.tag_;
+            dst->levelSave_ = src.levelSave_;
             dst->activeSelf_ = src.activeSelf_;
             dst->transform_.localPosition_ = src.transform_.localPosition_;
             dst->transform_.localRotation_ = src.transform_.localRotation_;

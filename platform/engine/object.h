@@ -151,6 +151,11 @@ private:
     Vec3 localScale_{1, 1, 1};
 };
 
+// Whether a level document lists a root object. The platform's overlays (a toast, an advert's
+// panel, the sign-in prompt) stand in for what a phone draws outside the app's screen, so a level
+// saved while one shows must not take it in.
+enum class LevelSave { Listed, NotListed };
+
 class GameObject final : public Object {
 public:
     // A detached object (an asset template, or one about to be adopted by a screen).
@@ -162,6 +167,8 @@ public:
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    LevelSave levelSave() const { return levelSave_; }
+    void setLevelSave(LevelSave save) { levelSave_ = save; }
 
     bool activeSelf() const { return activeSelf_; }
     // Active itself and every ancestor active. Objects outside any screen never tick.
@@ -242,6 +249,7 @@ private:
 
     std::string name_;
     std::string tag_ = "Untagged";
+    LevelSave levelSave_ = LevelSave::Listed;
     bool activeSelf_ = true;
     bool destroyPending_ = false;
     bool ended_ = false;          // its destroy hooks have run; freed when the destroy pass ends

@@ -14,6 +14,7 @@ engine::Handle<GameObject> showSignInPanel(engine::Engine& engine, std::function
     engine::Scene* s = engine.activeScene();
     if (!s) return {};
     GameObject& root = ui::canvas(*s, "SignInPrompt", 900);
+    root.setLevelSave(engine::LevelSave::NotListed);
     // A backdrop that shields the screen beneath from presses.
     ui::rectOf(ui::panel(root, "SignInBackdrop", {0.05f, 0.07f, 0.1f, 0.7f})).stretch();
     engine::UiImage& card = ui::panel(root, "SignInCard", ui::theme().face);

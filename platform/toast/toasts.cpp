@@ -36,6 +36,7 @@ struct Toasts::State {
         if (!toast || toast->scene() != scene) {
             // A canvas of its own above the screen's: a toast covers what lies under it.
             GameObject& root = engine::ui::canvas(*scene, kToastObjectName, 1000);
+            root.setLevelSave(engine::LevelSave::NotListed);
             engine::UiImage& panel = engine::ui::panel(root, "Panel", {0.12f, 0.13f, 0.15f, 0.96f});
             panel.cornerRadius = 36;
             panel.raycastTarget = false;  // it lets taps through, as a toast does

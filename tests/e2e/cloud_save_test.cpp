@@ -190,8 +190,15 @@ TEST_F(CloudSave, NotSignedInTheSaveSaysItIsOnThisDeviceOnly) {
     placeTemplate("Rock");
     fx.scene().find("SceneName")->getComponent<engine::InputField>()->type("stones");
     EXPECT_EQ(saveOnDevice(), LocalLevelSave::kSavedOnDevice);
-    EXPECT_TRUE(fs::exists(fx.dataDir / "stones_CustomLevel.json"));
+    const auto saved = engine::files::readFile(fx.dataDir / "stones_CustomLevel.json");
+    ASSERT_TRUE(saved);
     EXPECT_EQ(savedLevelsInTheCloud(), "null");
+    // A second save while the first one's toast shows writes the same level: the toast is no part
+    // of it.
+    ASSERT_FALSE(toasts->showing().empty());
+    EXPECT_EQ(levelDocument(), *saved);
+    EXPECT_EQ(saveOnDevice(), LocalLevelSave::kSavedOnDevice);
+    EXPECT_EQ(engine::files::readFile(fx.dataDir / "stones_CustomLevel.json").valueOr(""), *saved);
 }
 
 // The editor asked to open a saved level whose local copy is not there yet fetches it and opens it
@@ -264,10 +271,7 @@ TEST_F(CloudSave, ADataFolderThatCannotBeWrittenSaysSoAndTheLevelStaysInTheEdito
     const std::string shownText = saveOnDevice();
     EXPECT_EQ(shownText.rfind("Not saved: the data folder can't be written (", 0), 0u) << shownText;
     EXPECT_NE(shownText.find("Your level is still here in the editor"), std::string::npos) << shownText;
-    ASSERT_TRUE(
-        fx.runUntil([&] { return toasts->showing().empty(); }, 600));  // the toast is a root object too
-    fx.frames(1);
-    EXPECT_EQ(levelDocument(), before);
+    EXPECT_EQ(levelDocument(), before) << "the toast that shows is no part of the level";
     EXPECT_TRUE(shown("House"));
 }
 
