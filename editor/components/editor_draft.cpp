@@ -1,5 +1,6 @@
 #include "editor/components/editor_draft.h"
 
+#include "editor/components/saved_level_opener.h"
 #include "editor/components/template_spawn_point.h"
 #include "editor/components/test_play_level.h"
 #include "editor/components/ui_manager.h"
@@ -28,6 +29,7 @@ void EditorDraft::start() {
     const level::DataFolder folder(engine().dataDir());
     nextCheck_ = time().unscaledTime() + kCheckSeconds;
     if (!engine::files::exists(folder.draftLevel())) return;
+    if (const auto* opener = gameObject().getComponent<SavedLevelOpener>(); opener && opener->opening()) return;
     offering_ = true;
     if (onDraftFound) onDraftFound();
 }
@@ -48,7 +50,7 @@ void EditorDraft::write() {
     if (offering_) return;
     const level::DataFolder folder(engine().dataDir());
     std::string doc = TestPlayLevel::documentOf(scene());
-    if (!holdsLevelObjects(scene())) {
+    if (!holdsLevelObjects(scene()) || doc == saved_) {
         if (auto removed = engine::files::removeFile(folder.draftLevel()); !removed)
             log().warning("the level's draft could not be removed: " + removed.error().message);
         written_ = std::move(doc);
@@ -120,4 +122,10 @@ void EditorDraft::discard() {
     if (auto removed = engine::files::removeFile(folder.draftLevel()); !removed)
         log().warning("the level's draft could not be removed: " + removed.error().message);
     (void)engine::files::removeFile(folder.draftName());
+}
+
+void EditorDraft::levelSaved() {
+    saved_ = TestPlayLevel::documentOf(scene());
+    if (offering_) return;
+    write();
 }

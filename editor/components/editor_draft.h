@@ -10,7 +10,10 @@
 // second), and at once by write() (the screen calls it when the editor is left); a level emptied
 // of them takes the draft away. A draft that was there when the editor opened is first offered
 // back: onDraftFound runs (the screen shows its card), and until restore() or discard() the draft
-// is neither written nor taken away. restore() rebuilds the draft's objects through the asset
+// is neither written nor taken away; not when the editor opens to show a saved level (the player
+// chose that level; SavedLevelOpener on the same object). A level just saved (on this device or
+// published: levelSaved()) is safe under its name, so its draft goes and is written again only once
+// the level differs from what was saved; the next open then offers nothing. restore() rebuilds the draft's objects through the asset
 // catalogue, as loading a level does (registered with the spawner and the inventory, touch-
 // editable), puts the name back into the scene-name field, and makes the last rebuilt
 // "RunnerPlayer" the runner that Play plays; discard() deletes the draft.
@@ -38,12 +41,15 @@ public:
     void write();
     void restore();
     void discard();
+    // The level as it stands now was saved: its draft is taken away.
+    void levelSaved();
     bool offering() const { return offering_; }
 
 private:
     engine::Task rebuild(std::string document);
     bool offering_ = false;
     std::string written_;  // the document last written (or found)
+    std::string saved_;    // the document last saved under its name
     std::string seen_;     // the document at the last check
     double changedAt_ = 0;
     double nextCheck_ = 0;

@@ -7,6 +7,7 @@
 
 #include "cloud/components/storage_manager.h"
 #include "cloud/screen_capture.h"
+#include "editor/components/editor_draft.h"
 #include "editor/components/test_play_level.h"
 #include "editor/components/ui_manager.h"
 #include "level/data_folder.h"
@@ -73,6 +74,7 @@ void LocalLevelSave::save() {
         return;
     }
     log().info("level saved locally: " + path->filename().string());
+    if (EditorDraft* draft = gameObject().getComponent<EditorDraft>()) draft->levelSaved();
     const UIManager* ui = UIManager::_instance.get();
     if (!ui || !ui->signedIn() || !StorageManager::_instance.get()) {
         tell(kSavedOnDevice, engine::LogLevel::Info);

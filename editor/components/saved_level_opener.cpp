@@ -11,6 +11,7 @@ void SavedLevelOpener::start() {
     if (levelToOpen.empty()) return;
     std::string name = std::move(levelToOpen);
     levelToOpen.clear();
+    opening_ = true;
     startTask(open(std::move(name)));
 }
 
@@ -34,8 +35,10 @@ engine::Task SavedLevelOpener::open(std::string name) {
         const std::string text = "\"" + name + "\" can't be opened: its level did not arrive from the cloud";
         log().warning(text);
         if (toasts) toasts->show(text, platform::toast::Length::Long);
+        opening_ = false;
         co_return;
     }
     log().info("opening saved level " + name);
     spawner->spawnLevel(name);
+    opening_ = false;
 }

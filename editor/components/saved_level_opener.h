@@ -27,7 +27,10 @@ class SavedLevelOpener : public engine::Component {
     platform::toast::Toasts* toasts = nullptr;
 
     void start() override;
+    // From the start of a screen that opens a saved level until that level is built or refused.
+    bool opening() const { return opening_; }
 
   private:
     engine::Task open(std::string name);
+    bool opening_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "cloud/backend_api.h"
 #include "cloud/backend_replies.h"
+#include "editor/components/editor_draft.h"
 #include "editor/components/test_play_level.h"
 #include "editor/scale_texture.h"
 #include "level/data_folder.h"
@@ -217,6 +218,7 @@ engine::Task UIManager::AddGameData(std::string gamename, std::string username) 
     }
     if (auto* progress = txtprogress.get()) progress->text.clear();
     if (engine::GameObject* panel = UI_to_Show.get()) panel->setActive(true);
+    if (EditorDraft* draft = gameObject().getComponent<EditorDraft>()) draft->levelSaved();
 }
 
 void UIManager::deleteCurrentScene() {

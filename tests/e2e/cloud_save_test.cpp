@@ -15,6 +15,7 @@
 #include "editor/components/local_level_save.h"
 #include "editor/components/saved_level_opener.h"
 #include "editor/components/ui_manager.h"
+#include "level/data_folder.h"
 #include "level/serializer_manager.h"
 #include "platform/engine/event_system.h"
 #include "platform/sign_in.h"
@@ -165,10 +166,15 @@ TEST_F(CloudSave, SignedInTheLevelGoesToTheCloudIsListedOpensInTheEditorAndDelet
     EXPECT_FALSE(shown("NoGames"));
     EXPECT_EQ(fx.scene().find("hilltop")->child(0).getComponent<engine::Text>()->text, "hilltop");
 
-    // Edit opens the editor with the level as it was saved, under its name.
+    // Edit opens the editor with the level as it was saved, under its name; a draft of another
+    // level left from before is not offered over the level the player chose.
+    const level::DataFolder folder(fx.dataDir);
+    ASSERT_TRUE(engine::files::createDirectories(folder.draftFolder()));
+    ASSERT_TRUE(engine::files::writeFileAtomic(folder.draftLevel(), saved));
     press("Edit:hilltop");
     ASSERT_TRUE(runUntilLogged("opening saved level hilltop", 300));
     fx.frames(10);
+    EXPECT_FALSE(shown("RestoreCard"));
     EXPECT_EQ(fx.scene().name(), content::kEditorScreen);
     EXPECT_EQ(UIManager::_instance->getloadedSceneName(), "hilltop");
     EXPECT_EQ(levelDocument(), saved);

@@ -480,6 +480,25 @@ TEST_F(EditorTestPlay, TheDraftFollowsTheLevelAFewSecondsAfterAChange) {
     EXPECT_FALSE(files::exists(draft)) << "the emptied level kept its draft";
 }
 
+// A level saved under its name needs no draft: the next open offers nothing, until the level
+// differs from what was saved.
+TEST_F(EditorTestPlay, ASavedLevelLeavesNoDraftToOfferUntilItChangesAgain) {
+    const auto draft = services->dataFolder.draftLevel();
+    run(placing());
+    run("type SceneName kept\nwait 4\n");
+    ASSERT_TRUE(files::exists(draft));
+    run("tap SaveLocalButton\n");
+    EXPECT_FALSE(files::exists(draft)) << "the saved level kept its draft";
+    run("wait 4\n");
+    EXPECT_FALSE(files::exists(draft)) << "the saved level's draft came back unchanged";
+    open(content::kEditorScreen);
+    fx.frames(1);
+    EXPECT_FALSE(shown("RestoreCard")) << "a saved level was offered back as a draft";
+    run(placing());
+    run("wait 4\n");
+    EXPECT_TRUE(files::exists(draft)) << "a change after the save made no draft";
+}
+
 TEST_F(EditorTestPlay, TheSameSessionRunsThroughTheAppItself) {
     const std::string steps = "screen Editor\n" + placing() + playing() + "tap btnPlay\nwait 0.2\ntap btnStop\n";
     testsupport::TempDir dir("editor-play");
