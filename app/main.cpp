@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Log log;
+    log.setStderrLevel(app::stderrLogLevel(*options));
     std::optional<app::AutomationScript> script;
     if (!options->script.empty()) {
         auto text = engine::files::readFile(options->script);
