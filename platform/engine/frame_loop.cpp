@@ -135,7 +135,8 @@ void Engine::step() {
     else handedOver = queue_.drain();
     handingOver_ = false;
     const bool external = externalActivity_;
-    externalActivity_ = false;
+    const bool redraw = redrawRequested_;
+    externalActivity_ = redrawRequested_ = false;
     bool busy = external || handedOver > 0;
 
     const int fixedSteps = time_.beginFrame(delta);
@@ -165,7 +166,7 @@ void Engine::step() {
                                time_.unscaledTime());
             const bool changed = !drawnSignature_ || *drawnSignature_ != signature;
             busy = busy || changed;
-            draw = changed || external;
+            draw = changed || redraw;
             if (draw) drawnSignature_ = signature;
         }
         frameDrawn_ = draw;

@@ -105,7 +105,7 @@ public:
     bool quitRequested() const { return quitRequested_; }
 
     // Idle frames (real clock only; a manual clock never idles). With a waiter set, the loop
-    // draws a frame only when the window asked for it (requestFrames) or its picture differs
+    // draws a frame only when the window asked for it (requestRedraw) or its picture differs
     // from the last drawn one (frame_signature.h). Frames keep their pace (the display's, or
     // targetFrameRate) while anything may change the picture: what FrameNeeds::everyFrame lists,
     // an operation in flight, a pending screen switch, or a frame that changed something. After
@@ -116,9 +116,15 @@ public:
     // outlive the engine or be replaced by nullptr first.
     static constexpr std::chrono::milliseconds kMaxIdleWait{250};
     void setFrameWaiter(FrameWaiter* waiter);
-    // Something outside the frame changed what the next frames show (the window's input, an
-    // exposure): the next frame is busy.
-    void requestFrames() { externalActivity_ = true; }
+    // The window's input arrived: the next frame keeps the pace (what the input changes on the
+    // screen shows through the picture's signature).
+    void noteInput() { externalActivity_ = true; }
+    // The window's contents were lost or resized (an exposure): the next frame is drawn whatever
+    // its signature says.
+    void requestRedraw() {
+        externalActivity_ = true;
+        redrawRequested_ = true;
+    }
     // Frames the renderer drew (not counting draws for readScreen), and idle waits begun.
     uint64_t framesRendered() const { return framesRendered_; }
     uint64_t idleWaits() const { return idleWaits_; }
@@ -161,6 +167,7 @@ private:
     std::chrono::steady_clock::time_point nextFrameAt_{};
     FrameWaiter* waiter_ = nullptr;
     bool externalActivity_ = true;  // the first frame is busy
+    bool redrawRequested_ = false;
     bool lastFrameBusy_ = true;  // input, a completion, or a changed picture
     std::optional<uint64_t> drawnSignature_;  // of the last frame drawn (idle-aware loop only)
     FrameNeeds lastNeeds_{true, -1, -1};

@@ -100,7 +100,7 @@ void hashComponent(Hasher& h, const Component& c, double now) {
 }
 
 void hashObject(Hasher& h, const GameObject& g, uint32_t depth, double now) {
-    h << &g << depth << g.activeSelf();
+    h << &g << depth << g.activeSelf() << g.tag();  // the tag picks the main camera
     if (!g.activeSelf()) return;  // nothing under it shows
     const Transform& t = g.transform();
     h << t.localPosition() << t.localRotation() << t.localScale() << g.componentCount();

@@ -210,7 +210,7 @@ public:
         engine::EventSystem& events = engine.eventSystem();
         applySleepTimeout(engine.sleepTimeout());
         SDL_Event e;
-        bool any = false;
+        bool any = false, exposed = false;
         while (held_ || SDL_PollEvent(&e)) {
             if (held_) {
                 e = *held_;
@@ -222,6 +222,7 @@ public:
                 case SDL_QUIT: closed_ = true; break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+                    exposed = true;  // shown, exposed, resized, restored: present the frame again
                     break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
@@ -286,7 +287,8 @@ public:
             }
         }
         flushHover(events);
-        if (any) engine.requestFrames();  // input, or the window was exposed or resized
+        if (exposed) engine.requestRedraw();
+        else if (any) engine.noteInput();
         return !closed_;
     }
 

@@ -82,9 +82,16 @@ TEST(IdleFrames, AStillScreenIsDrawnOnceThenWaitsUpToTheIdleCapUntilInputArrives
     EXPECT_EQ(l.engine->framesRendered(), 1u) << "the new screen's first frame only";
     ASSERT_GE(l.waiter.waits.size(), 8u);
     EXPECT_NEAR(l.waiter.waits.back(), std::chrono::duration<double>(Engine::kMaxIdleWait).count(), 0.05);
-    l.engine->requestFrames();
+    const auto waits = l.engine->idleWaits();
+    l.engine->noteInput();
+    l.frames(2);
+    EXPECT_EQ(l.engine->framesRendered(), 1u) << "input that changes nothing draws nothing";
+    EXPECT_EQ(l.engine->idleWaits(), waits) << "but its frame and the one after keep the pace";
     l.frames(1);
-    EXPECT_EQ(l.engine->framesRendered(), 2u) << "input draws the next frame";
+    EXPECT_EQ(l.engine->idleWaits(), waits + 1);
+    l.engine->requestRedraw();
+    l.frames(1);
+    EXPECT_EQ(l.engine->framesRendered(), 2u) << "an exposed window draws again";
     l.engine->activeScene()->find("Still")->getComponent<Text>()->text = "changed";
     l.frames(1);
     EXPECT_EQ(l.engine->framesRendered(), 3u) << "a changed picture draws";
