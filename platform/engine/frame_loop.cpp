@@ -90,6 +90,9 @@ void Engine::setFrameWaiter(FrameWaiter* waiter) {
     else queue_.setWakeUp(nullptr);
 }
 
+// An idle wait never outlasts the longest frame Time takes whole, so simulated time keeps up.
+static_assert(std::chrono::duration<double>(Engine::kMaxIdleWait).count() < Time::kMaximumDeltaTime);
+
 void Engine::waitForNextFrame() {
     using std::chrono::steady_clock;
     const auto now = steady_clock::now();
@@ -157,8 +160,8 @@ void Engine::step() {
         gui_.clear();
         s.runOnGui(gui_);
         // Without a waiter, or under a manual clock, every frame draws (as the renderer wants).
-        // An idle-aware loop draws when the window asks (input, exposure) or the picture's
-        // signature differs from the last drawn one.
+        // An idle-aware loop draws when the window asks (an exposure) or the picture's signature
+        // differs from the last drawn one.
         bool draw = !renderer_->drawsOnDemand();
         if (draw && waiter_ && !clock_->isManual()) {
             const uint64_t signature =
