@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Log log;
+    log.setStderrLevel(app::stderrLogLevel(*options));
     std::optional<app::AutomationScript> script;
     if (!options->script.empty()) {
         auto text = engine::files::readFile(options->script);
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
         if (!screens.byName(first)) std::fprintf(stderr, "plovik: the screens are: %s\n", content::screenNames().c_str());
         return 2;
     }
+    // A person at a window: the loop waits for the display and sleeps while nothing moves. Scripts
+    // and the manual clock step every frame, as tests expect.
+    if (screen.window && !script && !options->manualClock) loop.setFrameWaiter(&screen.window->frameWaiter());
     loop.setAfterFrame([&](engine::Engine& e) {
         if (screen.window && !screen.window->pumpEvents(e)) e.quit();  // the window was closed
         ads.tick();

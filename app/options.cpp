@@ -21,6 +21,8 @@ std::string usage() {
            "                      choose, key, drag, wait, screenshot, expect-log, screen, sign-in,\n"
            "                      ads, quit); the app exits when it ends, 1 if a step failed, 2 if\n"
            "                      the script does not parse\n"
+           "  --verbose           print the log's info lines too (scripts, headless and manual-clock\n"
+           "                      runs always do; a window prints only warnings and errors)\n"
            "  --help              show this text\n";
 }
 
@@ -37,6 +39,8 @@ base::Result<Options> parseOptions(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--manual-clock") {
             o.manualClock = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--screen" || a == "--backend" || a == "--data-dir" || a == "--script" ||
@@ -65,6 +69,11 @@ base::Result<Options> parseOptions(const std::vector<std::string>& args) {
         }
     }
     return o;
+}
+
+engine::LogLevel stderrLogLevel(const Options& options) {
+    const bool interactive = !options.headless && !options.manualClock && options.script.empty();
+    return interactive && !options.verbose ? engine::LogLevel::Warning : engine::LogLevel::Info;
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/engine/log.h"
 
 namespace app {
 
@@ -17,8 +18,14 @@ struct Options {
     std::string screen;              // empty: build index 0
     std::filesystem::path script;    // automation script
     std::optional<double> seconds;   // run this long, then exit; unset: until quit
+    bool verbose = false;            // echo the log's info lines in an interactive run too
     bool help = false;
 };
+
+// The lowest log level echoed to stderr. An interactive run (a window on the real clock, no
+// script) echoes warnings and errors; --verbose, scripts, headless and manual-clock runs echo
+// every line, because tests and scripts read the info lines there.
+engine::LogLevel stderrLogLevel(const Options& options);
 
 // Parses argv; a usage error is one line ("unknown option '--fly'").
 base::Result<Options> parseOptions(const std::vector<std::string>& args);

@@ -12,6 +12,11 @@
 // same code, so a frame has the same pixels windowed and headless; readScreen() reads that
 // framebuffer back.
 //
+// Pacing: the window asks for vsync and, over its first frames, measures whether presenting
+// waits for the display (median time between presents at least 3/4 of the refresh period).
+// When it does not (no vsync, or a swap that returns at once as on Xvfb/llvmpipe), vsync is
+// switched off and the frame loop paces frames itself at 60 Hz.
+//
 // Threads: a renderer, and a window, are used on the one thread that created them (the frame-loop
 // thread); each makes its GL context current there before drawing.
 // Failure: the factories fail with a one-line reason; nothing is thrown.
@@ -50,6 +55,9 @@ public:
     // event system (widgets first, then the 3D side and Input; see platform/engine/
     // event_system.h). Returns false once the window has been closed.
     virtual bool pumpEvents(engine::Engine& engine) = 0;
+    // What the frame loop waits on between frames (Engine::setFrameWaiter): SDL's event wait,
+    // ended early by input or by a completion handed to the loop. Lives as long as the window.
+    virtual engine::FrameWaiter& frameWaiter() = 0;
 };
 
 // Fails when there is no display or no GL 3.3 core context.

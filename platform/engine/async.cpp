@@ -13,6 +13,7 @@ void MainThreadQueue::complete(std::function<void()> fn) {
     {
         std::lock_guard lock(mutex_);
         items_.push_back({std::move(fn), true});
+        if (wake_) wake_();
     }
     cv_.notify_all();
 }
@@ -21,6 +22,7 @@ void MainThreadQueue::post(std::function<void()> fn) {
     {
         std::lock_guard lock(mutex_);
         items_.push_back({std::move(fn), false});
+        if (wake_) wake_();
     }
     cv_.notify_all();
 }

@@ -45,6 +45,13 @@ public:
     bool settle(std::chrono::milliseconds budget);
 
     int inFlight() const { return inFlight_.load(); }
+    // Called on the posting thread after every complete() or post(), so a frame loop that sleeps
+    // between frames wakes for the completion. Set it before any worker posts; it must be safe to
+    // call from any thread and must not post itself.
+    void setWakeUp(std::function<void()> wake) {
+        std::lock_guard lock(mutex_);
+        wake_ = std::move(wake);
+    }
 
 private:
     struct Item {
@@ -56,6 +63,7 @@ private:
     std::condition_variable cv_;
     std::deque<Item> items_;
     std::atomic<int> inFlight_{0};
+    std::function<void()> wake_;
 };
 
 // The consumer's side of an asynchronous operation: frame-loop thread only, except progress(),

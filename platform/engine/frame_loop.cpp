@@ -6,6 +6,7 @@
 
 #include "platform/engine/event_system.h"
 #include "platform/engine/files.h"
+#include "platform/engine/frame_signature.h"
 #include "platform/engine/scene.h"
 
 namespace engine {
@@ -19,6 +20,7 @@ Engine::Engine(Log& log, const ScreenRegistry& screens, EngineConfig config, std
 }
 
 Engine::~Engine() {
+    queue_.setWakeUp(nullptr);
     if (scene_) scene_->destroyAll();
     scene_.reset();
     // Completions still queued belong to the screen that is gone; run none of them.
@@ -74,29 +76,71 @@ void Engine::switchTo(const ScreenRegistry::Entry& entry) {
     if (entry.build) entry.build(*scene_);
     scene_->finishLoading();
     switching_ = false;
+    externalActivity_ = true;  // a new screen draws
+    drawnSignature_.reset();
 }
 
 void Engine::sendPointer(GameObject& target, const PointerEvent& e, PointerKind kind) {
     if (scene_ && target.scene() == scene_.get()) scene_->runPointer(target, e, static_cast<int>(kind));
 }
 
-void Engine::step() {
-    if (!clock_->isManual() && config_.targetFrameRate > 0) {
-        // Pace real-time frames; a frame that ran long is not made up for.
-        const auto now = std::chrono::steady_clock::now();
-        if (nextFrameAt_ > now) std::this_thread::sleep_until(nextFrameAt_);
-        nextFrameAt_ = std::max(now, nextFrameAt_) +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<double>(1.0 / config_.targetFrameRate));
+void Engine::setFrameWaiter(FrameWaiter* waiter) {
+    waiter_ = waiter;
+    if (waiter) queue_.setWakeUp([waiter] { waiter->wake(); });
+    else queue_.setWakeUp(nullptr);
+}
+
+// An idle wait never outlasts the longest frame Time takes whole, so simulated time keeps up.
+static_assert(std::chrono::duration<double>(Engine::kMaxIdleWait).count() < Time::kMaximumDeltaTime);
+
+void Engine::waitForNextFrame() {
+    using std::chrono::steady_clock;
+    const auto now = steady_clock::now();
+    const auto period = std::chrono::duration_cast<steady_clock::duration>(
+        std::chrono::duration<double>(config_.targetFrameRate > 0 ? 1.0 / config_.targetFrameRate : 0.0));
+    // Pace real-time frames; a frame that ran long is not made up for. After a frame that was
+    // presented on a display that paces presents itself (vsync), no sleep is needed; a frame that
+    // was not drawn waited for nothing, so it is paced here.
+    auto deadline = now;
+    if (config_.targetFrameRate > 0 && !(waiter_ && frameDrawn_ && renderer_->pacesFrames()))
+        deadline = std::max(now, nextFrameAt_);
+    const bool idle = waiter_ && !lastFrameBusy_ && !lastNeeds_.everyFrame && !externalActivity_ &&
+                      queue_.inFlight() == 0 && !pending_;
+    if (idle) {
+        auto until = now + kMaxIdleWait;
+        auto dueIn = [&](double seconds) {
+            return now + std::chrono::duration_cast<steady_clock::duration>(
+                             std::chrono::duration<double>(std::max(seconds, 0.0)));
+        };
+        if (lastNeeds_.nextScaledDue >= 0 && time_.timeScale() > 0)
+            until = std::min(until, dueIn((lastNeeds_.nextScaledDue - time_.time()) / time_.timeScale()));
+        if (lastNeeds_.nextUnscaledDue >= 0)
+            until = std::min(until, dueIn(lastNeeds_.nextUnscaledDue - time_.unscaledTime()));
+        deadline = std::max(deadline, until);
+        ++idleWaits_;
     }
+    if (deadline > now) {
+        if (waiter_) waiter_->waitUntil(deadline);
+        else std::this_thread::sleep_until(deadline);
+    }
+    nextFrameAt_ = std::max(steady_clock::now(), nextFrameAt_) + period;
+}
+
+void Engine::step() {
+    if (!clock_->isManual()) waitForNextFrame();
     const double delta = clock_->nextFrameDelta();
     inFrame_ = true;
     // Settle before time moves, so what completes is seen at the same simulated moment on every
     // machine.
     handingOver_ = true;
+    size_t handedOver = 0;
     if (clock_->isManual()) queue_.settle(config_.settleBudget);
-    else queue_.drain();
+    else handedOver = queue_.drain();
     handingOver_ = false;
+    const bool external = externalActivity_;
+    const bool redraw = redrawRequested_;
+    externalActivity_ = redrawRequested_ = false;
+    bool busy = external || handedOver > 0;
 
     const int fixedSteps = time_.beginFrame(delta);
     overlay_.clear();
@@ -115,13 +159,33 @@ void Engine::step() {
         s.runLateUpdate();
         gui_.clear();
         s.runOnGui(gui_);
-        frameDrawn_ = !renderer_->drawsOnDemand();
-        if (frameDrawn_) renderer_->render(s, gui_);
+        // Without a waiter, or under a manual clock, every frame draws (as the renderer wants).
+        // An idle-aware loop draws when the window asks (an exposure) or the picture's signature
+        // differs from the last drawn one.
+        bool draw = !renderer_->drawsOnDemand();
+        if (draw && waiter_ && !clock_->isManual()) {
+            const uint64_t signature =
+                frameSignature(s, gui_, overlay_, Vec2(static_cast<float>(renderer_->width()), static_cast<float>(renderer_->height())),
+                               time_.unscaledTime());
+            const bool changed = !drawnSignature_ || *drawnSignature_ != signature;
+            busy = busy || changed;
+            draw = changed || redraw;
+            if (draw) drawnSignature_ = signature;
+        }
+        frameDrawn_ = draw;
+        if (frameDrawn_) {
+            renderer_->render(s, gui_);
+            ++framesRendered_;
+        }
         phase_ = TaskPhase::EndOfFrame;
         s.runTasks(TaskPhase::EndOfFrame);
         phase_ = TaskPhase::Update;
         s.runDestroys();
+        if (waiter_) lastNeeds_ = s.takeFrameNeeds(events_->focusedField() != nullptr);
+    } else {
+        lastNeeds_ = FrameNeeds{};
     }
+    lastFrameBusy_ = busy;
     inFrame_ = false;
     input_.endFrame();
     if (afterFrame_) afterFrame_(*this);

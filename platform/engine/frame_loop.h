@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/engine/async.h"
+#include "platform/engine/frame_waiter.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/overlay.h"
@@ -102,6 +104,31 @@ public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
+    // Idle frames (real clock only; a manual clock never idles). With a waiter set, the loop
+    // draws a frame only when the window asked for it (requestRedraw) or its picture differs
+    // from the last drawn one (frame_signature.h). Frames keep their pace (the display's, or
+    // targetFrameRate) while anything may change the picture: what FrameNeeds::everyFrame lists,
+    // an operation in flight, a pending screen switch, or a frame that changed something. After
+    // a frame with none of these the loop waits on the waiter up to the next due task or
+    // scheduled call, at most kMaxIdleWait, so simulated time keeps up with real time (Time cuts
+    // longer frames); input and completions end the wait at once. Without a waiter every frame
+    // draws and frames are paced to targetFrameRate, as before. The waiter is borrowed: it must
+    // outlive the engine or be replaced by nullptr first.
+    static constexpr std::chrono::milliseconds kMaxIdleWait{250};
+    void setFrameWaiter(FrameWaiter* waiter);
+    // The window's input arrived: the next frame keeps the pace (what the input changes on the
+    // screen shows through the picture's signature).
+    void noteInput() { externalActivity_ = true; }
+    // The window's contents were lost or resized (an exposure): the next frame is drawn whatever
+    // its signature says.
+    void requestRedraw() {
+        externalActivity_ = true;
+        redrawRequested_ = true;
+    }
+    // Frames the renderer drew (not counting draws for readScreen), and idle waits begun.
+    uint64_t framesRendered() const { return framesRendered_; }
+    uint64_t idleWaits() const { return idleWaits_; }
+
     // Called after each frame's end-of-frame phase; automation and tests hook in here.
     void setAfterFrame(std::function<void(Engine&)> fn) { afterFrame_ = std::move(fn); }
 
@@ -113,6 +140,8 @@ public:
 
 private:
     void switchTo(const ScreenRegistry::Entry& entry);
+    // Before a real-clock frame: sleeps to the frame pace, or longer while the screen is idle.
+    void waitForNextFrame();
 
     Log& log_;
     const ScreenRegistry& screens_;
@@ -136,6 +165,14 @@ private:
     bool handingOver_ = false;
     TaskPhase phase_ = TaskPhase::Update;
     std::chrono::steady_clock::time_point nextFrameAt_{};
+    FrameWaiter* waiter_ = nullptr;
+    bool externalActivity_ = true;  // the first frame is busy
+    bool redrawRequested_ = false;
+    bool lastFrameBusy_ = true;  // input, a completion, or a changed picture
+    std::optional<uint64_t> drawnSignature_;  // of the last frame drawn (idle-aware loop only)
+    FrameNeeds lastNeeds_{true, -1, -1};
+    uint64_t framesRendered_ = 0;
+    uint64_t idleWaits_ = 0;
     std::function<void(Engine&)> afterFrame_;
 };
 

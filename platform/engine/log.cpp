@@ -17,7 +17,7 @@ const char* logLevelName(LogLevel level) {
 void Log::write(LogLevel level, std::string_view text) {
     LogLine line{level, std::string(text)};
     std::lock_guard lock(mutex_);
-    if (toStderr_) {
+    if (toStderr_ && level >= stderrLevel_) {
         std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(text.size()), text.data());
     }
     for (auto& sink : sinks_) sink->write(line);
@@ -36,6 +36,11 @@ void Log::removeSink(const LogSink* sink) {
 void Log::setEchoToStderr(bool on) {
     std::lock_guard lock(mutex_);
     toStderr_ = on;
+}
+
+void Log::setStderrLevel(LogLevel lowest) {
+    std::lock_guard lock(mutex_);
+    stderrLevel_ = lowest;
 }
 
 struct LogCapture::Store : LogSink {

@@ -39,11 +39,15 @@ public:
     void addSink(std::shared_ptr<LogSink> sink);
     void removeSink(const LogSink* sink);
     void setEchoToStderr(bool on);
+    // Lines below `lowest` are not echoed to stderr (Info, the start value, echoes every line).
+    // Sinks receive every line whatever this says: it only quietens what a person reads.
+    void setStderrLevel(LogLevel lowest);
 
 private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<LogSink>> sinks_;
     bool toStderr_;
+    LogLevel stderrLevel_ = LogLevel::Info;
 };
 
 // Records every line written while it is attached. For tests: assert on the exact texts.

@@ -63,6 +63,9 @@ public:
     virtual bool drawsOnDemand() const { return false; }
     // Returns once the last render's drawing is done (benchmarks time frames with it).
     virtual void finish() {}
+    // True while presenting a frame waits for the display's refresh (vsync that works): the
+    // frame loop then does not pace real-time frames itself.
+    virtual bool pacesFrames() const { return false; }
 };
 
 // Draws nothing; the screen reads back as a blank (opaque black) image of its size.

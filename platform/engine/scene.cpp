@@ -187,6 +187,7 @@ void Scene::runStarts() {
             continue;
         }
         c->started_ = true;
+        ranThisFrame_ = true;
         c->start();
     }
 }
@@ -333,6 +334,7 @@ void Scene::runTasks(TaskPhase phase) {
             auto fn = invokes_[i].fn;
             if (invokes_[i].rate > 0) invokes_[i].due += invokes_[i].rate;
             else invokes_[i].cancelled = true;
+            ranThisFrame_ = true;
             fn();
         }
         std::erase_if(invokes_, [](const InvokeEntry& e) {
@@ -346,10 +348,46 @@ void Scene::runTasks(TaskPhase phase) {
         if (!taskLive(tasks_[i])) continue;
         auto h = tasks_[i].handle;
         Component* c = tasks_[i].owner.get();
-        if (detail::stepTask(h, clock)) logTaskError(*c, h.promise().error);
+        bool resumed = false;
+        if (detail::stepTask(h, clock, &resumed)) logTaskError(*c, h.promise().error);
+        if (resumed) ranThisFrame_ = true;
     }
     --reapDeferred_;
     if (reapDeferred_ == 0) reapTasks();
+}
+
+FrameNeeds Scene::takeFrameNeeds(bool fieldFocused) {
+    FrameNeeds needs;
+    needs.everyFrame = ranThisFrame_ || fieldFocused || physics_ != nullptr || !destroyObjects_.empty() ||
+                       !destroyComponents_.empty();
+    ranThisFrame_ = false;
+    constexpr uint32_t kPerFrame = kHookFixedUpdate | kHookUpdate | kHookLateUpdate | kHookOnGui;
+    for (const auto& h : ticking_) {
+        if (needs.everyFrame) break;
+        const Component* c = h.get();
+        if (c && (c->hooks_ & kPerFrame) && c->isActiveAndEnabled()) needs.everyFrame = true;
+    }
+    for (const auto& h : pendingStart_) {
+        if (needs.everyFrame) break;
+        const Component* c = h.get();
+        if (c && !c->started_ && c->awoken_ && c->isActiveAndEnabled()) needs.everyFrame = true;
+    }
+    auto earliest = [](double& slot, double due) {
+        if (slot < 0 || due < slot) slot = due;
+    };
+    for (const auto& t : tasks_) {
+        if (needs.everyFrame) break;
+        if (!taskLive(t) || t.handle.done()) continue;
+        const detail::Wait& w = detail::leafWait(t.handle);
+        if (w.kind == detail::Wait::Kind::Seconds && w.armed) earliest(needs.nextScaledDue, w.until);
+        else if (w.kind == detail::Wait::Kind::Realtime && w.armed) earliest(needs.nextUnscaledDue, w.until);
+        else needs.everyFrame = true;  // a frame, the end of a frame or a condition is looked at every frame
+    }
+    for (const auto& e : invokes_) {
+        const Component* c = e.owner.get();
+        if (!e.cancelled && c && c->invokeEpoch_ == e.epoch) earliest(needs.nextScaledDue, e.due);
+    }
+    return needs;
 }
 
 // ---- destroys ----

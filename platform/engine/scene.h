@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/frame_waiter.h"
 #include "platform/engine/object.h"
 #include "platform/engine/render_settings.h"
 #include "platform/engine/tasks.h"
@@ -119,6 +120,9 @@ private:
     void runPhysicsStep(float dt);
     void runPhysicsPoses(float stepFraction);
     void destroyAll();  // the screen ends: every object is destroyed
+    // After a frame: whether the screen needs the next frame soon (see frame_waiter.h). Clears
+    // the record of what ran this frame.
+    FrameNeeds takeFrameNeeds(bool fieldFocused);
 
     // From Transform: the object (and so its descendants) moved.
     void transformChanged(GameObject& g);
@@ -187,6 +191,7 @@ private:
     std::vector<Handle<Component>> destroyComponents_;
     int reapDeferred_ = 0;  // > 0 while tasks run or a pass switches many off: one reap afterwards
     WorkCounters work_;
+    bool ranThisFrame_ = false;  // a component started, a task resumed or a scheduled call ran
 };
 
 }  // namespace engine

@@ -40,7 +40,13 @@ void armTask(std::coroutine_handle<TaskPromise> h, const TaskClock& c) {
     }
 }
 
-bool stepTask(std::coroutine_handle<TaskPromise> h, const TaskClock& c) {
+const Wait& leafWait(std::coroutine_handle<TaskPromise> h) {
+    while (h.promise().wait.kind == Wait::Kind::Child && h.promise().wait.child && !h.promise().wait.child.done())
+        h = h.promise().wait.child;
+    return h.promise().wait;
+}
+
+bool stepTask(std::coroutine_handle<TaskPromise> h, const TaskClock& c, bool* resumed) {
     if (h.done()) return true;
     Wait& w = h.promise().wait;
     if (!w.armed) armTask(h, c);
@@ -57,9 +63,10 @@ bool stepTask(std::coroutine_handle<TaskPromise> h, const TaskClock& c) {
             ready = c.phase == TaskPhase::EndOfFrame && (c.frame > w.frame || w.phase == TaskPhase::Update);
             break;
         case Wait::Kind::Condition: ready = update && c.frame > w.frame && w.condition(); break;
-        case Wait::Kind::Child: ready = stepTask(w.child, c); break;
+        case Wait::Kind::Child: ready = stepTask(w.child, c, resumed); break;
     }
     if (!ready) return false;
+    if (resumed) *resumed = true;
     h.resume();
     if (h.done()) return true;
     armTask(h, c);

@@ -231,8 +231,11 @@ namespace detail {
 // Stamps the waits of a task that has just suspended (and of the children it waits on).
 void armTask(std::coroutine_handle<TaskPromise> h, const TaskClock& clock);
 // Resumes the task if what it waits for has happened in clock's phase (driving a nested child
-// first), then arms its next wait. Returns true when the task has finished.
-bool stepTask(std::coroutine_handle<TaskPromise> h, const TaskClock& clock);
+// first), then arms its next wait. Returns true when the task has finished. *resumed, when given,
+// is set once any coroutine of the chain resumed.
+bool stepTask(std::coroutine_handle<TaskPromise> h, const TaskClock& clock, bool* resumed = nullptr);
+// The wait the chain stands on: the innermost child's, or h's own.
+const Wait& leafWait(std::coroutine_handle<TaskPromise> h);
 // Destroys a task frame and, recursively, the child it was waiting for.
 void destroyTask(std::coroutine_handle<TaskPromise> h);
 

@@ -2,7 +2,14 @@
 // headless renderer does, then the frame is copied to the window's back buffer and presented.
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/event_system.h"
 #include "platform/engine/scene.h"
@@ -28,11 +35,51 @@ struct SdlContext {
         SDL_Quit();  // SDL is used for this window only
     }
     void makeCurrent() { SDL_GL_MakeCurrent(window, gl); }
+    // Whether presenting waits for the display's refresh; decided by VsyncProbe.
+    bool vsync = false;
+};
+
+// Measures, over the first presents that follow one another closely, whether a present waits for
+// the display's refresh; switches vsync off when it does not.
+class VsyncProbe {
+public:
+    static constexpr size_t kSamples = 15;
+    explicit VsyncProbe(SdlContext& c) : c_(c) {
+        int hz = 0;
+        SDL_DisplayMode mode;
+        if (SDL_GetWindowDisplayMode(c.window, &mode) == 0) hz = mode.refresh_rate;
+        period_ = 1.0 / (hz > 0 ? hz : 60);
+        probing_ = c.vsync;
+    }
+    // frame: the engine's frame count. Only presents of consecutive frames count: the frame loop
+    // does not sleep between them while the probe runs (the renderer says it paces frames).
+    void presented(uint64_t frame) {
+        if (!probing_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (last_ && frame == lastFrame_ + 1) gaps_.push_back(std::chrono::duration<double>(now - *last_).count());
+        last_ = now;
+        lastFrame_ = frame;
+        if (gaps_.size() < kSamples) return;
+        std::nth_element(gaps_.begin(), gaps_.begin() + kSamples / 2, gaps_.end());
+        probing_ = false;
+        if (gaps_[kSamples / 2] < 0.75 * period_) {
+            SDL_GL_SetSwapInterval(0);
+            c_.vsync = false;
+        }
+    }
+
+private:
+    SdlContext& c_;
+    double period_ = 1.0 / 60;
+    bool probing_ = false;
+    std::optional<std::chrono::steady_clock::time_point> last_;
+    uint64_t lastFrame_ = 0;
+    std::vector<double> gaps_;
 };
 
 class WindowRenderer final : public engine::Renderer {
 public:
-    explicit WindowRenderer(std::shared_ptr<SdlContext> c) : c_(std::move(c)) {}
+    explicit WindowRenderer(std::shared_ptr<SdlContext> c) : c_(std::move(c)), probe_(*c_) {}
     int width() const override { return c_->drawer->width(); }
     int height() const override { return c_->drawer->height(); }
     void render(engine::Scene& scene, const engine::Gui& gui) override {
@@ -40,7 +87,9 @@ public:
         c_->drawer->draw(scene, gui);
         c_->drawer->blitToDefaultFramebuffer();
         SDL_GL_SwapWindow(c_->window);
+        probe_.presented(scene.engine().time().frameCount());
     }
+    bool pacesFrames() const override { return c_->vsync; }
     engine::Image readScreen() override {
         c_->makeCurrent();
         return c_->drawer->read();
@@ -57,6 +106,7 @@ public:
 
 private:
     std::shared_ptr<SdlContext> c_;
+    VsyncProbe probe_;
 };
 
 engine::Key keyFor(SDL_Scancode s) {
@@ -99,9 +149,48 @@ int buttonFor(Uint8 b) {
     }
 }
 
-class SdlWindow final : public Window {
+class SdlWindow final : public Window, public engine::FrameWaiter {
 public:
-    explicit SdlWindow(std::shared_ptr<SdlContext> c) : c_(std::move(c)) {}
+    explicit SdlWindow(std::shared_ptr<SdlContext> c) : c_(std::move(c)), wakeType_(SDL_RegisterEvents(1)) {}
+
+    engine::FrameWaiter& frameWaiter() override { return *this; }
+
+    void waitUntil(std::chrono::steady_clock::time_point deadline) override {
+        using std::chrono::steady_clock;
+        while (!held_) {
+            const auto now = steady_clock::now();
+            if (now >= deadline) return;
+            if (!sdlWaits_) {
+                pollUntil(deadline);
+                return;
+            }
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+            SDL_Event e;
+            if (!SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long long>(ms, 1, 1000)))) {
+                // Some video drivers (offscreen, dummy) do not wait at all: poll them instead of
+                // spinning here.
+                if (deadline - steady_clock::now() > std::chrono::milliseconds(2) &&
+                    steady_clock::now() - now < std::chrono::milliseconds(1))
+                    sdlWaits_ = false;
+                continue;
+            }
+            if (isWake(e)) return;
+            held_ = e;  // input: handled first by the next pumpEvents
+        }
+    }
+
+    // Any thread. At most one wake event waits in SDL's queue at a time.
+    void wake() override {
+        {
+            std::lock_guard lock(wakeMutex_);
+            woken_ = true;
+        }
+        wakeCv_.notify_all();
+        if (wakeType_ == static_cast<Uint32>(-1) || wakePending_.exchange(true)) return;
+        SDL_Event e{};
+        e.type = wakeType_;
+        if (SDL_PushEvent(&e) != 1) wakePending_ = false;
+    }
 
     std::unique_ptr<engine::Renderer> takeRenderer() override {
         if (taken_) return nullptr;
@@ -121,11 +210,19 @@ public:
         engine::EventSystem& events = engine.eventSystem();
         applySleepTimeout(engine.sleepTimeout());
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        bool any = false, exposed = false;
+        while (held_ || SDL_PollEvent(&e)) {
+            if (held_) {
+                e = *held_;
+                held_.reset();
+            }
+            if (isWake(e)) continue;
+            any = true;
             switch (e.type) {
                 case SDL_QUIT: closed_ = true; break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+                    exposed = true;  // shown, exposed, resized, restored: present the frame again
                     break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
@@ -190,10 +287,36 @@ public:
             }
         }
         flushHover(events);
+        if (exposed) engine.requestRedraw();
+        else if (any) engine.noteInput();
         return !closed_;
     }
 
 private:
+    // For drivers whose event wait returns at once: sleeps in steps of kPollStep, looking at
+    // SDL's events between them, until the deadline, an event or a wake().
+    static constexpr std::chrono::milliseconds kPollStep{8};
+    void pollUntil(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(wakeMutex_);
+        while (!woken_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) break;
+            wakeCv_.wait_until(lock, std::min(deadline, now + kPollStep), [&] { return woken_; });
+            lock.unlock();
+            SDL_PumpEvents();
+            const bool pending = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+            lock.lock();
+            if (pending) break;
+        }
+        woken_ = false;
+    }
+
+    bool isWake(const SDL_Event& e) {
+        if (e.type != wakeType_) return false;
+        wakePending_ = false;
+        return true;
+    }
+
     // SDL counts window rows from the top; the engine's screen origin is the bottom left. Row y
     // is engine row height - 1 - y; the point is that pixel's centre, where GL drew it.
     engine::Vec2 toScreen(int x, int y) const {
@@ -213,6 +336,13 @@ private:
     bool taken_ = false;
     bool closed_ = false;
     int sleepTimeout_ = engine::Engine::kSleepSystemSetting;
+    Uint32 wakeType_;
+    std::atomic<bool> wakePending_{false};
+    std::optional<SDL_Event> held_;
+    bool sdlWaits_ = true;  // SDL_WaitEventTimeout really waits on this driver
+    std::mutex wakeMutex_;
+    std::condition_variable wakeCv_;
+    bool woken_ = false;
 };
 
 }  // namespace
@@ -241,7 +371,9 @@ base::Result<std::unique_ptr<Window>> createWindow(int width, int height, const 
     if (!c->gl)
         return base::Error{std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError()};
     c->makeCurrent();
-    SDL_GL_SetSwapInterval(0);  // the frame loop paces frames itself
+    // Presents wait for the display's refresh where the driver can; the renderer's probe switches
+    // this off again when presents return at once, and the frame loop then paces itself.
+    c->vsync = SDL_GL_SetSwapInterval(1) == 0;
     SDL_StartTextInput();       // typed text reaches a focused field
     GlDrawer::Options o;
     o.samples = options.samples;

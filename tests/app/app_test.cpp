@@ -1,6 +1,7 @@
 // The real plovik binary, run headless under the manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -40,11 +41,33 @@ TEST(AppCommandLine, OptionsParseAndUsageErrors) {
     }
 }
 
+TEST(AppCommandLine, OnlyAnInteractiveRunWithoutVerboseHidesInfoLinesFromStderr) {
+    using engine::LogLevel;
+    const struct {
+        std::vector<std::string> args;
+        LogLevel lowest;
+    } cases[] = {
+        {{}, LogLevel::Warning},
+        {{"--verbose"}, LogLevel::Info},
+        {{"--script", "steps.txt"}, LogLevel::Info},
+        {{"--headless"}, LogLevel::Info},
+        {{"--manual-clock"}, LogLevel::Info},
+        {{"--screen", "Editor", "--seconds", "3"}, LogLevel::Warning},
+        {{"--verbose", "--headless"}, LogLevel::Info},
+    };
+    for (const auto& c : cases) {
+        const auto o = app::parseOptions(c.args);
+        ASSERT_TRUE(o) << o.error().message;
+        EXPECT_EQ(o->verbose, std::find(c.args.begin(), c.args.end(), "--verbose") != c.args.end());
+        EXPECT_EQ(app::stderrLogLevel(*o), c.lowest) << ::testing::PrintToString(c.args);
+    }
+}
+
 TEST(AppBinary, HelpListsEveryOptionAndBadOptionsExitTwo) {
     const PlovikRun help = runPlovik("--help");
     EXPECT_EQ(help.exitCode, 0);
     for (const char* opt : {"--headless", "--manual-clock", "--screen", "--seconds", "--data-dir", "--backend",
-                            "--script", "--help"})
+                            "--script", "--verbose", "--help"})
         EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
     EXPECT_EQ(runPlovik("--no-such-option").exitCode, 2);
 }

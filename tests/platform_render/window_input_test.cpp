@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/engine/frame_waiter.h"
 #include "platform/engine/primitives.h"
 #include "platform/render_gl.h"
 #include "platform/touch.h"
@@ -118,6 +121,33 @@ TEST_F(WindowInputTest, AClickOnAWidgetIsNoTapOnTheObjectBehindIt) {
 TEST_F(WindowInputTest, TheTopPixelRowIsOnTheScreen) {
     click(kW / 2, 0);  // the button reaches the top edge
     EXPECT_EQ(clicks_, 1);
+}
+
+// The frame loop sleeps on the window between idle frames: input and a completion end the sleep
+// at once, and the input that ended it still reaches the screen.
+TEST_F(WindowInputTest, AnIdleWaitEndsForInputOrAWakeAndLosesNoEvent) {
+    using Steady = std::chrono::steady_clock;
+    engine::FrameWaiter& waiter = window_->frameWaiter();
+    const auto far = [] { return Steady::now() + std::chrono::seconds(30); };
+    mouse(SDL_MOUSEBUTTONDOWN, kW / 2, kH / 2 - 4);  // on the button
+    auto t0 = Steady::now();
+    waiter.waitUntil(far());
+    EXPECT_LT(Steady::now() - t0, std::chrono::seconds(10)) << "a pending press ends the wait";
+    frame();
+    mouse(SDL_MOUSEBUTTONUP, kW / 2, kH / 2 - 4);
+    frame();
+    frame();
+    EXPECT_EQ(clicks_, 1) << "the press that ended the wait was handled";
+
+    engine_->setFrameWaiter(&waiter);  // from now on posts wake the window
+    std::thread poster([&] { engine_->mainThread().post([] {}); });
+    poster.join();
+    t0 = Steady::now();
+    waiter.waitUntil(far());
+    EXPECT_LT(Steady::now() - t0, std::chrono::seconds(10)) << "a completion handed over ends the wait";
+    frame();
+    EXPECT_EQ(clicks_, 1) << "the wake-up is no input";
+    engine_->setFrameWaiter(nullptr);
 }
 
 }  // namespace
