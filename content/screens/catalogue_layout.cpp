@@ -47,7 +47,7 @@ void EmptyNotice::lateUpdate() {
     const UnreachableNotice* offline = unreachable.get();
     const bool show = empty && !(offline && offline->showing());
     if (panel->activeSelf() != show) panel->setActive(show);
-    if (engine::GameObject* s = spinner.get(); s && done && !empty && s->activeSelf()) s->setActive(false);
+    if (engine::GameObject* s = spinner.get(); s && done && s->activeSelf()) s->setActive(false);
 }
 
 void SavedScenesNotice::lateUpdate() {

@@ -8,8 +8,7 @@
 // a cell. When fitHeight is set the object's height follows its rows, for scrolling.
 //
 // EmptyNotice shows its panel once a grid has started and made all the tiles it will make, and made
-// none: an empty hub says so and offers what to do. The grid's own loading indicator is left as the grid set it; the
-// panel lies over it.
+// none: an empty hub says so and offers what to do.
 //
 // Frame-loop thread only; both act in lateUpdate, after the frame's tasks have added tiles and
 // before the frame is drawn.
@@ -35,10 +34,11 @@ public:
 };
 
 // Shows `notice` while the grid, done building, holds no tile. When `spinner` is set, it also
-// hides that loading indicator once the grid is done and holds tiles: the my-games grid's own
-// rule keeps its indicator while the folder holds other players' thumbnails too, and a spinner
-// turning beside finished tiles says something is still coming when nothing is. While
-// `unreachable` shows its card, the panel stays hidden: an empty grid then says nothing true.
+// hides that loading indicator once the grid is done: the grids' own rules keep it while the
+// thumbnail folder holds other files than this grid's, and a spinner turning beside finished tiles
+// or under the empty card says something is still coming when nothing is (and keeps an idle
+// window drawing). While `unreachable` shows its card, the panel stays hidden: an empty grid then
+// says nothing true.
 class EmptyNotice : public engine::Component {
 public:
     const char* typeName() const override { return "EmptyNotice"; }

@@ -141,7 +141,7 @@ GridParts<Grid> gridScreen(engine::Scene& s, AppServices& services, const std::s
     auto& notice = canvas.addComponent<EmptyNotice>();
     notice.grid = Handle<GridViewGames>(&games);
     notice.notice = empty;
-    if constexpr (std::is_same_v<Grid, GridViewGames2>) notice.spinner = loading;
+    notice.spinner = loading;
     return {canvas, games, loading, notice};
 }
 

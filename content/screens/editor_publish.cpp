@@ -107,10 +107,13 @@ void addPublishControls(Scene& s, AppServices& services, GameObject& editorPanel
     engine::Button& games = kit::screenButton(completion, "SeeInGamesButton", "To the games", kLoadingAllScreen);
     ui::rectOf(games).place({0.5f, 0}, {0.5f, 0}, {212, kRow}, {110, 16});
 
-    // Delete removes the published game and its files for good, so it asks first, naming the
-    // level; only the confirmation goes on to the storage manager.
+    // Delete removes the level's cloud copy (the document, its picture, its name under Saved) for
+    // good, so it asks first, naming the level; only the confirmation goes on to the storage
+    // manager. The backend's published game is not the cloud's and stays.
     const ConfirmCard confirmDelete = confirmCard(
-        canvas, {"DeleteCard", "The published game, its picture and its plays go for good.", "Cancel", "Delete"},
+        canvas,
+        {"DeleteCard", "Its copy in your cloud and the picture there go for good. A published game stays in Games.",
+         "Cancel", "Delete"},
         slots.cardTop, [h = Handle<UIManager>(&controller)] {
             if (UIManager* m = h.get()) m->deleteCurrentScene();
         });

@@ -334,6 +334,7 @@ TEST(CatalogueFlow, AHubWithoutThumbnailsSaysThereAreNoGamesAndOffersTheEditor) 
     GameObject* notice = app.scene().find("NoGames");
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(app.textOf("NoGames"), "No games yet");
+    EXPECT_FALSE(shown(app, "Loading")) << "a spinner turns under the empty card";
     app.press("CreateGameButton");
     ASSERT_TRUE(app.runUntilScreen(content::kEditorScreen, 2));
 }
