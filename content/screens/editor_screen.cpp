@@ -489,9 +489,11 @@ void buildEditorScreen(Scene& s, AppServices& services) {
         askCanvas,
         {"AccountLeaveCard", "Your level is kept as a draft and offered back when you return.", "Stay", "Go on", false},
         slots.cardTop, leaveFor([login](Scene&) { if (SignIn* c = login.get()) c->login(); }));
-    // Something was done: a step to undo or redo (templates, handle drags), or a row in the
-    // inventory (primitives and rebuilt objects, which make no undo step).
-    auto touched = [e] {
+    // Something was done and not saved since: a step to undo or redo (templates, handle drags), or
+    // a row in the inventory (primitives and rebuilt objects, which make no undo step), in a level
+    // that differs from what was last saved.
+    auto touched = [e, d] {
+        if (const EditorDraft* k = d.get(); k && !k->unsaved()) return false;
         rte::EditorService* service = e.get();
         bool done = service && (service->undo().canUndo() || service->undo().canRedo());
         if (const ObjectInSceneInventory* inventory = ObjectInSceneInventory::_instance.get())

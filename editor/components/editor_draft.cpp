@@ -129,3 +129,5 @@ void EditorDraft::levelSaved() {
     if (offering_) return;
     write();
 }
+
+bool EditorDraft::unsaved() const { return saved_.empty() || TestPlayLevel::documentOf(scene()) != saved_; }

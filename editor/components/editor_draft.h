@@ -43,6 +43,9 @@ public:
     void discard();
     // The level as it stands now was saved: its draft is taken away.
     void levelSaved();
+    // Whether the level differs from what was last saved under its name in this visit (true when
+    // nothing was saved yet): what leaving would lose but for the draft.
+    bool unsaved() const;
     bool offering() const { return offering_; }
 
 private:

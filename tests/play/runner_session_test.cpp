@@ -491,6 +491,11 @@ TEST_F(EditorTestPlay, ASavedLevelLeavesNoDraftToOfferUntilItChangesAgain) {
     EXPECT_FALSE(files::exists(draft)) << "the saved level kept its draft";
     run("wait 4\n");
     EXPECT_FALSE(files::exists(draft)) << "the saved level's draft came back unchanged";
+    // Nothing unsaved to lose: Home leaves at once, without the question.
+    run("tap HomeButton\n");
+    EXPECT_FALSE(shown("LeaveCard")) << "a saved level asks before leaving";
+    fx.frames(2);
+    EXPECT_EQ(fx.scene().name(), catalogue::kHubScreen);
     open(content::kEditorScreen);
     fx.frames(1);
     EXPECT_FALSE(shown("RestoreCard")) << "a saved level was offered back as a draft";
