@@ -6,12 +6,12 @@
 
 void Demo::start() {
     listNames(Download::Document);
-    if (SpawnManager* spawner = SpawnManager::_instance.get()) spawner->spawnLevel(GridViewGames::scenenamexs);
+    if (SpawnManager* spawner = SpawnManager::_instance.get()) (void)spawner->spawnLevel(GridViewGames::scenenamexs);
     else log().error("Demo: no level spawner in this screen");
 }
 
 void Demo::ItemClicked(const std::string& s) {
-    if (SpawnManager* spawner = SpawnManager::_instance.get()) spawner->spawnLevel(s);
+    if (SpawnManager* spawner = SpawnManager::_instance.get()) (void)spawner->spawnLevel(s);
     else log().error("Demo: no level spawner in this screen");
 }
 

@@ -199,6 +199,9 @@ void buildPlayerWorkingScreen(Scene& s, AppServices& services) {
     engine::Button& play = wideButton(canvas, "btnBottom", "Play");
 
     auto& game = s.createObject("GamePlayNew").addComponent<GamePlayNew>();
+    const UnopenableCard unopenable = addUnopenableCard(s, kSavedScenesScreen);
+    game.unopenableCard = unopenable.card;
+    game.unopenableReason = unopenable.reason;
     game.pnlTop = Handle<GameObject>(&top);
     game.pnlBottom = Handle<GameObject>(help.gameObject().parent());
     game.btnBottom = Handle<GameObject>(&play.gameObject());

@@ -39,6 +39,10 @@ engine::Task SavedLevelOpener::open(std::string name) {
         co_return;
     }
     log().info("opening saved level " + name);
-    spawner->spawnLevel(name);
+    if (auto opened = spawner->spawnLevel(name); !opened) {
+        const std::string text = "\"" + name + "\" can't be opened: " + opened.error().message;
+        log().warning(text);
+        if (toasts) toasts->show(text, platform::toast::Length::Long);
+    }
     opening_ = false;
 }

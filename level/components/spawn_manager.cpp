@@ -11,48 +11,49 @@
 #include "level/level_document_reader.h"
 #include "platform/engine/primitives.h"
 
-void SpawnManager::spawnLevel(const std::string& sceneName) {
+base::Result<void> SpawnManager::spawnLevel(const std::string& sceneName) {
     DestroyAllObjInScene();
     if (auto* inventory = ObjectInSceneInventory::_instance.get()) inventory->clearChildren();
-    if (!rebuild(sceneName)) return;
+    if (auto built = rebuild(sceneName); !built) return built;
     if (auto* ui = UIManager::_instance.get()) ui->setLoadedSceneName(sceneName);
+    return {};
 }
 
 void SpawnManager::spawnLevel2(const std::string& sceneName) { (void)rebuild(sceneName); }
 
-bool SpawnManager::rebuild(const std::string& sceneName) {
+base::Result<void> SpawnManager::rebuild(const std::string& sceneName) {
     const std::string notFound = "JSON FILE OF SCENE : " + sceneName + " CANNOT BE FOUND";
     StorageManager* storage = StorageManager::_instance.get();
     if (!storage) {
         log().info("no StorageManager in the screen");
         log().info(notFound);
-        return false;
+        return base::Error{"This screen has no storage to read it from."};
     }
     const std::string path = storage->GetJsonFromStorage(sceneName);
     if (path.empty()) {
         log().info(notFound);
-        return false;
+        return base::Error{"\"" + sceneName + "\" can't be a level name."};
     }
     // Read now, whole: the local copy as an earlier download left it. The refresh just started
     // serves the next load.
     auto text = engine::files::readFile(path);
     if (!text) {
         log().info(notFound);
-        return false;
+        return base::Error{"It is not on this device yet; its download from the cloud has just started."};
     }
     auto doc = LevelData::readLevelDocument(*text);
     if (!doc) {
         log().info(notFound);
-        return false;
+        return base::Error{"Its file is damaged (" + doc.error().describe() + ")."};
     }
     if (!assets) {
         log().error("no asset catalogue is wired into the SpawnManager");
         log().info(notFound);
-        return false;
+        return base::Error{"This screen has no templates to build it with."};
     }
     for (const auto& entry : doc->ObjectsInScene.objects)
         startTask(PlaceableManager::CreateObjectAndWaitUntilCompleted(entry, *assets));
-    return true;
+    return {};
 }
 
 void SpawnManager::DestroyAllObjInScene() {

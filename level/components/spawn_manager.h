@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/asset_catalogue.h"
+#include "base/result.h"
 #include "platform/engine.h"
 
 class SpawnManager : public engine::Component {
@@ -33,8 +34,9 @@ public:
 
     // Clears the previous level (delete list, inventory rows), then rebuilds sceneName and puts
     // the name into the save controller's scene-name field. Returns before the objects exist.
-    // A missing or unreadable document logs "JSON FILE OF SCENE : " + name + " CANNOT BE FOUND".
-    void spawnLevel(const std::string& sceneName);
+    // A missing or unreadable document logs "JSON FILE OF SCENE : " + name + " CANNOT BE FOUND"
+    // and fails with why, in words a player can be shown.
+    base::Result<void> spawnLevel(const std::string& sceneName);
     // Rebuilds sceneName on top of what the screen holds; the scene-name field is left alone.
     void spawnLevel2(const std::string& sceneName);
     // Deletes every object on the delete list (passing over deleted ones) and empties it.
@@ -46,8 +48,8 @@ public:
     void spawnerEvent(const std::string& b);
 
 private:
-    // Steps shared by both loads: fetch the path, read, parse, start the rebuild tasks. False (and
-    // the message logged) on failure.
-    bool rebuild(const std::string& sceneName);
+    // Steps shared by both loads: fetch the path, read, parse, start the rebuild tasks. On failure
+    // the message is logged and the reason returned.
+    base::Result<void> rebuild(const std::string& sceneName);
     std::mt19937 random_{std::random_device{}()};
 };

@@ -21,11 +21,22 @@ void GamePlayNew::start() {
 
 void GamePlayNew::namesArrived(const std::vector<std::string>& names) {
     ScenesList = names;
+    const std::string& chosen = ListViewGames::scenenamexs;
+    bool listed = false;
     for (const std::string& name : ScenesList) {
         if (StorageManager* storage = StorageManager::_instance.get()) (void)storage->GetJsonFromStorage(name);
-        if (name == ListViewGames::scenenamexs)
-            if (SpawnManager* spawner = SpawnManager::_instance.get()) spawner->spawnLevel(name);
+        if (name != chosen) continue;
+        listed = true;
+        if (SpawnManager* spawner = SpawnManager::_instance.get())
+            if (auto built = spawner->spawnLevel(name); !built) cannotOpen(name, built.error().message);
     }
+    if (!listed) cannotOpen(chosen, "It is not in your cloud any more.");
+}
+
+void GamePlayNew::cannotOpen(const std::string& name, const std::string& why) {
+    log().info("This level can't be opened: " + name + ": " + why);
+    if (engine::Text* t = unopenableReason.get()) t->text = why;
+    if (engine::GameObject* card = unopenableCard.get()) card->setActive(true);
 }
 
 void GamePlayNew::startGame() {

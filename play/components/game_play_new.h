@@ -5,8 +5,9 @@
 // the cloud database). When they arrive (on the frame-loop thread; never, when the query fails)
 // they are kept in ScenesList, and for every name in order the download of its level document is
 // started and, when the name is the chosen scene (ListViewGames::scenenamexs), that level is
-// built through the spawner (SpawnManager::spawnLevel). A chosen name that is not listed builds
-// nothing.
+// built through the spawner (SpawnManager::spawnLevel). When that level cannot be built (its copy
+// missing or damaged), or the chosen name is not listed, `unopenableCard` shows with the reason in
+// `unopenableReason` instead of an empty arena.
 //
 // startGame hides the edit panels and the bottom button, switches to the play camera and shows
 // Stop and Jump; stopGame does the opposite. Save is hidden by both.
@@ -26,6 +27,8 @@ public:
     engine::Handle<engine::GameObject> MainCamera, GameCamera;
     engine::Handle<engine::GameObject> btnStop, btnJump, btnSave;
     std::vector<std::string> ScenesList;
+    engine::Handle<engine::GameObject> unopenableCard;
+    engine::Handle<engine::Text> unopenableReason;
 
     void start() override;
     void startGame();
@@ -33,4 +36,5 @@ public:
 
 private:
     void namesArrived(const std::vector<std::string>& names);
+    void cannotOpen(const std::string& name, const std::string& why);
 };

@@ -42,7 +42,7 @@ void PlayGame::playg(const std::string& scename) {
             game->log().info(name + "_imepatikana");
             if (name == kLevel) {
                 game->log().info("imepatikana");
-                if (SpawnManager* spawner = SpawnManager::_instance.get()) spawner->spawnLevel(scename);
+                if (SpawnManager* spawner = SpawnManager::_instance.get()) (void)spawner->spawnLevel(scename);
             }
         }
     });

@@ -4,6 +4,6 @@
 #include "level/components/spawn_manager.h"
 
 void PlayPlayerScene::start() {
-    if (SpawnManager* spawner = SpawnManager::_instance.get()) spawner->spawnLevel(ListViewGames::scenenamexs);
+    if (SpawnManager* spawner = SpawnManager::_instance.get()) (void)spawner->spawnLevel(ListViewGames::scenenamexs);
     else log().info("no SpawnManager in the screen");
 }

@@ -245,7 +245,7 @@ TEST_F(EditorScreenTest, EveryPrimitiveHasATemplateSoASavedOneComesBack) {
     spawner().spawnerEvent("Capsule");
     const Vec3 at = roots("Capsule")[0]->transform().position();
     writeLevel("prim", levelOf({entry("Capsule", at)}));
-    spawner().spawnLevel("prim");
+    EXPECT_TRUE(spawner().spawnLevel("prim"));
     settle();
     ASSERT_EQ(roots("Capsule").size(), 1u);
     EXPECT_EQ(roots("Capsule")[0]->transform().position(), at);

@@ -42,7 +42,7 @@ TEST_F(RefreshTest, TheFirstLoadFindsNothingAndTheLoadAfterTheRefreshRebuilds) {
     const auto local = *level::DataFolder(fx.dataDir).downloadedLevel("hill");
     ASSERT_FALSE(files::exists(local));
 
-    spawner().spawnLevel("hill");
+    EXPECT_FALSE(spawner().spawnLevel("hill"));
     EXPECT_TRUE(logged("JSON FILE OF SCENE : hill CANNOT BE FOUND"));
     store->openGate();
     settle();
@@ -50,7 +50,7 @@ TEST_F(RefreshTest, TheFirstLoadFindsNothingAndTheLoadAfterTheRefreshRebuilds) {
     ASSERT_TRUE(fx.runUntil([&] { return files::exists(local); }, 100));
 
     fx.capture.clear();
-    spawner().spawnLevel("hill");
+    EXPECT_TRUE(spawner().spawnLevel("hill"));
     settle();
     EXPECT_FALSE(logged("JSON FILE OF SCENE : hill CANNOT BE FOUND"));
     EXPECT_EQ(roots("House").size(), 1u);
@@ -62,8 +62,8 @@ TEST_F(RefreshTest, TheFirstLoadFindsNothingAndTheLoadAfterTheRefreshRebuilds) {
 TEST_F(RefreshTest, AReloadWhileTheRefreshRunsReadsTheCompleteOldCopy) {
     writeLevel("hill", levelOf({entry("Rock")}));
     cloudCopy = LevelData::writeLevelDocument(levelOf({entry("Tree"), entry("Fence")}));
-    spawner().spawnLevel("hill");  // reads the old copy, starts the refresh
-    spawner().spawnLevel("hill");  // the refresh is half way: the old copy again, whole
+    EXPECT_TRUE(spawner().spawnLevel("hill"));  // reads the old copy, starts the refresh
+    EXPECT_TRUE(spawner().spawnLevel("hill"));  // the refresh is half way: the old copy again, whole
     store->openGate();
     settle();
     EXPECT_FALSE(logged("JSON FILE OF SCENE : hill CANNOT BE FOUND"));
@@ -71,7 +71,7 @@ TEST_F(RefreshTest, AReloadWhileTheRefreshRunsReadsTheCompleteOldCopy) {
     // existed, so both rebuilds stand (callers do not wait for a load).
     EXPECT_EQ(roots("Rock").size(), 2u);
     EXPECT_TRUE(roots("Tree").empty());
-    spawner().spawnLevel("hill");  // the refresh has replaced the file by now
+    EXPECT_TRUE(spawner().spawnLevel("hill"));  // the refresh has replaced the file by now
     settle();
     EXPECT_TRUE(roots("Rock").empty());
     EXPECT_EQ(rowLabels(), (std::vector<std::string>{"Tree", "Fence"}));

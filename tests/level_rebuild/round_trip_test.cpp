@@ -62,7 +62,7 @@ TEST_F(RoundTripTest, ALevelComesBackObjectForObjectAndEveryRowDeletesItsOwn) {
     writeText("town", text);
 
     openEditor();
-    spawner().spawnLevel("town");
+    EXPECT_TRUE(spawner().spawnLevel("town"));
     settle();
 
     const auto made = deleteList();

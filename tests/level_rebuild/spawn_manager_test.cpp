@@ -22,14 +22,14 @@ protected:
 
 TEST_F(SpawnManagerTest, SpawnLevelReplacesThePreviousLevelAndNamesTheField) {
     writeAandB();
-    spawner().spawnLevel("A");
+    EXPECT_TRUE(spawner().spawnLevel("A"));
     settle();
     EXPECT_EQ(roots("House").size(), 1u);
     EXPECT_EQ(roots("Tree").size(), 1u);
     EXPECT_EQ(rowLabels(), (std::vector<std::string>{"House", "Tree"}));
     EXPECT_EQ(sceneNameField(), "A");
 
-    spawner().spawnLevel("B");
+    EXPECT_TRUE(spawner().spawnLevel("B"));
     settle();
     EXPECT_TRUE(roots("House").empty());
     EXPECT_TRUE(roots("Tree").empty());
@@ -42,7 +42,7 @@ TEST_F(SpawnManagerTest, SpawnLevelReplacesThePreviousLevelAndNamesTheField) {
 
 TEST_F(SpawnManagerTest, SpawnLevel2BuildsOnTopAndLeavesTheFieldAlone) {
     writeAandB();
-    spawner().spawnLevel("A");
+    EXPECT_TRUE(spawner().spawnLevel("A"));
     settle();
     spawner().spawnLevel2("B");
     settle();
@@ -63,12 +63,15 @@ class SpawnManagerBadDocument : public SpawnManagerTest, public ::testing::WithP
 
 TEST_P(SpawnManagerBadDocument, LogsItsNameAndRebuildsNothingButStillClears) {
     writeAandB();
-    spawner().spawnLevel("A");
+    EXPECT_TRUE(spawner().spawnLevel("A"));
     settle();
     const auto& c = GetParam();
     if (c.text) writeText("bad", c.text);
     UIManager::_instance->setLoadedSceneName("kept");
-    spawner().spawnLevel("bad");
+    const auto built = spawner().spawnLevel("bad");
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().message.rfind(c.text ? "Its file is damaged (" : "It is not on this device yet", 0), 0u)
+        << built.error().message;
     settle();
     EXPECT_TRUE(logged("JSON FILE OF SCENE : bad CANNOT BE FOUND"));
     EXPECT_TRUE(roots("House").empty());  // the previous level is gone all the same
@@ -92,20 +95,22 @@ TEST_F(SpawnManagerTest, ANameThatWouldLeaveTheFolderReadsNothing) {
     // A document that "../escape" would name if names were pasted into paths unchecked.
     ASSERT_TRUE(engine::files::writeFileAtomic(fx.dataDir / "escape_CustomLevel.json",
                                                LevelData::writeLevelDocument(levelOf({entry("House")}))));
-    spawner().spawnLevel("../escape");
+    const auto built = spawner().spawnLevel("../escape");
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().message, "\"../escape\" can't be a level name.");
     settle();
     EXPECT_TRUE(logged("JSON FILE OF SCENE : ../escape CANNOT BE FOUND"));
     EXPECT_TRUE(roots("House").empty());
 }
 
 TEST_F(SpawnManagerTest, ALevelNeverDownloadedBuildsOnceItsDocumentArrives) {
-    spawner().spawnLevel("later");
+    EXPECT_FALSE(spawner().spawnLevel("later"));
     settle();
     EXPECT_TRUE(logged("JSON FILE OF SCENE : later CANNOT BE FOUND"));
     EXPECT_TRUE(deleteList().empty());
     writeLevel("later", levelOf({entry("Coin", {0, 1, 3})}));
     fx.capture.clear();
-    spawner().spawnLevel("later");
+    EXPECT_TRUE(spawner().spawnLevel("later"));
     settle();
     EXPECT_FALSE(logged("JSON FILE OF SCENE : later CANNOT BE FOUND"));
     EXPECT_EQ(roots("Coin").size(), 1u);
@@ -115,7 +120,7 @@ TEST_F(SpawnManagerTest, ALevelNeverDownloadedBuildsOnceItsDocumentArrives) {
 TEST_F(SpawnManagerTest, AFixedNameStaysOffTheDeleteListAndSurvivesTheNextLoad) {
     writeLevel("withCanvas", levelOf({entry("Canvas", {0, 3, 0}), entry("House")}));
     writeLevel("B", levelOf({entry("Rock")}));
-    spawner().spawnLevel("withCanvas");
+    EXPECT_TRUE(spawner().spawnLevel("withCanvas"));
     settle();
     ASSERT_EQ(roots("Canvas").size(), 2u);  // the screen's own and the rebuilt one
     GameObject* rebuilt = roots("Canvas")[1];
@@ -129,7 +134,7 @@ TEST_F(SpawnManagerTest, AFixedNameStaysOffTheDeleteListAndSurvivesTheNextLoad) 
     EXPECT_EQ(roots("Canvas").size(), 2u);
     EXPECT_EQ(rowLabels().size(), 2u);
 
-    spawner().spawnLevel("B");
+    EXPECT_TRUE(spawner().spawnLevel("B"));
     settle();
     ASSERT_EQ(roots("Canvas").size(), 2u);
     EXPECT_EQ(roots("Canvas")[1], rebuilt);
@@ -151,13 +156,13 @@ TEST_F(SpawnManagerTest, EveryFixedNameIsKeptOffTheList) {
 
 TEST_F(SpawnManagerTest, AnObjectDeletedFromTheInventoryIsPassedOverWhenClearing) {
     writeAandB();
-    spawner().spawnLevel("A");
+    EXPECT_TRUE(spawner().spawnLevel("A"));
     settle();
     press(row(0));
     fx.frames(1);
     EXPECT_TRUE(roots("House").empty());
     EXPECT_EQ(spawner().objsInScene.size(), 2u);  // the list keeps the deleted entry
-    spawner().spawnLevel("B");
+    EXPECT_TRUE(spawner().spawnLevel("B"));
     settle();
     EXPECT_TRUE(roots("Tree").empty());
     EXPECT_EQ(roots("Rock").size(), 1u);

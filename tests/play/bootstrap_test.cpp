@@ -138,7 +138,7 @@ TEST_F(PlayTest, TheLevelTheScreenHoldsIsNotClearedByRunSceneAndIsByPlayPlayerSc
         EXPECT_EQ(roots("Tree")[0]->transform().position(), Vec3(3, 0, 3));
     }
     // spawnLevel clears what the spawner built before; spawnLevel2 builds on top.
-    SpawnManager::_instance->spawnLevel("mine");
+    EXPECT_TRUE(SpawnManager::_instance->spawnLevel("mine"));
     settle();
     EXPECT_EQ(roots("Tree").size(), 1u);
     SpawnManager::_instance->spawnLevel2("mine");
@@ -481,4 +481,31 @@ TEST_F(SavedLevelsTest, APlayersOwnLevelWithoutARunnerGetsOneWhenPlayed) {
     fx.frames(60);  // a second
     EXPECT_EQ(timeScale(), 1.0f);
     EXPECT_GT(runner.transform().position().z, start + 6);
+}
+
+// A saved level that cannot be built says so on a card over the arena, with the reason: a copy on
+// this device that does not read, one not downloaded yet, a name no longer in the cloud's list.
+TEST_F(SavedLevelsTest, ASavedLevelThatCannotBeBuiltSaysWhyInsteadOfAnEmptyArena) {
+    const level::DataFolder folder(fx.dataDir);
+    ASSERT_TRUE(files::writeFileAtomic(*folder.downloadedLevel("beta"), "{\"LevelName\":\"beta\",\"Obj"));
+    const struct {
+        const char* chosen;
+        const char* reasonStart;
+    } cases[] = {
+        {"beta", "Its file is damaged ("},
+        {"alpha", "It is not on this device yet"},
+        {"gamma", "It is not in your cloud any more."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ListViewGames::scenenamexs = c.chosen;
+        open(content::kPlayerWorkingScreen);
+        ASSERT_TRUE(fx.runUntil([&] {
+            GameObject* card = fx.scene().find("LevelUnopenableCard");
+            return card && card->activeInHierarchy();
+        }));
+        const std::string reason = find("LevelUnopenableReason").getComponent<Text>()->text;
+        EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << reason;
+        EXPECT_TRUE(fx.capture.containsSubstring(std::string("This level can't be opened: ") + c.chosen + ": "));
+    }
 }
