@@ -1,5 +1,6 @@
 #include "content/screen_list.h"
 
+#include "content/play_modes.h"
 #include "content/screens/catalogue_screens.h"
 #include "content/screens/editor_screen.h"
 #include "content/screens/loading_screen.h"
@@ -9,8 +10,10 @@
 
 namespace content {
 
-const std::vector<ScreenEntry>& screenList() {
-    static const std::vector<ScreenEntry> list = {
+namespace {
+
+std::vector<ScreenEntry> buildOrder() {
+    std::vector<ScreenEntry> list = {
         {kLoadingScreen, buildLoadingScreen},
         {kEditorScreen, buildEditorScreen},
         // ---- the catalogue's screens ----
@@ -25,10 +28,17 @@ const std::vector<ScreenEntry>& screenList() {
         // ---- the play screens ----
         {kPlayScreen, buildTestPlayerScreen},
         {kPlayerWorkingScreen, buildPlayerWorkingScreen},
-        {kRunnerScreen, buildRunnerScreen},
-        {kFighterScreen, buildFighterScreen},
-        {kModesScreen, buildModesScreen},
     };
+    // ---- the play modes (content/play_modes.cpp), then the screen that lists them ----
+    for (const PlayMode& mode : playModes()) list.push_back({mode.screen, mode.build});
+    list.push_back({kModesScreen, buildModesScreen});
+    return list;
+}
+
+}  // namespace
+
+const std::vector<ScreenEntry>& screenList() {
+    static const std::vector<ScreenEntry> list = buildOrder();
     return list;
 }
 

@@ -6,11 +6,12 @@
 namespace content {
 
 const std::vector<BuiltInLevel>& builtInLevels() {
-    static const std::vector<BuiltInLevel> levels = {
-        {"iladho2", levels::kIladho2Document},
-        {"fighter", levels::kFighterDocument},
-    };
-    return levels;
+    static const std::vector<BuiltInLevel> list = [] {
+        std::vector<BuiltInLevel> out;
+        for (const levels::BuiltInLevelText& l : levels::kBuiltInLevelTexts) out.push_back({l.name, l.document});
+        return out;
+    }();
+    return list;
 }
 
 base::Result<std::vector<std::string>> installBuiltInLevels(const level::DataFolder& folder) {

@@ -1,5 +1,6 @@
 #pragma once
-// The levels that ship with the app, as level documents authored in content/levels/:
+// The levels that ship with the app, as level documents authored in content/levels/ and listed in
+// content/CMakeLists.txt (PLOVIK_BUILT_IN_LEVELS), in that order:
 //   iladho2 - the lane runner's opening stretch (the runner player, coins and blocks on the three
 //             lanes, houses, trees and rocks beside the track), played by the runner screen;
 //   fighter - a fenced square with the two fighters of the melee mode, played by the fighter screen.

@@ -1,7 +1,8 @@
 #include "content/screens/modes_screen.h"
 
 #include "catalogue/screen_names.h"
-#include "content/screens/play_screens.h"
+#include "content/play_modes.h"
+#include "platform/engine/ui_kit.h"
 #include "content/screens/screen_kit.h"
 
 namespace content {
@@ -10,17 +11,19 @@ namespace {
 
 using engine::GameObject;
 
+constexpr float kCardHeight = 260;
+constexpr float kGap = 24;
+
 // A card with the mode's name, what it is, and a Play button that opens its screen.
-void modeCard(GameObject& parent, const std::string& name, const std::string& title, const std::string& line,
-              const std::string& screen, float y) {
-    GameObject& card = kit::panel(parent, name).gameObject();
-    kit::place(card, {0.5f, 1}, {528, 260}, {0, y});
-    auto& heading = kit::label(card, "Title", title, kit::kTitleSize);
+void modeCard(GameObject& list, const PlayMode& mode) {
+    GameObject& card = kit::panel(list, std::string(mode.card.name)).gameObject();
+    card.addComponent<engine::LayoutElement>().preferredHeight = kCardHeight;
+    auto& heading = kit::label(card, "Title", std::string(mode.card.title), kit::kTitleSize);
     heading.fontStyle = engine::FontStyle::Bold;
     kit::place(heading.gameObject(), {0.5f, 1}, {480, 56}, {0, -24});
-    kit::place(kit::label(card, "Line", line, kit::kSmallSize, kit::palette().mutedText).gameObject(), {0.5f, 1},
-               {480, 80}, {0, -84});
-    auto& play = kit::screenButton(card, name + "Play", "Play", screen, kit::ButtonStyle::Accent);
+    kit::place(kit::label(card, "Line", std::string(mode.card.line), kit::kSmallSize, kit::palette().mutedText).gameObject(),
+               {0.5f, 1}, {480, 80}, {0, -84});
+    auto& play = kit::screenButton(card, std::string(mode.card.name) + "Play", "Play", mode.screen, kit::ButtonStyle::Accent);
     kit::place(play.gameObject(), {0.5f, 0}, {240, kit::kControlHeight}, {0, 28});
 }
 
@@ -30,12 +33,13 @@ void buildModesScreen(engine::Scene& s, AppServices&) {
     GameObject& canvas = kit::canvas(s);
     kit::background(canvas);
     kit::topBar(canvas, "Play modes", catalogue::kHubScreen);
-    const float top = -kit::kBarHeight - 24;
-    modeCard(canvas, "RunnerMode", "Lane runner",
-             "Run down three lanes, change lanes and jump, collect the coins and keep clear of the blocks.",
-             kRunnerScreen, top);
-    modeCard(canvas, "FighterMode", "Fighter", "Walk up to your opponent in the arena and strike until one of you is down.",
-             kFighterScreen, top - 284);
+    // The cards in a column between the bars, scrolling once there are more than fit.
+    engine::ScrollRect& scroller = engine::ui::scrollView(canvas, "ModesList", engine::ui::ScrollAxis::Vertical, kGap);
+    engine::ui::rectOf(scroller).stretch(24, kit::kBarHeight + 24, 24, kit::kBarHeight + 12);
+    scroller.gameObject().getComponent<engine::UiImage>()->color.a = 0;
+    GameObject& list = *scroller.content.get();
+    for (const PlayMode& mode : playModes())
+        if (!mode.card.title.empty()) modeCard(list, mode);
     kit::bottomBar(canvas, "");
 }
 

@@ -2,6 +2,8 @@
 // that take input lie on top of each other unless one is meant to cover the other.
 #include <gtest/gtest.h>
 
+#include "content/levels/built_in_levels.h"
+#include "content/play_modes.h"
 #include "content/screen_list.h"
 #include "tests/support/app_parts.h"
 #include "tests/support/engine_fixture.h"
@@ -37,24 +39,57 @@ TEST_F(Screens, NoTwoInputWidgetsOverlapOnAnyScreen) {
     }
 }
 
-// The built-in modes are reached from the hub, and each leads back to the modes.
-TEST_F(Screens, TheHubLeadsToTheModesAndEachModeBackToThem) {
-    const auto tapAndSwitch = [&](const char* button, const std::string& screen) {
+// Every play mode of the table is reached from the hub through its card on the Modes screen (the
+// list scrolled to it when it lies below), and leads back to the modes.
+TEST_F(Screens, TheHubLeadsToEveryModesCardAndEachModeBackToThem) {
+    const auto tapAndSwitch = [&](const std::string& button, const std::string& screen) {
         SCOPED_TRACE(button);
         GameObject* target = fx.scene().find(button);
         ASSERT_NE(target, nullptr);
-        ASSERT_TRUE(fx.engine->eventSystem().tap(*target));
+        auto* list = fx.scene().find("ModesList");
+        auto* scroll = list ? list->getComponent<ScrollRect>() : nullptr;
+        bool tapped = fx.engine->eventSystem().tap(*target).ok();
+        for (int i = 0; !tapped && scroll && i < 40; ++i) {
+            scroll->scrollContentBy({0, 60});
+            fx.frames(1);
+            tapped = fx.engine->eventSystem().tap(*target).ok();
+        }
+        ASSERT_TRUE(tapped);
         ASSERT_TRUE(fx.runUntil([&] { return fx.scene().name() == screen; }, 10));
         fx.frames(2);
     };
     ASSERT_TRUE(fx.engine->loadScreenNow("runner3"));
     fx.frames(2);
     tapAndSwitch("ModesButton", "Modes");
-    tapAndSwitch("RunnerModePlay", "runner_template_a");
-    tapAndSwitch("BackButton", "Modes");
-    tapAndSwitch("FighterModePlay", "Fighter");
-    tapAndSwitch("BackButton", "Modes");
+    int cards = 0;
+    for (const content::PlayMode& mode : content::playModes()) {
+        if (mode.card.title.empty()) continue;
+        ++cards;
+        tapAndSwitch(std::string(mode.card.name) + "Play", mode.screen);
+        tapAndSwitch("BackButton", "Modes");
+    }
+    EXPECT_GE(cards, 2);
     tapAndSwitch("BackButton", "runner3");
+}
+
+// The table is the one list of modes: each mode's screen is registered, in the table's order
+// right before the Modes screen, and each level a mode plays ships with the app.
+TEST(PlayModes, EveryModeIsAScreenBeforeTheModesScreenAndPlaysABuiltInLevel) {
+    const auto& screens = content::screenList();
+    const auto& modes = content::playModes();
+    ASSERT_GE(screens.size(), modes.size() + 1);
+    size_t at = 0;
+    while (at < screens.size() && std::string(screens[at].name) != modes.front().screen) ++at;
+    ASSERT_LE(at + modes.size() + 1, screens.size());
+    for (size_t i = 0; i < modes.size(); ++i) {
+        EXPECT_EQ(std::string(screens[at + i].name), modes[i].screen);
+        EXPECT_EQ(screens[at + i].build, modes[i].build) << modes[i].screen;
+        if (modes[i].level.empty()) continue;
+        bool shipped = false;
+        for (const content::BuiltInLevel& l : content::builtInLevels()) shipped = shipped || l.name == modes[i].level;
+        EXPECT_TRUE(shipped) << modes[i].level;
+    }
+    EXPECT_EQ(std::string(screens[at + modes.size()].name), "Modes");
 }
 
 // The bottom bar marks the tab of the screen it is on, and only that one.

@@ -1,0 +1,18 @@
+#include "content/play_modes.h"
+
+#include "content/screens/play_screens.h"
+
+namespace content {
+
+const std::vector<PlayMode>& playModes() {
+    static const std::vector<PlayMode> modes = {
+        {kRunnerScreen, buildRunnerScreen, "iladho2",
+         {"RunnerMode", "Lane runner",
+          "Run down three lanes, change lanes and jump, collect the coins and keep clear of the blocks."}},
+        {kFighterScreen, buildFighterScreen, "fighter",
+         {"FighterMode", "Fighter", "Walk up to your opponent in the arena and strike until one of you is down."}},
+    };
+    return modes;
+}
+
+}  // namespace content
