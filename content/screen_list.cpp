@@ -12,7 +12,8 @@ namespace content {
 const std::vector<ScreenEntry>& screenList() {
     static const std::vector<ScreenEntry> list = {
         {kLoadingScreen, buildLoadingScreen},
-        {kEditorScreen, buildEditorScreen},
+        {kEditorScreen, buildEditorScreen},  // build index 1: ButtonsManager opens it
+        {kProfileScreen, buildProfileScreen},  // right after the editor: its Back is goBack
         // ---- the catalogue's screens ----
         {kHubScreen, buildHubScreen},
         {kLoadingAllScreen, buildLoadingAllScreen},
@@ -21,7 +22,6 @@ const std::vector<ScreenEntry>& screenList() {
         {kSavedScenesScreen, buildSavedScenesScreen},
         {kDemoScreen, buildDemoScreen},
         // ---- end of the catalogue's screens ----
-        {kProfileScreen, buildProfileScreen},
         // ---- the play screens ----
         {kPlayScreen, buildTestPlayerScreen},
         {kPlayerWorkingScreen, buildPlayerWorkingScreen},

@@ -521,7 +521,8 @@ TEST_F(EditorTestPlay, TheSameSessionRunsThroughTheAppItself) {
 TEST_F(EditorTestPlay, AfterRunsTheAppStillPublishesSavesAndDeletes) {
     const std::string steps = "screen Editor\n" + placing() +
                               "type SceneName laps\n"
-                              "tap btnPlay\nwait 0.2\nkey D\nwait 2\ntap btnStop\n"
+                              // The first Play shows the advert the editor loaded as it opened.
+                              "tap btnPlay\ntap AdCloseButton\nwait 0.2\nkey D\nwait 2\ntap btnStop\n"
                               "tap btnPlay\nwait 0.5\ntap btnStop\n"
                               "tap SaveLocalButton\n"
                               "expect-log \"level saved locally: laps_CustomLevel.json\"\n"
