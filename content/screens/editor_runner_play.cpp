@@ -114,7 +114,7 @@ void addRunnerTestPlay(engine::Scene& s, AppServices& services, const EditorRunn
     auto& inSight = s.createObject("InSightView", &views).addComponent<platform::character::TargetMotor>();
     // Ahead and to the right of the runner, looking back at it as it comes.
     inSight.stand = platform::character::TargetMotorStand::BesideTarget;
-    inSight.standOffset = {4.5f, 2.8f, 7};
+    inSight.standOffset = {3, 4, 10};
     inSight.aimOffset = {0, 0.6f, 0};
     auto& glue = gameStart.addComponent<CameraTargetFollowsRig>();
     glue.rig = Handle<platform::vcam::VirtualCamera>(rig);
@@ -130,7 +130,7 @@ void addRunnerTestPlay(engine::Scene& s, AppServices& services, const EditorRunn
     switchCam.maincamera = Handle<GameObject>(stage.gameCamera);
     switchCam.dd = Handle<engine::Dropdown>(&viewList);
 
-    engine::Text& tip = ui::label(*stage.hud, "ViewTip", "Choose how the camera follows the runner",
+    engine::Text& tip = ui::label(*stage.hud, "ViewTip", "Choose a camera view above",
                                   ui::theme().smallSize, engine::TextAnchor::MiddleLeft);
     tip.raycastTarget = false;
     ui::rectOf(tip).place({0, 1}, {0, 1}, {360, 32}, {kHudMargin + 4, -(kSecondRowTop + kRowHeight + 6)});

@@ -375,7 +375,7 @@ TEST_F(EditorTestPlay, PlayTurnsTheFogBlueTheDropDownPicksEachViewAndStopLeavesT
     };
     const std::vector<View> views = {
         {"First person", "FirstPersonMotor", 0.3f, 1.0f, 1.5f},
-        {"Keep in sight", "TargetMotor", 5.0f, 9.0f, 10.0f},
+        {"Keep in sight", "TargetMotor", 8.0f, 12.0f, 13.0f},
         {"Follow", "FollowMotor", -9.0f, -6.0f, 10.0f},
     };
     for (const View& v : views) {
