@@ -15,7 +15,8 @@ namespace {
 std::vector<ScreenEntry> buildOrder() {
     std::vector<ScreenEntry> list = {
         {kLoadingScreen, buildLoadingScreen},
-        {kEditorScreen, buildEditorScreen},
+        {kEditorScreen, buildEditorScreen},  // build index 1: ButtonsManager opens it
+        {kProfileScreen, buildProfileScreen},  // right after the editor: its Back is goBack
         // ---- the catalogue's screens ----
         {kHubScreen, buildHubScreen},
         {kLoadingAllScreen, buildLoadingAllScreen},
@@ -24,7 +25,6 @@ std::vector<ScreenEntry> buildOrder() {
         {kSavedScenesScreen, buildSavedScenesScreen},
         {kDemoScreen, buildDemoScreen},
         // ---- end of the catalogue's screens ----
-        {kProfileScreen, buildProfileScreen},
         // ---- the play screens ----
         {kPlayScreen, buildTestPlayerScreen},
         {kPlayerWorkingScreen, buildPlayerWorkingScreen},

@@ -2,7 +2,9 @@
 // The character framework: the visual-scripting pieces level objects use (global variables by
 // name, action lists, triggers that run them) and a small melee framework (characters with health
 // that attack what stands within reach in front of them, a player that fights from the keyboard
-// and the "btnAttack" button, and an opponent that walks up and attacks).
+// and the "btnAttack" button, and an opponent that walks up and attacks), and the camera system
+// (a camera controller on the camera that a current motor places, with first-person, follow and
+// keep-in-sight motors).
 //
 // Threads: frame-loop thread only. Ownership: components hold each other by weak handles; an
 // action list owns its actions (and copies them when its object is instantiated).
@@ -260,6 +262,80 @@ public:
 
 private:
     double lastAttack_ = -1e9;
+};
+
+// ---- camera ----
+
+// Where a camera is: a world position and rotation.
+struct CameraPose {
+    engine::Vec3 position{0, 0, 0};
+    engine::Quat rotation{1, 0, 0, 0};
+};
+
+// One way of placing the camera about a target (the character the view is about). Motors are
+// components on objects of their own; the camera controller asks its current motor every frame.
+// A motor keeps no state of its frames: a pose depends on where the camera is, the target and the
+// frame time only, so switching motors never leaves one stale.
+class CameraMotor : public engine::Component {
+public:
+    // Where the camera goes this frame from `from`, dt scaled seconds later. target is never null.
+    virtual CameraPose pose(const CameraPose& from, const engine::GameObject& target, float dt) const = 0;
+};
+
+// The target's own view: the camera at its eyes (eyeOffset turns with its heading), looking along
+// its heading, tilted down by pitch degrees. No damping: the view is the target's.
+class FirstPersonMotor final : public CameraMotor {
+public:
+    const char* typeName() const override { return "FirstPersonMotor"; }
+    engine::Vec3 eyeOffset{0, 0.6f, 0.6f};
+    float pitch = 5;
+    CameraPose pose(const CameraPose& from, const engine::GameObject& target, float dt) const override;
+};
+
+// Behind and above the target: the camera catches up with the target's position plus offset
+// (which turns with its heading), closing 99% of the gap along each world axis in damping
+// seconds (0 snaps), and looks along the target's heading tilted down by pitch degrees.
+class FollowMotor final : public CameraMotor {
+public:
+    const char* typeName() const override { return "FollowMotor"; }
+    engine::Vec3 offset{0, 3, -6};
+    engine::Vec3 damping{0.3f, 0.3f, 0.3f};
+    float pitch = 18;
+    CameraPose pose(const CameraPose& from, const engine::GameObject& target, float dt) const override;
+};
+
+enum class TargetMotorStand {
+    OwnPlace,     // where the motor's object stands, plus standOffset
+    BesideTarget, // at the target's position plus standOffset (world axes), so it keeps up
+};
+
+// Keeps the target in sight: the camera stands still (or beside the target) and turns to look at
+// the target's position plus aimOffset.
+class TargetMotor final : public CameraMotor {
+public:
+    const char* typeName() const override { return "TargetMotor"; }
+    TargetMotorStand stand = TargetMotorStand::OwnPlace;
+    engine::Vec3 standOffset{0, 0, 0};
+    engine::Vec3 aimOffset{0, 0.5f, 0};
+    CameraPose pose(const CameraPose& from, const engine::GameObject& target, float dt) const override;
+};
+
+// On the camera: after everything else has moved in the frame (lateUpdate), its current motor
+// places the camera's object about the target. Without a motor or a target (or while the time
+// scale is 0, for damped motors) the camera stays where it is.
+class CameraController final : public engine::Component {
+public:
+    const char* typeName() const override { return "CameraController"; }
+    engine::Handle<CameraMotor> currentCameraMotor;
+    engine::Handle<engine::GameObject> target;
+
+    // Makes motor (nullptr: none) the current one; the next frame places the camera with it.
+    void ChangeCameraMotor(CameraMotor* motor) { currentCameraMotor = engine::Handle<CameraMotor>(motor); }
+    CameraMotor* currentMotor() const { return currentCameraMotor.get(); }
+    // Places the camera with the current motor now, as a frame of dt seconds would.
+    void place(float dt);
+
+    void lateUpdate() override;
 };
 
 }  // namespace platform::character

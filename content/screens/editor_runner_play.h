@@ -9,6 +9,16 @@
 // selection) rest, so a swipe steers the runner instead of turning the hidden edit camera, and no
 // handles are drawn around the running player.
 //
+// The switch is one: HideObjects_Runner, which Play, Stop, the game-over Restart and the screen's
+// start (ReadWriteEnable) all call, leaves the layouts to HideObjects beside it (the advert that
+// may show at Play, and the blue fog of test play). The play camera carries the character
+// framework's camera controller, which alone places it: the HUD's drop-down "CameraView" picks
+// its motor (SwitchCam: first person, follow, keep in sight; follow at the start), and every
+// motor is about the runner the rig follows. In the HUD's second row, under Stop and Save, the
+// drop-down with a tip under it that shows when a run starts (an action of the framework, after
+// HideAllItems hid it at the start) until a view is chosen; at the right "btnClearView" hides the
+// pad and the tip for five seconds (HideManyItems' pause), then brings the pad back.
+//
 // Screen building only.
 #include <vector>
 
@@ -30,6 +40,7 @@ struct EditorRunnerWiring {
     engine::GameObject& mainCamera;  // the edit camera
     LocalLevelSave* localSave;       // what Save in the play HUD does
     std::vector<engine::GameObject*> restWhilePlaying;
+    engine::GameObject* btnBottom = nullptr;  // the bottom panel's toggle, hidden in test play
 };
 
 void addRunnerTestPlay(engine::Scene& scene, AppServices& services, const EditorRunnerWiring& editor);

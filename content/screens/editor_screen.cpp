@@ -19,6 +19,7 @@
 #include "editor/components/local_level_save.h"
 #include "editor/components/object_in_scene_inventory.h"
 #include "editor/components/saved_level_opener.h"
+#include "editor/components/show_hide_ui.h"
 #include "editor/components/template_panel_loader.h"
 #include "editor/components/template_spawn_point.h"
 #include "editor/components/ui_manager.h"
@@ -46,7 +47,8 @@ namespace ui = engine::ui;
 //     0 .. 80    the top bar: home, scene-name field, save on this device, Save, Delete, account
 //    88 .. 144   the toolbar: Move Rotate Scale | Undo Redo | Focus Delete; its right end is free
 //                (kToolbarEnd on) for the test-play controls
-//   152 .. 776   the 3D view; the inventory's header at its top left, the list unfolding under it
+//   152 .. 776   the 3D view; the inventory's header at its top left, the list unfolding under it,
+//                the template panel's toggle in its bottom right corner (720 .. 776)
 //   784 .. 840   the primitive buttons
 //   848 .. 1024  the template panel: a caption and a row of entries that scrolls sideways
 constexpr float kGap = 8;
@@ -264,6 +266,11 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     const ui::Theme& th = ui::theme();
     // The editing frame is drawn without multisampling (CaptureLook turns it on for captures).
     s.renderSettings().multisampling = false;
+    // The fog test play turns on (HideObjects colours it): clear near the runner, thick where the
+    // track meets the horizon.
+    s.renderSettings().fogMode = engine::RenderSettings::FogMode::Linear;
+    s.renderSettings().fogStartDistance = 20;
+    s.renderSettings().fogEndDistance = 110;
 
     GameObject& cameraObject = level_view::camera(s, kCameraEuler, {0, 0, 0}, kCameraDistance);
     auto& camera = *cameraObject.getComponent<engine::Camera>();
@@ -399,6 +406,16 @@ void buildEditorScreen(Scene& s, AppServices& services) {
     spawner.assets = services.assets;
     kit.addComponent<InventoryFollowsEditor>().editor = Handle<rte::EditorService>(&editor);
 
+    // The template panel's toggle in the 3D view's bottom right corner, over the primitives' row.
+    // The panel is tagged to stay shown at the start; the toggle believes it hidden, so the first
+    // press changes nothing to see and the second puts it away (ShowHideUI).
+    drawer.gameObject().setTag(ShowHideUI::kKeepShownTag);
+    engine::Button& drawerToggle = editorIconButton(canvas, "btnBottom", EditorIcon::ChevronDown);
+    ui::rectOf(drawerToggle).place({1, 0}, {1, 0}, {kIconButton, kRow}, {-kMargin, kPrimitivesBottom + kRow + kGap});
+    auto& toggle = drawerToggle.gameObject().addComponent<ShowHideUI>();
+    toggle.scrollView = Handle<GameObject>(&drawer.gameObject());
+    drawerToggle.onClick.addListener([t = Handle<ShowHideUI>(&toggle)] { if (auto* panelToggle = t.get()) panelToggle->showUI(); });
+
     // The primitive buttons in a row above the panel, each bound to the spawner with its kind's name.
     GameObject& primitives = ui::object(canvas, "PrimitivesBar");
     ui::rectOf(primitives).place({0.5f, 0}, {0.5f, 0}, {kWidth - 2 * kMargin, kRow}, {0, kPrimitivesBottom});
@@ -464,7 +481,8 @@ void buildEditorScreen(Scene& s, AppServices& services) {
 
     // The lane runner's test play: Play, the play camera with its HUD, the switch on "GameStart"
     // (editor_runner_play.h). The editor's canvas is the panel that test play hides.
-    addRunnerTestPlay(s, services, EditorRunnerWiring{canvas, panel, cameraObject, &localSave, {&kit, &tapToSelect}});
+    addRunnerTestPlay(s, services,
+                      EditorRunnerWiring{canvas, panel, cameraObject, &localSave, {&kit, &tapToSelect}, &drawerToggle.gameObject()});
 
     // What is placed lives only as long as the screen: once anything was done here, every way out
     // (Home, the account's sign-in and profile) asks first, and the draft (editor_draft.h) keeps

@@ -6,6 +6,7 @@
 #include "account/components/sign_in.h"
 #include "catalogue/screen_names.h"
 #include "content/screens/editor_screen.h"
+#include "editor/components/go_back.h"
 #include "level/data_folder.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/ui_kit.h"
@@ -63,9 +64,11 @@ void buildProfileScreen(engine::Scene& s, AppServices& services) {
     engine::Button& back = ui::button(canvas, "BackButton", "Back to the editor",
                                       signedIn ? ui::ButtonStyle::Accent : ui::ButtonStyle::Plain);
     ui::rectOf(back).place({0.5f, 1}, {0.5f, 1}, {280, ui::theme().controlHeight}, {0, top});
-    back.onClick.addListener([h = Handle<MAds>(&mads), &s] {
+    // Back by build order: the profile comes right after the editor.
+    auto& previous = back.gameObject().addComponent<goBack>();
+    back.onClick.addListener([h = Handle<MAds>(&mads), g = Handle<goBack>(&previous)] {
         if (MAds* m = h.get()) m->OnClickShowGameSceneButton();
-        s.engine().loadScreen(kEditorScreen);
+        if (goBack* b = g.get()) b->gobackscene();
     });
     engine::Button& games = ui::button(canvas, "GamesButton", "Browse games");
     ui::rectOf(games).place({0.5f, 1}, {0.5f, 1}, {280, ui::theme().controlHeight}, {0, top - step});

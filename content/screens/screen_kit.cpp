@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/screen_list.h"
+#include "editor/components/buttons_manager.h"
 
 namespace content::kit {
 
@@ -118,6 +119,12 @@ GameObject& bottomBar(GameObject& canvas, std::string_view currentScreen) {
     for (size_t i = 0; i < std::size(entries); ++i) {
         const ButtonStyle style = std::string(entries[i].name) == "CreateTab" ? ButtonStyle::Accent : ButtonStyle::Plain;
         auto& b = screenButton(bar, entries[i].name, entries[i].caption, entries[i].screen, style);
+        if (std::string_view(entries[i].screen) == kEditorScreen) {
+            // Create opens the screen at build index 1, the editor's place in the build order.
+            b.onClick.removeAllListeners();
+            auto& opener = b.gameObject().addComponent<ButtonsManager>();
+            b.onClick.addListener([h = engine::Handle<ButtonsManager>(&opener)] { if (auto* m = h.get()) m->LoadGame(); });
+        }
         if (currentScreen == entries[i].screen && style == ButtonStyle::Plain) {
             b.gameObject().getComponent<engine::UiImage>()->borderColor = palette().accent;
             engine::Text& caption = *b.gameObject().getComponentInChildren<engine::Text>();

@@ -10,6 +10,21 @@
 
 namespace engine {
 
+void Button::press() {
+    if (interactable && isActiveAndEnabled()) proceed(std::make_shared<Event<>::Run>(onClick.begin()));
+}
+
+void Button::proceed(std::shared_ptr<Event<>::Run> run) {
+    const Proceed pause = run->next();
+    if (run->done()) return;
+    (void)startTask(resumeAfter(std::move(run), pause.afterSeconds));
+}
+
+Task Button::resumeAfter(std::shared_ptr<Event<>::Run> run, double seconds) {
+    co_await WaitForSecondsRealtime{seconds};
+    proceed(std::move(run));
+}
+
 float anchorX(TextAnchor a) {
     switch (a) {
         case TextAnchor::UpperLeft:

@@ -10,10 +10,17 @@
 //
 // Listener lists (UnityEvent-like) call their listeners in the order added; a listener added or
 // removed while the list runs takes effect from the next invoke.
+//
+// A pausing listener returns what the listeners after it in the same run wait for: Proceed::now()
+// or Proceed::after(seconds). Only an invoker that can wait keeps the pause: it runs the list with
+// begin() and goes on with the Run later (Button does, in a frame task); invoke() runs every
+// listener at once.
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -25,20 +32,60 @@ namespace engine {
 
 class LayoutPass;
 
+// What a pausing listener asks of the listeners after it.
+struct Proceed {
+    double afterSeconds = 0;  // unscaled seconds; 0: at once
+    static Proceed now() { return {}; }
+    static Proceed after(double seconds) { return {seconds}; }
+};
+
 template <class... Args>
 class Event {
 public:
     using Listener = std::function<void(Args...)>;
-    void addListener(Listener l) { listeners_.push_back(std::move(l)); }
+    using PausingListener = std::function<Proceed(Args...)>;
+    void addListener(Listener l) {
+        listeners_.push_back([l = std::move(l)](Args... args) {
+            l(args...);
+            return Proceed::now();
+        });
+    }
+    void addPausingListener(PausingListener l) { listeners_.push_back(std::move(l)); }
     void removeAllListeners() { listeners_.clear(); }
     size_t listenerCount() const { return listeners_.size(); }
+
+    // One run of the listeners as they are now, with its arguments (held as given: a reference
+    // argument must outlive the run).
+    class Run {
+    public:
+        // Runs listeners in order from where the run stands, up to and including the first that
+        // asks for a pause of more than 0 seconds; returns that pause (now() once all have run).
+        Proceed next() {
+            while (next_ < listeners_.size()) {
+                const Proceed p = std::apply(listeners_[next_++], args_);
+                if (p.afterSeconds > 0) return p;
+            }
+            return Proceed::now();
+        }
+        bool done() const { return next_ >= listeners_.size(); }
+
+    private:
+        friend class Event;
+        Run(std::vector<PausingListener> listeners, std::tuple<Args...> args)
+            : listeners_(std::move(listeners)), args_(std::move(args)) {}
+        std::vector<PausingListener> listeners_;
+        size_t next_ = 0;
+        std::tuple<Args...> args_;
+    };
+    Run begin(Args... args) const { return Run(listeners_, std::tuple<Args...>(args...)); }
+
     void invoke(Args... args) const {
         const auto snapshot = listeners_;
-        for (auto& l : snapshot) l(args...);
+        for (auto& l : snapshot) (void)l(args...);
     }
 
 private:
-    std::vector<Listener> listeners_;
+    std::vector<PausingListener> listeners_;
 };
 
 // An axis-aligned rectangle, origin bottom left (screen pixels or canvas units, as said).
@@ -310,11 +357,17 @@ class Button : public UiControl {
 public:
     const char* typeName() const override { return "Button"; }
     Event<> onClick;
-    // What a tap on the button does: runs the click listeners when interactable and active.
-    void press() {
-        if (interactable && isActiveAndEnabled()) onClick.invoke();
-    }
+    // What a tap on the button does: runs the click listeners when interactable and active. A
+    // pausing listener holds up the listeners after it (the frame loop runs on meanwhile): they
+    // run in a frame task of the button once the pause has passed, so the rest of a press ends
+    // with the button: switched off or destroyed during the pause, it never runs. Each press is a
+    // run of its own; a second press during a pause starts another.
+    void press();
     void onPointerClick(const PointerEvent&) override { press(); }
+
+private:
+    void proceed(std::shared_ptr<Event<>::Run> run);
+    Task resumeAfter(std::shared_ptr<Event<>::Run> run, double seconds);
 };
 
 // A value in [minValue, maxValue] with a track: fillRect spans the track from its start to the

@@ -1,5 +1,6 @@
 #include "play/components/hide_objects_runner.h"
 
+#include "editor/components/hide_objects.h"
 #include "editor/components/template_spawn_point.h"
 #include "editor/components/test_play_level.h"
 #include "play/components/obstacle_spawner.h"
@@ -11,25 +12,32 @@
 using play::setActive;
 
 void HideObjects_Runner::start() {
-    setActive(GameCamera, false);
-    setActive(btnStop, false);
-    setActive(btnJump, false);
-    setActive(btnSave, false);
+    if (!layout.get()) {
+        setActive(GameCamera, false);
+        setActive(btnStop, false);
+        setActive(btnJump, false);
+        setActive(btnSave, false);
+    }
     setActive(ObstacleSpawner, false);
     setActive(GameContoler, false);
     setActive(playerScrp, false);
 }
 
 void HideObjects_Runner::startGame() {
-    setActive(pnlTop, false);
-    setActive(pnlBottom, false);
-    setActive(MainCamera, false);
-    setActive(GameCamera, true);
-    setActive(btnStop, true);
-    setActive(btnJump, true);
+    HideObjects* editorLayout = layout.get();
+    if (editorLayout) {
+        editorLayout->startGame();
+    } else {
+        setActive(pnlTop, false);
+        setActive(pnlBottom, false);
+        setActive(MainCamera, false);
+        setActive(GameCamera, true);
+        setActive(btnStop, true);
+        setActive(btnJump, true);
+    }
     setActive(GameContoler, true);
     setActive(playerScrp, true);
-    setActive(btnSave, true);
+    if (!editorLayout) setActive(btnSave, true);
     setActive(ObstacleSpawner, true);
 
     engine::GameObject* player = TemplateSpawnPoint::theplayerpassed.get();
@@ -44,14 +52,18 @@ void HideObjects_Runner::startGame() {
 }
 
 void HideObjects_Runner::stopGame() {
-    setActive(pnlTop, true);
-    setActive(pnlBottom, true);
-    setActive(MainCamera, true);
-    setActive(GameCamera, false);
-    setActive(btnStop, false);
-    setActive(btnJump, false);
-    setActive(btnSave, false);
-    setActive(ui_to_hide, false);
+    if (HideObjects* editorLayout = layout.get()) {
+        editorLayout->stopGame();
+    } else {
+        setActive(pnlTop, true);
+        setActive(pnlBottom, true);
+        setActive(MainCamera, true);
+        setActive(GameCamera, false);
+        setActive(btnStop, false);
+        setActive(btnJump, false);
+        setActive(btnSave, false);
+        setActive(ui_to_hide, false);
+    }
     // The run ends here: the track, the controls and the player's scripts rest until the next
     // Play, the track starts afresh then, and the time and the hit a game over left are cleared
     // (a frozen clock would stop every timed step of the editor, its saves among them).

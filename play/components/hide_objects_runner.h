@@ -16,11 +16,18 @@
 // `level` bring the level back as it was at Play. A stop without a run going on only sets the
 // layout (and the clock) again.
 //
+// One switch: with `layout` set (the editor's HideObjects, editor/components/hide_objects.h) the
+// building and test-play layouts are that component's: start, startGame and stopGame leave the
+// edit panels, the cameras and the buttons to it (its tables, its advert, its fog) and do only the
+// run (the spawner's object, the play controls, the player's scripts, the runner, the level's
+// copy). Play, Stop, the game-over Restart and the screen's start all come here.
+//
 // Frame-loop thread only. Every object is a weak handle set by the screen; a missing one is passed
 // over, and a missing runner player leaves the spawner and the camera without a target.
 #include "platform/engine.h"
 
 class TestPlayLevel;
+class HideObjects;
 
 class HideObjects_Runner : public engine::Component {
 public:
@@ -35,6 +42,7 @@ public:
     engine::Handle<engine::GameObject> virtualCam;
     engine::Handle<engine::GameObject> ui_to_hide;
     engine::Handle<TestPlayLevel> level;  // optional: what keeps the level out of the run
+    engine::Handle<HideObjects> layout;   // optional: the layouts' switch
 
     void start() override;
     void startGame();

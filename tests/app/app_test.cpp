@@ -90,7 +90,7 @@ TEST(AppBinary, HeadlessRunOfHundredSimulatedSecondsWithUnreachableBackend) {
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.output.find("Screen 'Nowhere' couldn't be loaded because it is not registered"),
               std::string::npos);
-    EXPECT_NE(unknown.output.find("plovik: the screens are: Loading, Editor, runner3, "), std::string::npos)
+    EXPECT_NE(unknown.output.find("plovik: the screens are: Loading, Editor, profile, runner3, "), std::string::npos)
         << unknown.output;
 }
 

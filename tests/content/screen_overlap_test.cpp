@@ -155,3 +155,25 @@ TEST_F(Screens, EscapeGoesBackWhereTheTopBarHasABackButton) {
     fx.engine->input().setKey(Key::Escape, false);
     EXPECT_EQ(fx.scene().name(), "runner3") << "the hub has no way back";
 }
+
+// Moves by build index: Create (on every screen with the bottom bar) opens the screen at index 1,
+// the editor; the profile's Back goes to the screen before it in build order, the editor too.
+TEST_F(Screens, CreateOpensBuildIndexOneAndTheProfilesBackGoesBackByBuildOrder) {
+    const auto tapAndSwitch = [&](const char* button, const std::string& screen) {
+        SCOPED_TRACE(button);
+        GameObject* target = fx.scene().find(button);
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(fx.engine->eventSystem().tap(*target));
+        ASSERT_TRUE(fx.runUntil([&] { return fx.scene().name() == screen; }, 10));
+        fx.frames(2);
+    };
+    ASSERT_EQ(fx.screens.byIndex(1)->name, "Editor");
+    ASSERT_TRUE(fx.engine->loadScreenNow("runner3"));
+    fx.frames(2);
+    tapAndSwitch("CreateTab", "Editor");
+    EXPECT_EQ(fx.scene().buildIndex(), 1);
+    ASSERT_TRUE(fx.engine->loadScreenNow("profile"));
+    fx.frames(2);
+    ASSERT_EQ(fx.scene().buildIndex(), 2);
+    tapAndSwitch("BackButton", "Editor");
+}

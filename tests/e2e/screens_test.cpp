@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/screen_list.h"
+#include "content/screens/profile_screen.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -25,7 +26,9 @@ TEST(Screens, EveryScreenRunsWithoutServicesAndTheListIsTheBuildOrder) {
     }
     for (const char* name : {"runner3", "GameView", "testplayer", "PlayerWorking", "profile"})
         EXPECT_NE(fx.screens.byName(name), nullptr) << name;
-    EXPECT_EQ(content::screenNames().rfind("Loading, Editor, runner3, ", 0), 0u);
+    EXPECT_EQ(content::screenNames().rfind("Loading, Editor, profile, runner3, ", 0), 0u);
+    // The profile's Back goes back by build order, to the editor.
+    EXPECT_EQ(fx.screens.byName(content::kProfileScreen)->buildIndex, 2);
 }
 
 }  // namespace

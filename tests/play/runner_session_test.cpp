@@ -207,6 +207,7 @@ TEST_F(EditorTestPlay, PlaceTheRunnerCoinsAndAnObstaclePlayCollectACoinHitTheObs
     run("tap btnRestart\n");
     EXPECT_EQ(timeScale(), 1.0f);
     EXPECT_TRUE(shown("Canvas"));
+    EXPECT_TRUE(shown("btnBottom")) << "the Restart goes through the one switch, layout and all";
     EXPECT_TRUE(shown("TemplatesPanel"));
     EXPECT_TRUE(shown("Main Camera"));
     EXPECT_FALSE(shown("GameCamera"));
@@ -337,6 +338,78 @@ TEST_F(EditorTestPlay, EveryWayOutOfARunBringsTheLevelBackAsItWasAtPlay) {
         run("tap UndoButton\n");
         EXPECT_EQ(roots("Coin").size(), 1u);
     }
+}
+
+// Test play in the editor's own layout: blue fog, the template panel's toggle away, the camera
+// views in the HUD (no input widget over another), each view placing the play camera its way
+// about the runner of the run; Clear view takes the pad away for five seconds; Stop gives the
+// level back as it was and the fog stays on.
+TEST_F(EditorTestPlay, PlayTurnsTheFogBlueTheDropDownPicksEachViewAndStopLeavesTheLevel) {
+    run(placing());
+    const std::string before = SerializerManager::SerializeScene(fx.scene());
+    EXPECT_FALSE(fx.scene().renderSettings().fog);
+    EXPECT_TRUE(shown("btnBottom"));
+    EXPECT_FALSE(shown("CameraView"));
+
+    // The run is short (a segment's obstacle ends it after some seconds): the views first.
+    run("tap btnPlay\nwait 0.2\n");
+    EXPECT_TRUE(fx.scene().renderSettings().fog);
+    EXPECT_EQ(fx.scene().renderSettings().fogColor, Vec4(0, 0, 1, 1));
+    EXPECT_FALSE(shown("btnBottom"));
+    EXPECT_TRUE(shown("CameraView"));
+    EXPECT_TRUE(shown("ViewTip")) << "the run's action shows the tip";
+    for (const InputOverlap& o : findInputOverlaps(fx.engine->eventSystem().layout())) ADD_FAILURE() << o.describe();
+    GameObject& camera = find("GameCamera");
+    auto* controller = camera.getComponent<platform::character::CameraController>();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(controller->currentMotor(), nullptr);
+    EXPECT_STREQ(controller->currentMotor()->typeName(), "FollowMotor");
+    GameObject& played = find("RunnerPlayer");  // the run's copy
+    EXPECT_EQ(controller->target.get(), &played);
+
+    struct View {
+        const char* entry;
+        const char* motor;
+        float minAhead, maxAhead;  // the camera's z less the runner's
+        float maxDistance;
+    };
+    const std::vector<View> views = {
+        {"First person", "FirstPersonMotor", 0.3f, 1.0f, 1.5f},
+        {"Keep in sight", "TargetMotor", 8.0f, 12.0f, 13.0f},
+        {"Follow", "FollowMotor", -9.0f, -6.0f, 10.0f},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.entry);
+        run(std::string("choose CameraView \"") + v.entry + "\"\nwait 0.25\n");
+        ASSERT_EQ(timeScale(), 1.0f) << "the run ended before the views were seen";
+        EXPECT_STREQ(controller->currentMotor()->typeName(), v.motor);
+        const Vec3 offset = camera.transform().position() - played.transform().position();
+        EXPECT_GE(offset.z, v.minAhead);
+        EXPECT_LE(offset.z, v.maxAhead);
+        EXPECT_LE(glm::length(offset), v.maxDistance);
+        // Whatever the view, the runner is in front of the camera.
+        if (std::string(v.motor) != "FirstPersonMotor") {
+            EXPECT_GT(glm::dot(camera.transform().forward(), glm::normalize(-offset)), 0.8f);
+        }
+        EXPECT_FALSE(shown("ViewTip")) << "a chosen view ends the tip";
+    }
+    EXPECT_EQ(fx.capture.count("check switching motor"), views.size());
+
+    // The pause is on the unscaled clock: it runs out also over a game-over card.
+    run("tap btnClearView\nwait 0.5\n");
+    EXPECT_FALSE(shown("btnJump"));
+    EXPECT_FALSE(shown("btnLeft"));
+    EXPECT_TRUE(shown("btnClearView"));
+    run("wait 4.7\n");
+    EXPECT_TRUE(shown("btnJump")) << "back five seconds after the press";
+    EXPECT_TRUE(shown("btnLeft"));
+
+    run("tap btnStop\n");
+    fx.frames(1);
+    EXPECT_EQ(SerializerManager::SerializeScene(fx.scene()), before);
+    EXPECT_TRUE(shown("btnBottom"));
+    EXPECT_TRUE(shown("Canvas"));
+    EXPECT_TRUE(fx.scene().renderSettings().fog) << "the fog lasts as long as the screen";
 }
 
 // After any number of runs every way of keeping the level works: the play HUD's Save during a
@@ -521,7 +594,8 @@ TEST_F(EditorTestPlay, TheSameSessionRunsThroughTheAppItself) {
 TEST_F(EditorTestPlay, AfterRunsTheAppStillPublishesSavesAndDeletes) {
     const std::string steps = "screen Editor\n" + placing() +
                               "type SceneName laps\n"
-                              "tap btnPlay\nwait 0.2\nkey D\nwait 2\ntap btnStop\n"
+                              // The first Play shows the advert the editor loaded as it opened.
+                              "tap btnPlay\ntap AdCloseButton\nwait 0.2\nkey D\nwait 2\ntap btnStop\n"
                               "tap btnPlay\nwait 0.5\ntap btnStop\n"
                               "tap SaveLocalButton\n"
                               "expect-log \"level saved locally: laps_CustomLevel.json\"\n"
