@@ -6,6 +6,7 @@
 #include "content/screens/modes_screen.h"
 #include "content/screens/play_screens.h"
 #include "content/screens/profile_screen.h"
+#include "content/screens/scene_packs_screen.h"
 
 namespace content {
 
@@ -28,6 +29,7 @@ const std::vector<ScreenEntry>& screenList() {
         {kRunnerScreen, buildRunnerScreen},
         {kFighterScreen, buildFighterScreen},
         {kModesScreen, buildModesScreen},
+        {kScenePacksScreen, buildScenePacksScreen},
     };
     return list;
 }

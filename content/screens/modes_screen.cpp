@@ -2,6 +2,7 @@
 
 #include "catalogue/screen_names.h"
 #include "content/screens/play_screens.h"
+#include "content/screens/scene_packs_screen.h"
 #include "content/screens/screen_kit.h"
 
 namespace content {
@@ -10,16 +11,20 @@ namespace {
 
 using engine::GameObject;
 
+// Three cards and their gaps fit between the bars of a 1024-high screen.
+constexpr float kCardHeight = 240;
+constexpr float kCardStep = kCardHeight + 20;
+
 // A card with the mode's name, what it is, and a Play button that opens its screen.
 void modeCard(GameObject& parent, const std::string& name, const std::string& title, const std::string& line,
               const std::string& screen, float y) {
     GameObject& card = kit::panel(parent, name).gameObject();
-    kit::place(card, {0.5f, 1}, {528, 260}, {0, y});
+    kit::place(card, {0.5f, 1}, {528, kCardHeight}, {0, y});
     auto& heading = kit::label(card, "Title", title, kit::kTitleSize);
     heading.fontStyle = engine::FontStyle::Bold;
     kit::place(heading.gameObject(), {0.5f, 1}, {480, 56}, {0, -24});
     kit::place(kit::label(card, "Line", line, kit::kSmallSize, kit::palette().mutedText).gameObject(), {0.5f, 1},
-               {480, 80}, {0, -84});
+               {480, 60}, {0, -84});
     auto& play = kit::screenButton(card, name + "Play", "Play", screen, kit::ButtonStyle::Accent);
     kit::place(play.gameObject(), {0.5f, 0}, {240, kit::kControlHeight}, {0, 28});
 }
@@ -35,7 +40,10 @@ void buildModesScreen(engine::Scene& s, AppServices&) {
              "Run down three lanes, change lanes and jump, collect the coins and keep clear of the blocks.",
              kRunnerScreen, top);
     modeCard(canvas, "FighterMode", "Fighter", "Walk up to your opponent in the arena and strike until one of you is down.",
-             kFighterScreen, top - 284);
+             kFighterScreen, top - kCardStep);
+    modeCard(canvas, "ScenePacksMode", "Scene packs",
+             "Download a pack of scenes from the game server and play its first scene.", kScenePacksScreen,
+             top - 2 * kCardStep);
     kit::bottomBar(canvas, "");
 }
 
