@@ -20,7 +20,7 @@ void buildScenePacksScreen(engine::Scene& s, AppServices& services) {
 
     GameObject& card = kit::panel(canvas, "PackCard").gameObject();
     kit::place(card, {0.5f, 1}, {528, 400}, {0, -kit::kBarHeight - 24});
-    auto& heading = kit::label(card, "Title", "The game server's scene pack", kit::kTitleSize);
+    auto& heading = kit::label(card, "Title", "Pack on the game server", kit::kTitleSize);
     heading.fontStyle = engine::FontStyle::Bold;
     kit::place(heading.gameObject(), {0.5f, 1}, {480, 56}, {0, -24});
     kit::place(kit::label(card, "Line", "Start downloads the pack, then its first scene opens and plays.",
