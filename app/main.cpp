@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
     services.http = &http;
     platform::cloud::CloudStore cloud(platform::cloud::CloudConfig::fromSettings(settings), loop.mainThread(), log);
     services.cloud = &cloud;
+    // Scene packs, kept between runs under the data folder.
+    engine::DownloadCache downloads(http, dataDir / engine::kDownloadCacheFolder, settings.downloadCacheLimit(), log);
+    services.downloads = &downloads;
     // ---- asset catalogue (owner: rebuild): templates by address key, answered on the frame loop ----
     platform::assets::TemplateCatalogue assets(loop);
     content::registerAssetTemplates(assets);

@@ -7,6 +7,7 @@
 #include "platform/asset_catalogue.h"
 #include "platform/cloud.h"
 #include "platform/engine.h"
+#include "platform/engine/download_cache.h"
 #include "platform/engine/http.h"
 #include "platform/share.h"
 #include "platform/toast.h"
@@ -37,6 +38,8 @@ struct AppServices {
     // The share sheet and the toasts (main owns them).
     platform::share::ShareSheet* share = nullptr;
     platform::toast::Toasts* toasts = nullptr;
+    // Packed scenes fetched from web addresses, kept under the data folder (main owns it).
+    engine::DownloadCache* downloads = nullptr;
 };
 
 }  // namespace content

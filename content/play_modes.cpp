@@ -1,6 +1,7 @@
 #include "content/play_modes.h"
 
 #include "content/screens/play_screens.h"
+#include "content/screens/scene_packs_screen.h"
 
 namespace content {
 
@@ -11,6 +12,8 @@ const std::vector<PlayMode>& playModes() {
           "Run down three lanes, change lanes and jump, collect the coins and keep clear of the blocks."}},
         {kFighterScreen, buildFighterScreen, "fighter",
          {"FighterMode", "Fighter", "Walk up to your opponent in the arena and strike until one of you is down."}},
+        {kScenePacksScreen, buildScenePacksScreen, "",
+         {"ScenePacksMode", "Scene packs", "Download a pack of scenes from the game server and play its first scene."}},
     };
     return modes;
 }

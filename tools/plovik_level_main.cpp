@@ -10,6 +10,7 @@
 #include "level/level_document_reader.h"
 #include "level/level_document_writer.h"
 #include "tools/input_file.h"
+#include "tools/pack_commands.h"
 #include "tools/level_stats.h"
 
 namespace {
@@ -25,10 +26,14 @@ constexpr std::string_view kUsageText =
     "  validate FILE   check a level document; prints a one-line summary\n"
     "  format FILE     print the canonical compact form, without a trailing newline\n"
     "  stats FILE      print the object count, distinct names and bounding box of positions\n"
+    "  pack OUT FILE... write a scene pack of these level documents to OUT, in order; each scene\n"
+    "                  is named after its file (town_CustomLevel.json and town.json give town)\n"
+    "  unpack --list FILE  check a scene pack and list its scenes and entries\n"
     "\n"
     "Options:\n"
     "  --max-bytes N   refuse documents longer than N bytes (default 16777216)\n"
     "  --max-depth N   refuse arrays and objects nested deeper than N levels (default 64)\n"
+    "  --screen NAME   pack: the play screen the scenes open in (default testplayer)\n"
     "  --help          show this help\n"
     "\n"
     "Exit status: 0 success, 1 invalid document or unreadable file, 2 usage error.\n";
@@ -63,10 +68,21 @@ int fail(const std::string& file, const std::string& message) {
 int main(int argc, char** argv) {
     LevelData::ReadLimits limits;
     std::vector<std::string> positional;
+    std::string screen = "testplayer";
+    bool list = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             return writeAll(stdout, kUsageText) ? kOk : kInvalid;
+        }
+        if (arg == "--list") {
+            list = true;
+            continue;
+        }
+        if (arg == "--screen") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') return usageError("--screen needs a value");
+            screen = argv[++i];
+            continue;
         }
         if (arg == "--max-bytes" || arg == "--max-depth") {
             if (i + 1 >= argc) return usageError(std::string(arg) + " needs a value");
@@ -81,6 +97,16 @@ int main(int argc, char** argv) {
     }
     if (positional.empty()) return usageError("no command given");
     const std::string& command = positional[0];
+    if (command == "pack") {
+        if (positional.size() < 3) return usageError("pack needs OUT and at least one FILE");
+        const std::vector<std::string> files(positional.begin() + 2, positional.end());
+        return level_tool::packCommand(positional[1], files, screen, limits);
+    }
+    if (command == "unpack") {
+        if (!list) return usageError("unpack only lists a pack: unpack --list FILE");
+        if (positional.size() != 2) return usageError("unpack --list needs exactly one FILE");
+        return level_tool::listPackCommand(positional[1]);
+    }
     if (command != "validate" && command != "format" && command != "stats") {
         return usageError("unknown command " + command);
     }

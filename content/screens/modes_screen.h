@@ -1,6 +1,6 @@
 #pragma once
-// "Modes": the play modes that need no published game (content/play_modes.h), one card each with
-// a Play button, in a column that scrolls; reached from the hub's top bar.
+// "Modes": the play modes that need no published game and the scene packs (content/play_modes.h),
+// one card each with a Play button, in a column that scrolls; reached from the hub's top bar.
 #include "content/app_services.h"
 #include "platform/engine.h"
 

@@ -47,6 +47,12 @@ bool Engine::loadScreen(int buildIndex) {
     return true;
 }
 
+AsyncOperation<bool> Engine::loadScreenAsync(std::string_view name) {
+    if (!loadScreen(name)) return completedOperation(false);
+    switchWaiters_.emplace_back();
+    return switchWaiters_.back().operation();
+}
+
 bool Engine::loadScreenNow(std::string_view name) {
     if (inFrame_ || switching_) {
         // The active screen's phases are on the stack: replacing it now would free the objects
@@ -193,6 +199,9 @@ void Engine::step() {
         const auto* e = pending_;
         pending_ = nullptr;
         switchTo(*e);
+        auto waiters = std::move(switchWaiters_);
+        switchWaiters_.clear();
+        for (auto& w : waiters) w.complete(true);
     }
 }
 

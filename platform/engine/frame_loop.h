@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/async.h"
 #include "platform/engine/frame_waiter.h"
@@ -89,6 +90,12 @@ public:
     // index is logged and changes nothing; returns false then.
     bool loadScreen(std::string_view name);
     bool loadScreen(int buildIndex);
+    // As loadScreen(name), with the signal that the switch is done: the operation completes (true)
+    // on the frame loop right after the frame's pending switch has built and woken the new screen,
+    // or at once (false) for an unknown name. A later loadScreen in the same frame wins; the
+    // operation then completes with that switch. Operations pending when the engine ends never
+    // complete.
+    AsyncOperation<bool> loadScreenAsync(std::string_view name);
     // Replaces the active screen now. Only between frames: before the first step, between steps,
     // or in the after-frame hook (start-up, automation, tests). Called during a frame (from a hook,
     // a task, a completion, a screen's builder) it is a programmer error: it asserts in debug
@@ -156,6 +163,7 @@ private:
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<EventSystem> events_;
     const ScreenRegistry::Entry* pending_ = nullptr;
+    std::vector<AsyncPromise<bool>> switchWaiters_;  // loadScreenAsync's, until the next switch
     bool quitRequested_ = false;
     int sleepTimeout_ = kSleepSystemSetting;
     // Screens may be replaced now only when neither is set.

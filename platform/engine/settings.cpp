@@ -1,5 +1,6 @@
 #include "platform/engine/settings.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/engine/settings_defaults.h"
@@ -29,6 +30,7 @@ Settings Settings::buildDefaults() {
     s.oauthClientSecret = PLOVIK_DEFAULT_OAUTH_CLIENT_SECRET;
     s.signInProvider = PLOVIK_DEFAULT_SIGN_IN_PROVIDER;
     s.ads = PLOVIK_DEFAULT_ADS;
+    s.downloadCacheBytes = PLOVIK_DEFAULT_DOWNLOAD_CACHE_BYTES;
     return s;
 }
 
@@ -48,7 +50,16 @@ Settings Settings::fromEnvironment() {
     overrideFrom("PLOVIK_OAUTH_CLIENT_SECRET", s.oauthClientSecret);
     overrideFrom("PLOVIK_SIGN_IN_PROVIDER", s.signInProvider);
     overrideFrom("PLOVIK_ADS", s.ads);
+    overrideFrom("PLOVIK_DOWNLOAD_CACHE_BYTES", s.downloadCacheBytes);
     return s;
+}
+
+std::uint64_t Settings::downloadCacheLimit() const {
+    std::uint64_t value = 0;
+    const char* end = downloadCacheBytes.data() + downloadCacheBytes.size();
+    const auto [at, ec] = std::from_chars(downloadCacheBytes.data(), end, value);
+    if (ec != std::errc{} || at != end || value == 0) return kDefaultDownloadCacheBytes;
+    return value;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 // deployments can point elsewhere without a rebuild. There is no settings file.
 //
 // None of these is a secret; still, nothing here is ever logged in full by the app.
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -29,6 +30,10 @@ struct Settings {
     // steps), or empty: scripted when the app runs a script, else browser.
     std::string signInProvider;
     std::string ads;              // PLOVIK_ADS: "off" turns adverts off; anything else keeps them on
+    // PLOVIK_DOWNLOAD_CACHE_BYTES: the download cache's bound in bytes (platform/engine/
+    // download_cache.h), a decimal number; anything else means kDefaultDownloadCacheBytes.
+    std::string downloadCacheBytes;
+    static constexpr std::uint64_t kDefaultDownloadCacheBytes = 64ull * 1024 * 1024;
 
     // The build defaults only.
     static Settings buildDefaults();
@@ -44,6 +49,7 @@ struct Settings {
         return oauthDiscoveryUrl.empty() ? backendHost + "/.well-known/openid-configuration" : oauthDiscoveryUrl;
     }
     bool adsEnabled() const { return ads != "off"; }
+    std::uint64_t downloadCacheLimit() const;
 };
 
 }  // namespace engine

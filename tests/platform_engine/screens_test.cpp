@@ -188,3 +188,44 @@ TEST(Screens, UnknownNameOrIndexIsLoggedAndChangesNothing) {
     EXPECT_TRUE(fx.capture.contains(LogLevel::Error,
                                     "Screen 'nowhere' couldn't be loaded because it is not registered"));
 }
+
+namespace {
+
+class CountsAwake : public Component {
+public:
+    void awake() override { ++awoken; }
+    static inline int awoken = 0;
+};
+
+TEST(ScreenSwitchSignal, CompletesOnceTheNewScreenIsBuiltAndAwake) {
+    EngineFixture f;
+    f.screens.add("first", [](Scene& s) { s.createObject("one"); });
+    f.screens.add("second", [](Scene& s) { s.createObject("two").addComponent<CountsAwake>(); });
+    f.start("first");
+    CountsAwake::awoken = 0;
+
+    AsyncOperation<bool> done = f.engine->loadScreenAsync("second");
+    ASSERT_TRUE(done.valid());
+    EXPECT_FALSE(done.isDone());  // the switch waits for the end of the frame
+    int awakeWhenDone = -1;
+    done.then([&](const bool&) { awakeWhenDone = CountsAwake::awoken; });
+    f.engine->step();
+    ASSERT_TRUE(done.isDone());
+    EXPECT_TRUE(done.result());
+    EXPECT_EQ(awakeWhenDone, 1);
+    EXPECT_NE(f.scene().find("two"), nullptr);
+}
+
+TEST(ScreenSwitchSignal, AnUnknownScreenCompletesAtOnceWithFalseAndStays) {
+    EngineFixture f;
+    f.screens.add("first", [](Scene& s) { s.createObject("one"); });
+    f.start("first");
+    AsyncOperation<bool> done = f.engine->loadScreenAsync("nowhere");
+    ASSERT_TRUE(done.isDone());
+    EXPECT_FALSE(done.result());
+    f.engine->step();
+    EXPECT_NE(f.scene().find("one"), nullptr);
+    EXPECT_TRUE(f.capture.contains("Screen 'nowhere' couldn't be loaded because it is not registered"));
+}
+
+}  // namespace

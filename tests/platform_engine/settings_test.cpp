@@ -19,3 +19,18 @@ TEST(Settings, EnvironmentOverridesBuildDefaultsAndHostsFallBack) {
     EXPECT_EQ(s.effectiveCloudHost(), "http://127.0.0.1:9");
     EXPECT_EQ(s.effectiveLevelFileHost(), "http://127.0.0.1:9");
 }
+
+TEST(Settings, DownloadCacheBoundComesFromItsVariableAndFallsBackWhenUnreadable) {
+    EXPECT_EQ(engine::Settings::buildDefaults().downloadCacheLimit(), 64ull * 1024 * 1024);
+    struct Case {
+        const char* value;
+        std::uint64_t limit;
+    };
+    for (const Case& c : {Case{"1000", 1000}, Case{"0", engine::Settings::kDefaultDownloadCacheBytes},
+                          Case{"12kb", engine::Settings::kDefaultDownloadCacheBytes},
+                          Case{"", engine::Settings::kDefaultDownloadCacheBytes}}) {
+        ::setenv("PLOVIK_DOWNLOAD_CACHE_BYTES", c.value, 1);
+        EXPECT_EQ(engine::Settings::fromEnvironment().downloadCacheLimit(), c.limit) << c.value;
+    }
+    ::unsetenv("PLOVIK_DOWNLOAD_CACHE_BYTES");
+}

@@ -211,3 +211,43 @@ TEST_F(PlovikLevelTest, HelpDescribesTheCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlovikLevelTest, PackBuildsAPackThatUnpackListShowsInOrder) {
+    const std::string town = writeFile("town_CustomLevel.json", R"({"LevelName":"x","ObjectsInScene":{"objects":[]}})");
+    const std::string farm = writeFile("farm.json", R"({"LevelName":"x","ObjectsInScene":{"objects":[]}})");
+    const std::string out = (dir_ / "two.pack").string();
+    const ToolRun packed = run({"pack", "--screen", "testplayer", out, town, farm});
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    EXPECT_NE(packed.out.find("2 scenes"), std::string::npos) << packed.out;
+
+    const ToolRun listed = run({"unpack", "--list", out});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("format 1\nscene 1: town in testplayer from levels/town_CustomLevel.json\n"
+                              "scene 2: farm in testplayer from levels/farm_CustomLevel.json\n"),
+              std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("entry levels/farm_CustomLevel.json 49 bytes sha256 "), std::string::npos) << listed.out;
+}
+
+TEST_F(PlovikLevelTest, PackRefusesADocumentThatDoesNotReadAndUnpackRefusesACutPack) {
+    const std::string bad = writeFile("bad.json", R"({"ObjectsInScene":{"objects":[)");
+    const std::string out = (dir_ / "bad.pack").string();
+    const ToolRun packed = run({"pack", out, bad});
+    EXPECT_EQ(packed.exitCode, 1);
+    EXPECT_FALSE(fs::exists(out));
+
+    const std::string good = writeFile("good.json", R"({"LevelName":"x","ObjectsInScene":{"objects":[]}})");
+    ASSERT_EQ(run({"pack", out, good}).exitCode, 0);
+    const std::string whole = readFile(out);
+    const std::string cut = writeFile("cut.pack", whole.substr(0, whole.size() - 5));
+    const ToolRun listed = run({"unpack", "--list", cut});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_NE(listed.err.find("scene pack refused: it is cut short"), std::string::npos) << listed.err;
+    EXPECT_EQ(run({"unpack", out}).exitCode, 2);
+    // The level commands still work beside the pack commands.
+    EXPECT_EQ(run({"validate", good}).exitCode, 0);
+}
+
+}  // namespace
