@@ -19,7 +19,7 @@ void buildScenePacksScreen(engine::Scene& s, AppServices& services) {
     kit::topBar(canvas, "Scene packs", kModesScreen);
 
     GameObject& card = kit::panel(canvas, "PackCard").gameObject();
-    kit::place(card, {0.5f, 1}, {528, 400}, {0, -kit::kBarHeight - 24});
+    kit::place(card, {0.5f, 1}, {528, 460}, {0, -kit::kBarHeight - 24});
     auto& heading = kit::label(card, "Title", "Pack on the game server", kit::kTitleSize);
     heading.fontStyle = engine::FontStyle::Bold;
     kit::place(heading.gameObject(), {0.5f, 1}, {480, 56}, {0, -24});
@@ -31,6 +31,8 @@ void buildScenePacksScreen(engine::Scene& s, AppServices& services) {
     kit::place(bar.gameObject(), {0.5f, 1}, {400, 44}, {0, -170});
     auto& percent = kit::label(card, "DownloadProgressTxt", "0%", kit::kBodySize);
     kit::place(percent.gameObject(), {0.5f, 1}, {200, 40}, {0, -224});
+    auto& failure = kit::label(card, "ScenePackFailure", "", kit::kSmallSize, engine::ui::theme().danger);
+    kit::place(failure.gameObject(), {0.5f, 1}, {480, 64}, {0, -268});
     auto& start = kit::button(card, "ScenePackStart", "Start", kit::ButtonStyle::Accent);
     kit::place(start.gameObject(), {0.5f, 0}, {240, kit::kControlHeight}, {0, 28});
 
@@ -41,6 +43,7 @@ void buildScenePacksScreen(engine::Scene& s, AppServices& services) {
     loader.Canvasu = canvas;
     loader.downloadProgressSlider = bar;
     loader.downloadProgressTxt = percent;
+    loader.failureTxt = failure;
     start.onClick.addListener([to = engine::Handle<remotesceneload>(&loader)] {
         if (remotesceneload* l = to.get()) l->startWithProgress();
     });

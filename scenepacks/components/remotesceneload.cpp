@@ -43,15 +43,18 @@ engine::Task remotesceneload::DownloadFiles() {
 
 engine::Task remotesceneload::kStart() {
     if (downloaded == 1) co_return;
+    tellFailure("");
     www = cache_ ? cache_->fetch(url, 0)
                  : engine::completedOperation(engine::CachedDownload{false, false, "no download cache", {}, 0});
     const engine::CachedDownload fetched = co_await www;
     if (!fetched.ok) {
         log().error(std::string(kDownloadErrorPrefix) + fetched.error);
+        tellFailure("The pack could not be downloaded (" + fetched.error + ").");
         co_return;
     }
     if (auto taken = takePack(fetched); !taken) {
         log().error(taken.error().message);
+        tellFailure("The pack was refused: " + taken.error().message + ".");
         co_return;
     }
     if (!cache_->ready()) co_return;
@@ -59,6 +62,7 @@ engine::Task remotesceneload::kStart() {
     log().info(first.document);
     if (auto opened = openScene(first); !opened) {
         log().error(opened.error().message);
+        tellFailure("The pack's first scene could not be opened: " + opened.error().message + ".");
         co_return;
     }
     downloaded = 1;
@@ -125,4 +129,8 @@ engine::Task remotesceneload::LoadSceneAsync(std::string screen) {
 void remotesceneload::startWithProgress() {
     startTask(kStart());
     if (www.valid() && !www.isDone()) startTask(ShowDownloadProgress(www));
+}
+
+void remotesceneload::tellFailure(const std::string& text) {
+    if (engine::Text* t = failureTxt.get()) t->text = text;
 }

@@ -9,7 +9,8 @@
 // anything is written, and the only file written from a pack is the first scene's level document,
 // "DownloadedLevels/" + name + "_CustomLevel.json" through the data folder's safe paths. A
 // refused pack is removed from the cache and logged; a failed download is logged as
-// "WWW download had an error:" + the error text. Either way nothing opens and `downloaded` stays 0.
+// "WWW download had an error:" + the error text. Either way nothing opens and `downloaded` stays 0,
+// and `failureTxt` (when the screen gives one) says so in the product's words, until the next try.
 //
 // Frame-loop thread only. The cache is borrowed (main owns it) and must outlive the component's
 // tasks; without one kStart fails as a download that could not start. Widgets are weak handles set
@@ -38,6 +39,7 @@ public:
     engine::Handle<engine::GameObject> Canvasu;
     engine::Handle<engine::Slider> downloadProgressSlider;
     engine::Handle<engine::Text> downloadProgressTxt;
+    engine::Handle<engine::Text> failureTxt;
     std::int32_t downloaded = 0;
     std::shared_ptr<const scenepacks::ScenePack> bundle;
     float progress = 0;
@@ -61,6 +63,7 @@ public:
 private:
     // Reads the fetched pack into `bundle`; the refusal, else nothing.
     base::Result<void> takePack(const engine::CachedDownload& fetched);
+    void tellFailure(const std::string& text);
     // Writes the scene's level document where its screen reads it and opens the screen.
     base::Result<void> openScene(const scenepacks::PackScene& scene);
 

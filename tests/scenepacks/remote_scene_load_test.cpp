@@ -183,6 +183,26 @@ TEST_F(RemoteSceneLoad, AFailedDownloadEndsKStartWithTheErrorAndOpensNothing) {
     EXPECT_TRUE(filesUnder(f.dataDir / "DownloadCache").empty());
 }
 
+// On the Scene packs screen a failure shows under the bar, not only in the log; the next Start
+// clears it and goes on.
+TEST_F(RemoteSceneLoad, OnTheScreenAFailedStartSaysWhyAndTheNextStartClearsIt) {
+    f.engine->loadScreenNow(content::kScenePacksScreen);
+    const auto failure = [&] { return f.scene().find("ScenePackFailure")->getComponent<engine::Text>()->text; };
+    const auto press = [&] { f.scene().find("ScenePackStart")->getComponent<engine::Button>()->onClick.invoke(); };
+    EXPECT_EQ(failure(), "");
+    press();  // nothing uploaded: 404
+    ASSERT_TRUE(f.runUntil([&] { return !failure().empty(); }));
+    EXPECT_EQ(failure(), "The pack could not be downloaded (HTTP/1.1 404 Not Found).");
+    upload(oneScene("town", "/tmp/escape.json", "testplayer", kTown));
+    press();
+    ASSERT_TRUE(f.runUntil([&] { return failure().starts_with("The pack was refused: scene pack refused: entry path"); }))
+        << failure();
+    upload(*scenepacks::writePack({{"town", "testplayer", kTown}}));
+    press();
+    EXPECT_EQ(failure(), "");
+    ASSERT_TRUE(f.runUntil([&] { return onScreen(catalogue::kPlayScreen); }));
+}
+
 struct Hostile {
     const char* what;
     std::string bytes;
