@@ -18,10 +18,12 @@ using engine::Handle;
 using engine::Vec3;
 using engine::Vec4;
 
-// The player's spot, and the camera behind and above it looking down the track.
+// The player's spot, and the camera behind and above it looking down the track: the player stands
+// in the lower third of the screen, under the middle where the messages are drawn, even at the
+// top of a jump.
 const Vec3 kPlayerSpot{0, 0.05f, 0};
-const Vec3 kCameraAt{0, 3.4f, -6.5f};
-const Vec3 kCameraTurn{15, 0, 0};
+const Vec3 kCameraAt{0, 5, -6.5f};
+const Vec3 kCameraTurn{16, 0, 0};
 // Where the chain begins: behind the camera, so the track runs from under it.
 const Vec3 kChainStart{0, 0, -10};
 
