@@ -5,7 +5,7 @@
 // RenderSettings::multisampling is on), then the widgets of
 // every canvas as the engine's layout places them (rounded, bordered, tinted, filled images and
 // sprites; DejaVu Sans labels aligned, wrapped and cut inside their rectangles; fields with their
-// caret), then the onGui labels (white, 14 px, from their top left). Snapshots of one hierarchy
+// caret), then the onGui labels (in their colour, white unless given, 14 px, from their top left). Snapshots of one hierarchy
 // (Renderer::renderSnapshot) are drawn by the same 3D view code into a target of their own.
 // Headless it draws on EGL surfaceless (Mesa llvmpipe on a machine without a GPU); windowed it
 // draws into an SDL2 window. Both draw into an offscreen framebuffer of the same size with the

@@ -1,5 +1,7 @@
 #include "content/templates/asset_templates.h"
 
+#include "content/templates/platform_tile.h"
+
 #include "play/components/rotate_coins.h"
 #include "play/lane_step.h"
 #include "platform/character.h"
@@ -288,6 +290,7 @@ void registerAssetTemplates(platform::assets::TemplateCatalogue& catalogue) {
     catalogue.add("FighterOpponent", fighterOpponent("FighterOpponent"));
     for (size_t i = 0; i < trackSegmentKeys().size(); ++i)
         catalogue.add(trackSegmentKeys()[i], trackSegment(trackSegmentKeys()[i], static_cast<int>(i)));
+    catalogue.add("PlatformTile", platformTile("PlatformTile"));
     // One key, two templates, each named differently from the key.
     catalogue.add("Garden", tree("GardenTree"));
     catalogue.add("Garden", fence("GardenFence"));

@@ -10,6 +10,8 @@
 //   TrackCoins, TrackBlockMiddle, TrackBlocksSides - the lane runner's track segments (20 long,
 //   centred on their origin, three lanes 1 apart with coins and lane-wide blocks), which its
 //   spawner places one after another; not in the editor's panel;
+//   PlatformTile - the endless runner's tile (content/templates/platform_tile.h); not in the
+//   editor's panel;
 //   Cube, Sphere, Capsule, Cylinder, Plane - the primitives the spawner makes, so that a saved
 //   primitive comes back.
 // Every template's root has scale 1 and a collider covering the whole (a rebuild replaces the

@@ -121,7 +121,7 @@ uint64_t frameSignature(const Scene& scene, const Gui& gui, const Overlay& overl
       << rs.skyGroundColor << rs.multisampling;
     for (const GameObject* root : scene.rootObjects()) hashObject(h, *root, 0, unscaledNow);
     h << gui.labels().size();
-    for (const Gui::Label& l : gui.labels()) h << l.rect << l.text;
+    for (const Gui::Label& l : gui.labels()) h << l.rect << l.text << l.colour;
     h << overlay.items().size();
     for (const OverlayItem& o : overlay.items()) h << o.mesh.get() << o.worldFromLocal << o.colour;
     return h.value();

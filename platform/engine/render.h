@@ -17,11 +17,15 @@ class GameObject;
 // Immediate labels drawn this frame by onGui hooks; cleared before each render.
 class Gui {
 public:
+    static constexpr Vec4 kDefaultColour{1, 1, 1, 1};
     struct Label {
         Vec4 rect;  // x, y, width, height in screen pixels, origin top left
         std::string text;
+        Vec4 colour = kDefaultColour;  // straight (not premultiplied) RGBA of the glyphs
     };
-    void label(Vec4 rect, std::string text) { labels_.push_back({rect, std::move(text)}); }
+    void label(Vec4 rect, std::string text, Vec4 colour = kDefaultColour) {
+        labels_.push_back({rect, std::move(text), colour});
+    }
     const std::vector<Label>& labels() const { return labels_; }
     void clear() { labels_.clear(); }
 

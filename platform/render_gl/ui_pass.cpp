@@ -22,7 +22,6 @@ using engine::Vec4;
 
 namespace {
 
-const Vec4 kLabelColour{1, 1, 1, 1};
 constexpr int kLabelSize = 14;
 constexpr size_t kMaxAtlases = 16;
 constexpr float kPi = 3.14159265358979f;
@@ -478,7 +477,7 @@ struct UiPass::State {
             UiRect r;
             r.min = Vec2(label.rect.x, static_cast<float>(height) - label.rect.y - label.rect.w);
             r.max = r.min + Vec2(label.rect.z, label.rect.w);
-            drawText(label.text, kLabelSize, engine::FontStyle::Normal, kLabelColour, r, screen, style, false);
+            drawText(label.text, kLabelSize, engine::FontStyle::Normal, label.colour, r, screen, style, false);
         }
     }
 };

@@ -72,6 +72,9 @@ TEST(FrameSignature, LabelsOverlayAndAFocusedCaretCount) {
     gui.label(Vec4(0, 0, 10, 10), "fps");
     const uint64_t labelled = frameSignature(s, gui, overlay, Vec2(576, 1024), 0);
     EXPECT_NE(bare, labelled);
+    Gui red;
+    red.label(Vec4(0, 0, 10, 10), "fps", Vec4(1, 0, 0, 1));
+    EXPECT_NE(labelled, frameSignature(s, red, overlay, Vec2(576, 1024), 0)) << "the label's colour";
     overlay.add(std::make_shared<Mesh>(), Mat4(1.0f), Vec4(1));
     EXPECT_NE(labelled, frameSignature(s, gui, overlay, Vec2(576, 1024), 0));
     EXPECT_NE(bare, frameSignature(s, Gui{}, Overlay{}, Vec2(100, 100), 0)) << "the screen size";

@@ -174,6 +174,30 @@ TEST(HeadlessRender, GuiLabelsDrawFromTheTopLeft) {
     EXPECT_EQ(bottom, 0);
 }
 
+// A label's glyphs take its colour (white when none is given), each label in its own box.
+TEST(HeadlessRender, GuiLabelsDrawInTheirColour) {
+    RenderFixture fx;
+    START_OR_SKIP(fx, [](Scene& s) { addCamera(s); });
+    Gui gui;
+    gui.label(Vec4(0, 0, 64, 20), "WWWW");
+    gui.label(Vec4(0, 30, 64, 20), "WWWW", Vec4(1, 0, 0, 1));
+    gui.label(Vec4(0, 60, 64, 20), "WWWW", Vec4(0, 1, 0, 1));
+    fx.engine->renderer().render(fx.scene(), gui);
+    const Image img = fx.engine->renderer().readScreen();
+    const Vec4 colours[] = {Vec4(1, 1, 1, 1), Vec4(1, 0, 0, 1), Vec4(0, 1, 0, 1)};
+    for (int band = 0; band < 3; ++band) {
+        int counts[3] = {0, 0, 0};  // pixels of each colour, glyph cores (edges blend with the sky)
+        for (int y = band * 30; y < band * 30 + 20; ++y)
+            for (int x = 0; x < kW; ++x)
+                for (int c = 0; c < 3; ++c)
+                    if (near(img.pixel(x, y), colours[c], 0.05f)) ++counts[c];
+        for (int c = 0; c < 3; ++c) {
+            if (c == band) EXPECT_GT(counts[c], 10) << "band " << band;
+            else EXPECT_EQ(counts[c], 0) << "band " << band << " colour " << c;
+        }
+    }
+}
+
 TEST(HeadlessRender, RenderingTwiceGivesIdenticalPixels) {
     RenderFixture fx;
     START_OR_SKIP(fx, [](Scene& s) {
