@@ -35,6 +35,7 @@ TEST(ScenePackScript, APackInTheEmbeddedBackendDownloadsAndItsFirstSceneOpens) {
         ASSERT_EQ(stored.status, 200) << stored.body;
     }
     const std::string steps =
+        "scroll ModesList -20\n"
         "tap ScenePacksModePlay\n"
         "wait 0.2\n"
         "tap ScenePackStart\n"
