@@ -93,10 +93,7 @@ void addRunnerTestPlay(engine::Scene& s, AppServices& services, const EditorRunn
     // The run; its layout is the one above.
     auto& runner = gameStart.addComponent<HideObjects_Runner>();
     runner.layout = Handle<HideObjects>(&layout);
-    runner.ObstacleSpawner = Handle<GameObject>(stage.spawnerObject);
-    runner.GameContoler = Handle<GameObject>(stage.controls);
-    runner.playerScrp = Handle<GameObject>(stage.playerScripts);
-    runner.virtualCam = Handle<GameObject>(stage.virtualCam);
+    runner.rig = stage.rig(&editor.mainCamera);
     runner.level = Handle<TestPlayLevel>(&gameStart.addComponent<TestPlayLevel>());
     // The screen opens in the building layout, whatever a run left.
     s.createObject("ReadWriteEnable").addComponent<ReadWriteEnable>();

@@ -72,12 +72,7 @@ RunnerPlayerWiring& wiring(Scene& s, AppServices& services, const RunnerStage& s
     auto& w = s.createObject("RunnerWiring").addComponent<RunnerPlayerWiring>();
     // A level without a runner gets this one when its run starts.
     if (services.templates) w.runnerTemplate = Handle<GameObject>(services.templates->prototype("RunnerPlayer"));
-    w.MainCamera = Handle<GameObject>(&mainCamera);
-    w.GameCamera = Handle<GameObject>(stage.gameCamera);
-    w.ObstacleSpawner = Handle<GameObject>(stage.spawnerObject);
-    w.GameContoler = Handle<GameObject>(stage.controls);
-    w.virtualCam = Handle<GameObject>(stage.virtualCam);
-    w.playerScrp = Handle<GameObject>(stage.playerScripts);
+    w.rig = stage.rig(&mainCamera);
     return w;
 }
 
@@ -235,13 +230,8 @@ void buildRunnerScreen(Scene& s, AppServices& services) {
 
     auto& loader = s.createObject("LoadScNew").addComponent<LoadScNew>();
     loader.assets = services.assets;
-    loader.MainCamera = Handle<GameObject>(&cam);
-    loader.GameCamera = Handle<GameObject>(stage.gameCamera);
-    loader.ObstacleSpawner = Handle<GameObject>(stage.spawnerObject);
-    loader.GameContoler = Handle<GameObject>(stage.controls);
-    loader.virtualCam = Handle<GameObject>(stage.virtualCam);
+    loader.rig = stage.rig(&cam);
     loader.PlaneRunnerActivate = Handle<GameObject>(stage.startGround);
-    loader.playerScrp = Handle<GameObject>(stage.playerScripts);
 
     idleLayout(s, "Lane runner", kModesScreen, "btnRun", "Run", [h = Handle<LoadScNew>(&loader)] {
         if (auto* x = h.get()) x->runGame();

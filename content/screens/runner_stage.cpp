@@ -245,3 +245,18 @@ engine::Button& hudButton(engine::GameObject& row, const std::string& name, cons
 }
 
 }  // namespace content
+
+namespace content {
+
+play::RunnerRig RunnerStage::rig(engine::GameObject* mainCamera) const {
+    play::RunnerRig r;
+    r.MainCamera = engine::Handle<engine::GameObject>(mainCamera);
+    r.GameCamera = engine::Handle<engine::GameObject>(gameCamera);
+    r.ObstacleSpawner = engine::Handle<engine::GameObject>(spawnerObject);
+    r.GameContoler = engine::Handle<engine::GameObject>(controls);
+    r.playerScrp = engine::Handle<engine::GameObject>(playerScripts);
+    r.virtualCam = engine::Handle<engine::GameObject>(virtualCam);
+    return r;
+}
+
+}  // namespace content

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "content/app_services.h"
+#include "play/components/runner_rig.h"
 #include "platform/engine.h"
 
 class ObstacleSpawner;
@@ -66,6 +67,9 @@ struct RunnerStage {
     engine::GameObject* jumpButton = nullptr;     // "btnJump"
     engine::GameObject* restartPanel = nullptr;
     GameController* controller = nullptr;
+
+    // The rig a runner component drives: the stage's pieces with the screen's edit camera.
+    play::RunnerRig rig(engine::GameObject* mainCamera) const;
 };
 
 inline constexpr float kHudButtonWidth = 104;

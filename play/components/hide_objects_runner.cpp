@@ -13,14 +13,14 @@ using play::setActive;
 
 void HideObjects_Runner::start() {
     if (!layout.get()) {
-        setActive(GameCamera, false);
+        setActive(rig.GameCamera, false);
         setActive(btnStop, false);
         setActive(btnJump, false);
         setActive(btnSave, false);
     }
-    setActive(ObstacleSpawner, false);
-    setActive(GameContoler, false);
-    setActive(playerScrp, false);
+    setActive(rig.ObstacleSpawner, false);
+    setActive(rig.GameContoler, false);
+    setActive(rig.playerScrp, false);
 }
 
 void HideObjects_Runner::startGame() {
@@ -30,22 +30,22 @@ void HideObjects_Runner::startGame() {
     } else {
         setActive(pnlTop, false);
         setActive(pnlBottom, false);
-        setActive(MainCamera, false);
-        setActive(GameCamera, true);
+        setActive(rig.MainCamera, false);
+        setActive(rig.GameCamera, true);
         setActive(btnStop, true);
         setActive(btnJump, true);
+        setActive(btnSave, true);
     }
-    setActive(GameContoler, true);
-    setActive(playerScrp, true);
-    if (!editorLayout) setActive(btnSave, true);
-    setActive(ObstacleSpawner, true);
+    // The controls before the player's scripts and the track, as the run has always woken them.
+    setActive(rig.GameContoler, true);
+    setActive(rig.playerScrp, true);
+    setActive(rig.ObstacleSpawner, true);
 
     engine::GameObject* player = TemplateSpawnPoint::theplayerpassed.get();
     if (TestPlayLevel* l = level.get()) player = l->begin(player);
-    (void)followRunner(player, ObstacleSpawner, virtualCam);
+    (void)rig.follow(player);
     log().info("kajamaa" + (player ? player->name() : std::string()));
-    engine::GameObject* s = ObstacleSpawner.get();
-    const auto* keeper = s ? s->getComponent<RunnerPlayerMovement>() : nullptr;
+    const auto* keeper = rig.scoreKeeper();
     const engine::Text* coins = keeper ? keeper->Coins.get() : nullptr;
     log().info("kacoin" + (coins ? coins->text : std::string()));
     for (const engine::GameObject* root : scene().rootObjects()) log().info("Nameu: " + root->name());
@@ -57,8 +57,8 @@ void HideObjects_Runner::stopGame() {
     } else {
         setActive(pnlTop, true);
         setActive(pnlBottom, true);
-        setActive(MainCamera, true);
-        setActive(GameCamera, false);
+        setActive(rig.MainCamera, true);
+        setActive(rig.GameCamera, false);
         setActive(btnStop, false);
         setActive(btnJump, false);
         setActive(btnSave, false);
@@ -67,12 +67,7 @@ void HideObjects_Runner::stopGame() {
     // The run ends here: the track, the controls and the player's scripts rest until the next
     // Play, the track starts afresh then, and the time and the hit a game over left are cleared
     // (a frozen clock would stop every timed step of the editor, its saves among them).
-    setActive(GameContoler, false);
-    setActive(playerScrp, false);
-    setActive(ObstacleSpawner, false);
-    engine::GameObject* s = ObstacleSpawner.get();
-    if (auto* spawner = s ? s->getComponent<::ObstacleSpawner>() : nullptr) spawner->resetTrack();
-    (void)followRunner(nullptr, ObstacleSpawner, virtualCam);
+    rig.stopRun();
     engine().time().setTimeScale(1);
     if (auto* globals = platform::character::GlobalVariables::of(scene()); globals && globals->has("HitObstacl"))
         globals->set("HitObstacl", int64_t{0});

@@ -24,6 +24,7 @@
 //
 // Frame-loop thread only. Every object is a weak handle set by the screen; a missing one is passed
 // over, and a missing runner player leaves the spawner and the camera without a target.
+#include "play/components/runner_rig.h"
 #include "platform/engine.h"
 
 class TestPlayLevel;
@@ -34,13 +35,9 @@ public:
     const char* typeName() const override { return "HideObjects_Runner"; }
 
     engine::Handle<engine::GameObject> pnlBottom, pnlTop;
-    engine::Handle<engine::GameObject> MainCamera, GameCamera;
     engine::Handle<engine::GameObject> btnStop, btnJump, btnSave;
-    engine::Handle<engine::GameObject> ObstacleSpawner;
-    engine::Handle<engine::GameObject> GameContoler;
-    engine::Handle<engine::GameObject> playerScrp;
-    engine::Handle<engine::GameObject> virtualCam;
     engine::Handle<engine::GameObject> ui_to_hide;
+    play::RunnerRig rig;  // the cameras, the track, the controls, the player's scripts
     engine::Handle<TestPlayLevel> level;  // optional: what keeps the level out of the run
     engine::Handle<HideObjects> layout;   // optional: the layouts' switch
 

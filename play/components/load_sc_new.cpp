@@ -11,7 +11,7 @@ using play::setActive;
 
 void LoadScNew::start() {
     spawnLevel2(kLevel);
-    setActive(playerScrp, false);
+    setActive(rig.playerScrp, false);
     setActive(PlaneRunnerActivate, true);
 }
 
@@ -26,21 +26,17 @@ void LoadScNew::update() {
     runplayer = engine::Handle<engine::GameObject>(player);
     if (!player) return;
     log().info("found" + player->name());
-    if (followRunner(player, ObstacleSpawner, virtualCam)) log().info("kajamaa" + player->name());
-    setActive(playerScrp, true);
+    if (rig.follow(player)) log().info("kajamaa" + player->name());
+    setActive(rig.playerScrp, true);
     if (engine::GameObject* plane = scene().find("PlaneRunner")) plane->setActive(false);
 }
 
 void LoadScNew::runGame() {
-    setActive(GameCamera, true);
-    setActive(MainCamera, false);
-    setActive(GameContoler, true);
-    setActive(ObstacleSpawner, true);
-    engine::GameObject* s = ObstacleSpawner.get();
-    const auto* spawner = s ? s->getComponent<::ObstacleSpawner>() : nullptr;
+    rig.startRun();
+    const auto* spawner = rig.spawner();
     const engine::GameObject* player = spawner ? spawner->player.get() : nullptr;
     log().info("kajamaa" + (player ? player->name() : std::string()));
-    const auto* keeper = s ? s->getComponent<RunnerPlayerMovement>() : nullptr;
+    const auto* keeper = rig.scoreKeeper();
     const engine::Text* coins = keeper ? keeper->Coins.get() : nullptr;
     log().info("kacoin" + (coins ? coins->text : std::string()));
 }

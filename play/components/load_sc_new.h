@@ -6,20 +6,20 @@
 // PlaneRunnerActivate on.
 //
 // Every frame it looks up the object named "RunnerPlayer" (kept in runplayer). While there is one,
-// "found" + its name is logged, it becomes the player of the segment spawner on ObstacleSpawner
-// ("kajamaa" + its name), the virtual camera on virtualCam follows it and playerScrp is switched
-// on; then the object named "PlaneRunner", if one is there, is switched off. Without a runner
+// "found" + its name is logged, the rig follows it (the segment spawner's player, "kajamaa" + its
+// name, and the virtual camera's target) and the player's scripts are switched on; then the object named "PlaneRunner", if one is there, is switched off. Without a runner
 // player the frame's wiring ends at once. Rebuilt objects arrive frames after the start, so the
 // wiring takes hold in the first frame in which the player exists.
 //
-// runGame (the start button) switches to the play camera and switches the play controls
-// (GameContoler) and the spawner's object on, which starts the track and the score keeper; it logs
+// runGame (the start button) starts the rig's run (the play camera, the play controls and the
+// track, which starts the score keeper); it logs
 // "kajamaa" + the spawner's player and "kacoin" + the score keeper's coin label.
 //
 // Frame-loop thread only. Every object is a weak handle set by the screen; a missing one is passed
 // over. The catalogue is borrowed (main owns it), wired by the screen builder.
 #include <string>
 
+#include "play/components/runner_rig.h"
 #include "platform/asset_catalogue.h"
 #include "platform/engine.h"
 
@@ -30,12 +30,8 @@ public:
     const char* typeName() const override { return "LoadScNew"; }
     platform::assets::AssetCatalogue* assets = nullptr;
 
-    engine::Handle<engine::GameObject> MainCamera, GameCamera;
-    engine::Handle<engine::GameObject> ObstacleSpawner;
-    engine::Handle<engine::GameObject> GameContoler;
-    engine::Handle<engine::GameObject> virtualCam;
+    play::RunnerRig rig;
     engine::Handle<engine::GameObject> PlaneRunnerActivate;
-    engine::Handle<engine::GameObject> playerScrp;
     engine::Handle<engine::GameObject> runplayer;
 
     void start() override;

@@ -19,18 +19,8 @@ void RunnerPlayerWiring::update() {
         player_ = engine::Handle<engine::GameObject>(player);
     }
     if (!player) return;
-    (void)followRunner(player, ObstacleSpawner, virtualCam);
-    setActive(playerScrp, true);
-}
-
-bool followRunner(engine::GameObject* player, const engine::Handle<engine::GameObject>& spawnerObject,
-                  const engine::Handle<engine::GameObject>& virtualCam) {
-    ObstacleSpawner* spawner = nullptr;
-    if (engine::GameObject* s = spawnerObject.get()) spawner = s->getComponent<ObstacleSpawner>();
-    if (spawner) spawner->player = engine::Handle<engine::GameObject>(player);
-    if (engine::GameObject* v = virtualCam.get())
-        if (auto* cam = v->getComponent<platform::vcam::VirtualCamera>()) cam->setFollow(player);
-    return spawner != nullptr;
+    (void)rig.follow(player);
+    setActive(rig.playerScrp, true);
 }
 
 void RunnerPlayerWiring::placeRunnerIfMissing() {
@@ -38,7 +28,7 @@ void RunnerPlayerWiring::placeRunnerIfMissing() {
     const engine::GameObject* proto = runnerTemplate.get();
     if (!proto) return;
     float speed = RunnerMoverSetup{}.speed;
-    if (const engine::GameObject* c = GameContoler.get())
+    if (const engine::GameObject* c = rig.GameContoler.get())
         if (const auto* setup = c->getComponent<RunnerMoverSetup>()) speed = setup->speed;
     // The runner's front is its radius ahead of its position; half a unit more to spare.
     constexpr float kFrontAndMargin = 1.0f;
@@ -48,10 +38,10 @@ void RunnerPlayerWiring::placeRunnerIfMissing() {
     runner.transform().setPosition(at);
     if (!runner.activeSelf()) runner.setActive(true);
     player_ = engine::Handle<engine::GameObject>(&runner);
-    (void)followRunner(&runner, ObstacleSpawner, virtualCam);
-    if (engine::GameObject* v = virtualCam.get())
+    (void)rig.follow(&runner);
+    if (engine::GameObject* v = rig.virtualCam.get())
         if (auto* cam = v->getComponent<platform::vcam::VirtualCamera>()) cam->snap();
-    setActive(playerScrp, true);
+    setActive(rig.playerScrp, true);
     std::ostringstream where;
     where << "the level has no RunnerPlayer: one starts at z " << at.z;
     log().info(where.str());
@@ -59,8 +49,5 @@ void RunnerPlayerWiring::placeRunnerIfMissing() {
 
 void RunnerPlayerWiring::runGame() {
     placeRunnerIfMissing();
-    setActive(GameCamera, true);
-    setActive(MainCamera, false);
-    setActive(GameContoler, true);
-    setActive(ObstacleSpawner, true);
+    rig.startRun();
 }

@@ -380,7 +380,7 @@ TEST(ReadWriteEnable, TheStartListsTheRootsInOrderAndPutsTheRunnerSwitchOnGameSt
         GameObject& gameStart = s.createObject("GameStart");
         auto& runner = gameStart.addComponent<HideObjects_Runner>();
         runner.pnlTop = Handle<GameObject>(&top);
-        runner.GameCamera = Handle<GameObject>(&cam);
+        runner.rig.GameCamera = Handle<GameObject>(&cam);
         s.createObject("Lister").addComponent<ReadWriteEnable>();
         // As a run would have left them.
         top.setActive(false);

@@ -237,15 +237,15 @@ protected:
         auto& r = s.createObject("GameStart").addComponent<HideObjects_Runner>();
         r.pnlTop = Handle<GameObject>(s.find("pnlTop"));
         r.pnlBottom = Handle<GameObject>(s.find("pnlBottom"));
-        r.MainCamera = Handle<GameObject>(s.find("Main Camera"));
-        r.GameCamera = Handle<GameObject>(s.find("GameCamera"));
+        r.rig.MainCamera = Handle<GameObject>(s.find("Main Camera"));
+        r.rig.GameCamera = Handle<GameObject>(s.find("GameCamera"));
         r.btnStop = Handle<GameObject>(s.find("btnStop"));
         r.btnJump = Handle<GameObject>(s.find("btnJump"));
         r.btnSave = Handle<GameObject>(s.find("btnSave"));
-        r.ObstacleSpawner = Handle<GameObject>(&spawnerObject);
-        r.GameContoler = Handle<GameObject>(s.find("GameContoler"));
-        r.playerScrp = Handle<GameObject>(s.find("playerScrp"));
-        r.virtualCam = Handle<GameObject>(s.find("virtualCam"));
+        r.rig.ObstacleSpawner = Handle<GameObject>(&spawnerObject);
+        r.rig.GameContoler = Handle<GameObject>(s.find("GameContoler"));
+        r.rig.playerScrp = Handle<GameObject>(s.find("playerScrp"));
+        r.rig.virtualCam = Handle<GameObject>(s.find("virtualCam"));
         r.ui_to_hide = Handle<GameObject>(s.find("ui_to_hide"));
     }
     // Which of the switched objects are on, in the order of `names`.
