@@ -6,6 +6,7 @@
 #include "content/screens/modes_screen.h"
 #include "content/screens/play_screens.h"
 #include "content/screens/profile_screen.h"
+#include "content/screens/vehicle_screen.h"
 
 namespace content {
 
@@ -27,6 +28,7 @@ const std::vector<ScreenEntry>& screenList() {
         {kPlayerWorkingScreen, buildPlayerWorkingScreen},
         {kRunnerScreen, buildRunnerScreen},
         {kFighterScreen, buildFighterScreen},
+        {kVehicleScreen, buildVehicleScreen},
         {kModesScreen, buildModesScreen},
     };
     return list;

@@ -3,6 +3,7 @@
 #include "catalogue/screen_names.h"
 #include "content/screens/play_screens.h"
 #include "content/screens/screen_kit.h"
+#include "content/screens/vehicle_screen.h"
 
 namespace content {
 
@@ -36,6 +37,8 @@ void buildModesScreen(engine::Scene& s, AppServices&) {
              kRunnerScreen, top);
     modeCard(canvas, "FighterMode", "Fighter", "Walk up to your opponent in the arena and strike until one of you is down.",
              kFighterScreen, top - 284);
+    modeCard(canvas, "VehicleMode", "Vehicle", "Drive a car round the ring: pass every checkpoint, set your best lap.",
+             kVehicleScreen, top - 568);
     kit::bottomBar(canvas, "");
 }
 

@@ -1,5 +1,6 @@
 #include "content/templates/asset_templates.h"
 
+#include "content/templates/car_template.h"
 #include "play/components/rotate_coins.h"
 #include "play/lane_step.h"
 #include "platform/character.h"
@@ -271,7 +272,7 @@ const std::vector<std::string>& trackSegmentKeys() {
 
 const std::vector<std::string>& placeableTemplateKeys() {
     static const std::vector<std::string> keys = {"House", "Tree", "Rock", "Fence", "Ramp", "Coin", "Obstacle",
-                                                  "RunnerPlayer"};
+                                                  "RunnerPlayer", "Car"};
     return keys;
 }
 
@@ -284,6 +285,7 @@ void registerAssetTemplates(platform::assets::TemplateCatalogue& catalogue) {
     catalogue.add("Coin", coin("Coin"));
     catalogue.add("Obstacle", obstacle("Obstacle"));
     catalogue.add("RunnerPlayer", runnerPlayer("RunnerPlayer"));
+    catalogue.add("Car", carTemplate("Car"));
     catalogue.add("FighterPlayer", fighterPlayer("FighterPlayer"));
     catalogue.add("FighterOpponent", fighterOpponent("FighterOpponent"));
     for (size_t i = 0; i < trackSegmentKeys().size(); ++i)
