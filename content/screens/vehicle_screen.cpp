@@ -80,7 +80,7 @@ const Vec4 kAsphalt{0.3f, 0.3f, 0.33f, 1};
 const Vec4 kLine{0.95f, 0.95f, 0.95f, 1};
 
 void track(Scene& s) {
-    GameObject& ground = block(s, "Ground", {-20, -0.5f, 40}, {200, 1, 220}, kGrass);
+    GameObject& ground = block(s, "Ground", {-20, -0.5f, 40}, {600, 1, 600}, kGrass);
     ground.addComponent<engine::BoxCollider>();
     block(s, "RoadEast", {0, 0.005f, 40}, {kRoad, 0.01f, 80 + kRoad}, kAsphalt);
     block(s, "RoadWest", {-40, 0.005f, 40}, {kRoad, 0.01f, 80 + kRoad}, kAsphalt);

@@ -58,7 +58,8 @@ std::unique_ptr<GameObject> carTemplate(std::string name) {
     vf.nextGearRpm = 4500;
     vf.previousGearRpm = 2200;
     vf.breakPower = 1500;
-    vf.motorTorqGraphic = platform::vehicle::AnimationCurve({{0, 40, 0, 0.01f}, {4500, 70, 0, 0}, {7000, 55, -0.006f, 0}});
+    // No torque without pedal: the curve is read at the pedal times maxRpm.
+    vf.motorTorqGraphic = platform::vehicle::AnimationCurve({{0, 0, 0, 0.03f}, {2000, 50, 0.01f, 0.01f}, {4500, 70, 0, 0}, {7000, 60, -0.004f, 0}});
     vf.m_manual.gearKeys = {engine::Key::Alpha1, engine::Key::Alpha2, engine::Key::Alpha3, engine::Key::Alpha4,
                             engine::Key::Alpha5};
 

@@ -16,7 +16,9 @@ constexpr float kTwoPi = 6.283185307179586f;
 // Suspension rays hit what a wheel can stand on: not the car itself, not triggers.
 class WheelRaycaster final : public btVehicleRaycaster {
 public:
-    WheelRaycaster(btDynamicsWorld& world, const btCollisionObject& chassis) : world_(world), chassis_(chassis) {}
+    WheelRaycaster(btDynamicsWorld& world, const btCollisionObject& chassis) : world_(world), chassis_(chassis) {
+        fixed_.setMassProps(0, btVector3(0, 0, 0));
+    }
 
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
         struct Callback : btCollisionWorld::ClosestRayResultCallback {
@@ -34,13 +36,17 @@ public:
         result.m_hitPointInWorld = cb.m_hitPointWorld;
         result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
         result.m_distFraction = cb.m_closestHitFraction;
-        // Bullet's vehicle only needs a non-null answer; it pushes back on the hit body itself.
-        return const_cast<btCollisionObject*>(cb.m_collisionObject);
+        // Bullet's vehicle takes the answer for the rigid body it stands on (its friction reads the
+        // ground's velocity): a body is itself, anything static stands in as one fixed body.
+        if (btRigidBody* body = btRigidBody::upcast(const_cast<btCollisionObject*>(cb.m_collisionObject)))
+            return body;
+        return &fixed_;
     }
 
 private:
     btDynamicsWorld& world_;
     const btCollisionObject& chassis_;
+    btRigidBody fixed_{0, nullptr, nullptr};
 };
 
 }  // namespace
