@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "bench/raw_bullet_cars.h"
+#include "content/levels/built_in_levels.h"
 #include "content/screens/vehicle_screen.h"
 #include "platform/engine.h"
 #include "platform/render_gl.h"
@@ -152,6 +153,7 @@ void BM_VehicleScreenFrame(benchmark::State& state) {
     }
     auto engine = std::make_unique<Engine>(log, screens, EngineConfig{dir.path()}, std::make_unique<ManualClock>(1.0 / 60),
                                            std::move(renderer));
+    (void)content::installBuiltInLevels(level::DataFolder(dir.path()));
     parts.wire(*engine, dir.path());
     screens.add(content::kVehicleScreen, [&](Scene& s) { content::buildVehicleScreen(s, *parts.services); });
     engine->loadScreenNow(content::kVehicleScreen);

@@ -9,6 +9,7 @@ const std::vector<BuiltInLevel>& builtInLevels() {
     static const std::vector<BuiltInLevel> levels = {
         {"iladho2", levels::kIladho2Document},
         {"fighter", levels::kFighterDocument},
+        {"ring", levels::kRingDocument},
     };
     return levels;
 }

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "content/screens/level_view.h"
 #include "content/screens/modes_screen.h"
 #include "content/screens/screen_kit.h"
-#include "content/templates/car_template.h"
+#include "level/data_folder.h"
+#include "play/components/level_build_routine.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/primitives.h"
 #include "platform/engine/render_components.h"
@@ -72,63 +74,69 @@ GameObject& block(Scene& s, const std::string& name, Vec3 position, Vec3 scale, 
     return g;
 }
 
-// The track: a rectangle of road 12 wide round a grass field, its centre line from (0, 0) up to
-// (0, 80), across to (-40, 80), down to (-40, 0) and back; the car starts at the origin facing +z.
-constexpr float kRoad = 12;
-const Vec4 kGrass{0.32f, 0.55f, 0.27f, 1};
-const Vec4 kAsphalt{0.3f, 0.3f, 0.33f, 1};
-const Vec4 kLine{0.95f, 0.95f, 0.95f, 1};
-
-void track(Scene& s) {
-    GameObject& ground = block(s, "Ground", {-20, -0.5f, 40}, {600, 1, 600}, kGrass);
+// The field the ring's road lies on (the level brings the road, the gates, the car, rocks and trees).
+void field(Scene& s) {
+    GameObject& ground = block(s, "Ground", {-20, -0.5f, 40}, {600, 1, 600}, {0.32f, 0.55f, 0.27f, 1});
     ground.addComponent<engine::BoxCollider>();
-    block(s, "RoadEast", {0, 0.005f, 40}, {kRoad, 0.01f, 80 + kRoad}, kAsphalt);
-    block(s, "RoadWest", {-40, 0.005f, 40}, {kRoad, 0.01f, 80 + kRoad}, kAsphalt);
-    block(s, "RoadNorth", {-20, 0.006f, 80}, {40 + kRoad, 0.01f, kRoad}, kAsphalt);
-    block(s, "RoadSouth", {-20, 0.006f, 0}, {40 + kRoad, 0.01f, kRoad}, kAsphalt);
-    // Tyre walls at the outer corners, to see the turns coming.
-    const Vec3 corners[4] = {{8, 0.5f, 88}, {-48, 0.5f, 88}, {-48, 0.5f, -8}, {8, 0.5f, -8}};
-    for (int i = 0; i < 4; ++i) {
-        GameObject& w = block(s, "Barrier" + std::to_string(i), corners[i], {3, 1, 3}, {0.9f, 0.5f, 0.1f, 1});
-        w.addComponent<engine::BoxCollider>();
-    }
 }
+
+// Builds the level "ring" from "DownloadedLevels" (the app installs it there on its first run) and
+// hands what it brings to the screen as it arrives: the checkpoints, in the level's order, to the
+// race manager and the race manager to each checkpoint; the car to the camera rig and the HUD.
+class RingSetup : public engine::Component {
+public:
+    const char* typeName() const override { return "RingSetup"; }
+    platform::assets::AssetCatalogue* assets = nullptr;
+    std::filesystem::path dataDir;
+    Handle<platform::vehicle::RaceCheckpoints> race;
+    Handle<platform::vcam::VirtualCamera> rig;
+    Handle<RaceHud> hud;
+    void start() override {
+        (void)play::buildLevel(*this, assets, kVehicleLevel, level::DataFolder(dataDir).downloadedLevel(kVehicleLevel),
+                               play::FoundLine::Silent, play::Where::Logged);
+    }
+    void update() override {
+        auto* r = race.get();
+        if (!r) return;
+        std::vector<GameObject*> gates;
+        for (GameObject* g : scene().rootObjects())
+            if (g->name() == "Checkpoint" && g->activeInHierarchy()) gates.push_back(g);
+        if (gates.size() != r->checkpoints.size()) {
+            r->checkpoints.clear();
+            for (GameObject* g : gates) {
+                r->checkpoints.emplace_back(*g);
+                if (auto* e = g->getComponent<play::CheckPointEvent>()) e->checkpointManager = *r;
+            }
+        }
+        if (!car_) {
+            GameObject* car = scene().find("Car");
+            if (!car) return;
+            car_ = car;
+            if (auto* v = rig.get()) {
+                v->follow = *car;
+                v->lookAt = *car;
+                v->snap();
+            }
+            if (auto* h = hud.get()) h->car = Handle<play::VehicleFree>(car->getComponent<play::VehicleFree>());
+        }
+    }
+
+private:
+    Handle<GameObject> car_;
+};
 
 }  // namespace
 
-void buildVehicleScreen(Scene& s, AppServices&) {
+void buildVehicleScreen(Scene& s, AppServices& services) {
     level_view::light(s);
-    track(s);
+    field(s);
 
     GameObject& raceObject = s.createObject("RaceCheckpoints");
     auto& race = raceObject.addComponent<platform::vehicle::RaceCheckpoints>();
-    race.trackName = kVehicleTrackName;
-    struct Gate {
-        Vec3 at;
-        float yaw;
-    };
-    const Gate gates[4] = {{{0, 1.5f, 8}, 0}, {{-20, 1.5f, 80}, 90}, {{-40, 1.5f, 40}, 0}, {{-20, 1.5f, 0}, 90}};
-    for (int i = 0; i < 4; ++i) {
-        GameObject& cp = s.createObject("Checkpoint" + std::to_string(i));
-        cp.transform().setPosition(gates[i].at);
-        cp.transform().setEulerAngles({0, gates[i].yaw, 0});
-        auto& trigger = cp.addComponent<engine::BoxCollider>();
-        trigger.isTrigger = true;
-        trigger.size = {kRoad, 3, 1};
-        cp.addComponent<play::CheckPointEvent>().checkpointManager = race;
-        race.checkpoints.emplace_back(cp);
-        // The line across the road.
-        block(s, "Line" + std::to_string(i), {gates[i].at.x, 0.012f, gates[i].at.z}, {kRoad, 0.01f, i == 0 ? 1.0f : 0.4f},
-              i == 0 ? kLine : Vec4{0.95f, 0.8f, 0.1f, 1}, gates[i].yaw);
-    }
-
-    GameObject& car = s.adopt(carTemplate("Player"));
-    car.transform().setPosition({0, 0.8f, 0});
+    race.trackName = kVehicleLevel;
 
     GameObject& cam = level_view::cameraAt(s, {0, 6.3f, -12}, {20, 0, 0});
     auto& rig = cam.addComponent<platform::vcam::VirtualCamera>();
-    rig.follow = car;
-    rig.lookAt = car;
     rig.followOffset = {0, 5.5f, -12};
     rig.offsetSpace = platform::vcam::OffsetSpace::TargetHeading;
     rig.damping = {0.25f, 0.25f, 0.25f};
@@ -138,7 +146,6 @@ void buildVehicleScreen(Scene& s, AppServices&) {
     bar.setName("TopBar");
     auto& hud = canvas.addComponent<RaceHud>();
     hud.race = race;
-    hud.car = Handle<play::VehicleFree>(car.getComponent<play::VehicleFree>());
     auto line = [&](const std::string& name, float y, int size) -> engine::Text& {
         engine::UiImage& box = ui::panel(canvas, name + "Panel");
         box.raycastTarget = false;
@@ -162,6 +169,13 @@ void buildVehicleScreen(Scene& s, AppServices&) {
                                    ui::theme().smallSize, engine::TextAnchor::MiddleCenter);
     hint.color = ui::theme().text;
     ui::rectOf(hint).stretch(8, 2, 8, 2);
+
+    auto& setup = raceObject.addComponent<RingSetup>();
+    setup.assets = services.assets;
+    setup.dataDir = services.dataFolder.root();
+    setup.race = race;
+    setup.rig = rig;
+    setup.hud = hud;
 }
 
 }  // namespace content

@@ -1,6 +1,7 @@
 #pragma once
-// "Vehicle": the car template on a small closed track. Four checkpoints in driving order (the
-// first is the start and finish line), counted by a race checkpoint manager; the HUD shows the
+// "Vehicle": the built-in level "ring" (content/levels/ring_CustomLevel.json: the car template on a
+// small closed road) on a grass field. Its four checkpoints, in the level's order (the first is the
+// start and finish line), are counted by a race checkpoint manager; the HUD shows the
 // lap count, the running lap time, the last and the best lap, the gear and the speed. Keys: W / Up
 // gas, S / Down brake (reverse at a standstill after Left Control), A / D or the arrows steer, Left
 // Shift neutral; a game controller's triggers and left stick do the same. Back leads to the Modes
@@ -11,8 +12,9 @@
 namespace content {
 
 inline constexpr const char* kVehicleScreen = "Vehicle";
-// The track's name for its best lap file in the data folder ("bestlap_" + name + ".txt").
-inline constexpr const char* kVehicleTrackName = "ring";
+// The level it plays, also the track's name for its best lap file in the data folder
+// ("bestlap_" + name + ".txt").
+inline constexpr const char* kVehicleLevel = "ring";
 
 void buildVehicleScreen(engine::Scene& scene, AppServices& services);
 

@@ -1,6 +1,7 @@
 #include "content/templates/asset_templates.h"
 
 #include "content/templates/car_template.h"
+#include "content/templates/track_templates.h"
 #include "play/components/rotate_coins.h"
 #include "play/lane_step.h"
 #include "platform/character.h"
@@ -286,6 +287,8 @@ void registerAssetTemplates(platform::assets::TemplateCatalogue& catalogue) {
     catalogue.add("Obstacle", obstacle("Obstacle"));
     catalogue.add("RunnerPlayer", runnerPlayer("RunnerPlayer"));
     catalogue.add("Car", carTemplate("Car"));
+    catalogue.add("Checkpoint", checkpointTemplate("Checkpoint"));
+    catalogue.add("RoadSlab", roadSlabTemplate("RoadSlab"));
     catalogue.add("FighterPlayer", fighterPlayer("FighterPlayer"));
     catalogue.add("FighterOpponent", fighterOpponent("FighterOpponent"));
     for (size_t i = 0; i < trackSegmentKeys().size(); ++i)

@@ -7,6 +7,8 @@
 //   drives, content/templates/car_template.h);
 //   FighterPlayer, FighterOpponent - the fighters of the melee mode (a character the player
 //   controls, one that walks up and attacks), for levels authored for that mode;
+//   Checkpoint, RoadSlab - the pieces of a race track (content/templates/track_templates.h); not
+//   in the editor's panel;
 //   Garden - two templates (a tree and a fence), so one entry rebuilds as two objects;
 //   TrackCoins, TrackBlockMiddle, TrackBlocksSides - the lane runner's track segments (20 long,
 //   centred on their origin, three lanes 1 apart with coins and lane-wide blocks), which its

@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "content/levels/built_in_levels.h"
 #include "content/screens/vehicle_screen.h"
 #include "platform/engine/files.h"
 #include "platform/vehicle.h"
@@ -20,13 +21,16 @@ struct VehicleRun {
     testsupport::AppParts parts;
     VehicleRun() {
         fx.create();
+        EXPECT_TRUE(content::installBuiltInLevels(level::DataFolder(fx.dataDir)));
         parts.wire(*fx.engine, fx.dataDir);
         fx.screens.add(content::kVehicleScreen, [this](Scene& s) { content::buildVehicleScreen(s, *parts.services); });
         fx.engine->loadScreenNow(content::kVehicleScreen);
-        fx.frames(30);  // the car settles on its wheels
+        fx.frames(30);  // the level is built, the car settles on its wheels
+        EXPECT_NE(fx.scene().find("Car"), nullptr);
+        EXPECT_EQ(race().checkpoints.size(), 4u);
     }
     Input& input() { return fx.engine->input(); }
-    GameObject& car() { return *fx.scene().find("Player"); }
+    GameObject& car() { return *fx.scene().find("Car"); }
     play::VehicleFree& drive() { return *car().getComponent<play::VehicleFree>(); }
     platform::vehicle::RaceCheckpoints& race() {
         return *fx.scene().find("RaceCheckpoints")->getComponent<platform::vehicle::RaceCheckpoints>();

@@ -133,6 +133,9 @@ struct WorldState {
     void readWheels(float dt);
     // A body is leaving: its vehicle goes first (Bullet's vehicle points at the body).
     void dropVehicleOf(BodyEntry& b);
+    // Puts the wheel on its body's vehicle (made when it is the first); false while it has no
+    // dynamic body in the world.
+    bool attachWheel(WheelLink& w);
 
     // ---- queries (world_raycast.cpp) ----
     void raycastAll(const Ray& ray, float maxDistance, bool hitTriggers, std::vector<RaycastHit>& out);
@@ -205,6 +208,7 @@ struct WorldState {
     std::vector<WheelLink*> wheels;
     std::vector<std::unique_ptr<VehicleEntry>> vehicles;
     bool wheelsChanged = false;
+    std::vector<WheelLink*> pendingWheels;  // not on a vehicle yet: tried again every step
     uint64_t nextWheelSeq = 1;
 
     ColliderEntry* findCollider(uint64_t seq) {

@@ -65,6 +65,7 @@ void WorldState::removeWheel(WheelLink& w) {
     w.inWorld = false;
     w.simulated = false;
     wheels.erase(std::remove(wheels.begin(), wheels.end(), &w), wheels.end());
+    pendingWheels.erase(std::remove(pendingWheels.begin(), pendingWheels.end(), &w), pendingWheels.end());
     for (auto& v : vehicles) v->wheels.erase(std::remove(v->wheels.begin(), v->wheels.end(), &w), v->wheels.end());
     wheelsChanged = true;
 }
@@ -80,41 +81,47 @@ void WorldState::dropVehicleOf(BodyEntry& b) {
     }
 }
 
+bool WorldState::attachWheel(WheelLink& w) {
+    w.simulated = false;
+    BodyEntry* b = w.object ? bodyFor(*w.object) : nullptr;
+    // A body still held out of the world (made while completions were handed over) or kinematic
+    // takes its wheels later.
+    if (!b || !b->inWorld || b->body->isKinematic()) return false;
+    auto v = std::find_if(vehicles.begin(), vehicles.end(), [&](const auto& e) { return e->body == b; });
+    if (v == vehicles.end()) {
+        auto e = std::make_unique<VehicleEntry>();
+        e->body = b;
+        e->raycaster = std::make_unique<WheelRaycaster>(world, *b->rb);
+        btRaycastVehicle::btVehicleTuning tuning;
+        e->vehicle = std::make_unique<btRaycastVehicle>(tuning, b->rb.get(), e->raycaster.get());
+        e->vehicle->setCoordinateSystem(0, 1, 2);
+        b->rb->setActivationState(DISABLE_DEACTIVATION);
+        world.addAction(e->vehicle.get());
+        vehicles.push_back(std::move(e));
+        v = vehicles.end() - 1;
+    }
+    VehicleEntry& e = **v;
+    const btTransform local = b->rb->getWorldTransform().inverse() *
+                              btTransform(btQuaternion::getIdentity(), toBt(w.object->transform().position()));
+    btRaycastVehicle::btVehicleTuning tuning;
+    btWheelInfo& info = e.vehicle->addWheel(local.getOrigin(), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                            w.suspensionDistance, w.radius, tuning, false);
+    info.m_rotation = w.spinAngle;
+    e.wheels.push_back(&w);
+    return true;
+}
+
 void WorldState::prepareWheels(float dt) {
     if (wheelsChanged) {
         wheelsChanged = false;
         for (auto& v : vehicles) world.removeAction(v->vehicle.get());
         vehicles.clear();
-        for (WheelLink* w : wheels) {
-            w->simulated = false;
-            BodyEntry* b = w->object ? bodyFor(*w->object) : nullptr;
-            if (!b || !b->inWorld || b->body->isKinematic()) {
-                // Tried again when bodies change.
-                continue;
-            }
-            auto v = std::find_if(vehicles.begin(), vehicles.end(), [&](const auto& e) { return e->body == b; });
-            if (v == vehicles.end()) {
-                auto e = std::make_unique<VehicleEntry>();
-                e->body = b;
-                e->raycaster = std::make_unique<WheelRaycaster>(world, *b->rb);
-                btRaycastVehicle::btVehicleTuning tuning;
-                e->vehicle = std::make_unique<btRaycastVehicle>(tuning, b->rb.get(), e->raycaster.get());
-                e->vehicle->setCoordinateSystem(0, 1, 2);
-                b->rb->setActivationState(DISABLE_DEACTIVATION);
-                world.addAction(e->vehicle.get());
-                vehicles.push_back(std::move(e));
-                v = vehicles.end() - 1;
-            }
-            VehicleEntry& e = **v;
-            const btTransform local = b->rb->getWorldTransform().inverse() *
-                                      btTransform(btQuaternion::getIdentity(), toBt(w->object->transform().position()));
-            btRaycastVehicle::btVehicleTuning tuning;
-            btWheelInfo& info = e.vehicle->addWheel(local.getOrigin(), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                                    w->suspensionDistance, w->radius, tuning, false);
-            info.m_rotation = w->spinAngle;
-            e.wheels.push_back(w);
-        }
+        pendingWheels = wheels;
     }
+    if (!pendingWheels.empty())
+        pendingWheels.erase(std::remove_if(pendingWheels.begin(), pendingWheels.end(),
+                                           [&](WheelLink* w) { return attachWheel(*w); }),
+                            pendingWheels.end());
     for (auto& v : vehicles) {
         btRaycastVehicle& car = *v->vehicle;
         const float mass = v->body->body->mass();
