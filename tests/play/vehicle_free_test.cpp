@@ -243,3 +243,51 @@ TEST(CameraFollow, WithoutAPlayerStaysAndFindsOneThatComesLater) {
 }
 
 }  // namespace
+
+#include "play/components/check_point_event.h"
+#include "play/components/detect_collision.h"
+#include "play/components/x_camera_follow.h"
+
+namespace {
+
+TEST(xCameraFollow, KeepsItsStartingPositionAsAnOffsetFromThePlayerEveryStep) {
+    physics_test::PhysicsFixture world;
+    GameObject& p = world.scene().createObject("Runner");
+    p.transform().setPosition({1, 0, 2});
+    GameObject& cam = world.scene().createObject("Main Camera");
+    cam.transform().setPosition({0, 4, -6});
+    cam.addComponent<play::xCameraFollow>().player = p;
+    world.frames(2);  // started, then a step
+    EXPECT_EQ(cam.transform().position(), Vec3(1, 4, -4));
+    p.transform().setPosition({3, 1, 10});
+    world.frames(1);
+    EXPECT_EQ(cam.transform().position(), Vec3(3, 5, 4));
+}
+
+// A kinematic box tagged tag moved into a trigger holding detectCollision and CheckPointEvent.
+TEST(TriggerComponents, APlayerTakesThePickUpAnyoneIsForwardedToTheCheckpointManager) {
+    for (const char* tag : {"Player", "Untagged"}) {
+        physics_test::PhysicsFixture world;
+        GameObject& race = world.scene().createObject("Race");
+        auto& manager = race.addComponent<platform::vehicle::RaceCheckpoints>();
+        GameObject& gate = world.scene().createObject("Gate");
+        auto& trigger = gate.addComponent<BoxCollider>();
+        trigger.isTrigger = true;
+        trigger.size = {4, 4, 1};
+        gate.addComponent<play::detectCollision>();
+        gate.addComponent<play::CheckPointEvent>().checkpointManager = manager;
+        manager.checkpoints.emplace_back(gate);
+        GameObject& box = world.box({0, 0, -5});
+        box.setTag(tag);
+        physics_test::PhysicsFixture::body(box).setKinematic(true);
+        world.frames(2);
+        physics_test::PhysicsFixture::body(box).movePosition({0, 0, 0});
+        world.frames(3);
+        EXPECT_EQ(world.fx.capture.count("Do something else here"), 1u) << tag;
+        EXPECT_EQ(world.scene().find("Gate") == nullptr, std::string(tag) == "Player") << tag;
+        // The manager heard of the pass; only the racer tagged "Player" counts for it.
+        EXPECT_EQ(manager.timing(), std::string(tag) == "Player") << tag;
+    }
+}
+
+}  // namespace
