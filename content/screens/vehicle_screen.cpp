@@ -64,6 +64,18 @@ public:
     }
 };
 
+// An on-screen pedal or steering pad: held, it pushes a controller axis (the same axes a game
+// controller feeds) to value; released, back to 0.
+class HoldAxis : public engine::Component {
+public:
+    const char* typeName() const override { return "HoldAxis"; }
+    engine::Input::PadAxis axis = engine::Input::PadAxis::RightTrigger;
+    float value = 1;
+    void onPointerDown(const engine::PointerEvent&) override { input().setPadAxis(axis, value); }
+    void onPointerUp(const engine::PointerEvent&) override { input().setPadAxis(axis, 0); }
+    void onDisable() override { input().setPadAxis(axis, 0); }
+};
+
 GameObject& block(Scene& s, const std::string& name, Vec3 position, Vec3 scale, Vec4 color, float yaw = 0) {
     GameObject& g = s.createObject(name);
     g.addComponent<engine::MeshFilter>().sharedMesh = engine::primitiveMesh(engine::PrimitiveType::Cube);
@@ -162,9 +174,33 @@ void buildVehicleScreen(Scene& s, AppServices& services) {
     hud.lapTime = line("LapTime", top - 68, ui::theme().bodySize);
     hud.best = line("LapTimes", top - 116, ui::theme().smallSize);
     hud.drive = line("Drive", top - 158, ui::theme().smallSize);
+    // Pedals at the right, steering at the left, for a finger.
+    struct Pad {
+        const char* name;
+        const char* caption;
+        engine::Input::PadAxis axis;
+        float value;
+        float x;
+    };
+    const Pad pads[4] = {{"SteerLeft", "Left", engine::Input::PadAxis::LeftX, -1, -210},
+                         {"SteerRight", "Right", engine::Input::PadAxis::LeftX, 1, -78},
+                         {"BrakePedal", "Brake", engine::Input::PadAxis::LeftTrigger, 1, 78},
+                         {"GasPedal", "Gas", engine::Input::PadAxis::RightTrigger, 1, 210}};
+    for (const Pad& p : pads) {
+        engine::UiImage& box = ui::panel(canvas, p.name, ui::theme().surface);
+        ui::rectOf(box).place({0.5f, 0}, {0.5f, 0}, {120, 120}, {p.x, 24});
+        engine::Text& t = ui::label(box.gameObject(), std::string(p.name) + "Label", p.caption, ui::theme().bodySize,
+                                    engine::TextAnchor::MiddleCenter);
+        t.color = ui::theme().text;
+        t.raycastTarget = false;
+        ui::rectOf(t).stretch();
+        auto& hold = box.gameObject().addComponent<HoldAxis>();
+        hold.axis = p.axis;
+        hold.value = p.value;
+    }
     engine::UiImage& hintBox = ui::panel(canvas, "HintPanel");
     hintBox.raycastTarget = false;
-    ui::rectOf(hintBox).place({0.5f, 0}, {0.5f, 0}, {552, 64}, {0, 24});
+    ui::rectOf(hintBox).place({0.5f, 0}, {0.5f, 0}, {552, 56}, {0, 156});
     engine::Text& hint = ui::label(hintBox.gameObject(), "Hint", "W gas, S brake, A D steer, Left Ctrl reverse",
                                    ui::theme().smallSize, engine::TextAnchor::MiddleCenter);
     hint.color = ui::theme().text;

@@ -110,3 +110,30 @@ TEST(VehicleScreen, ALapRoundTheCheckpointsIsCountedAndTheSameDriveEndsAtTheSame
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VehicleScreen, TheOnScreenPedalsAndSteeringHoldTheirAxesWhilePressed) {
+    VehicleRun run;
+    struct Case {
+        const char* pad;
+        const char* axis;
+        float value;
+    } cases[] = {{"GasPedal", "GasPedal", 1}, {"BrakePedal", "BreakPedal", 1}, {"SteerLeft", "Horizontal", -1},
+                 {"SteerRight", "Horizontal", 1}};
+    for (const Case& c : cases) {
+        GameObject& pad = *run.fx.scene().find(c.pad);
+        run.fx.engine->sendPointer(pad, PointerEvent{}, PointerKind::Down);
+        run.fx.frames(30);
+        EXPECT_EQ(run.input().getAxisRaw(c.axis), c.value) << c.pad;
+        EXPECT_EQ(run.input().getAxis(c.axis), c.value) << c.pad;
+        run.fx.engine->sendPointer(pad, PointerEvent{}, PointerKind::Up);
+        EXPECT_EQ(run.input().getAxisRaw(c.axis), 0) << c.pad;
+    }
+    const float z = run.car().transform().position().z;
+    run.fx.engine->sendPointer(*run.fx.scene().find("GasPedal"), PointerEvent{}, PointerKind::Down);
+    run.fx.frames(120);
+    EXPECT_GT(run.car().transform().position().z, z + 3);
+}
+
+}  // namespace
