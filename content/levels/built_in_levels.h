@@ -3,8 +3,9 @@
 // content/CMakeLists.txt (PLOVIK_BUILT_IN_LEVELS), in that order:
 //   iladho2 - the lane runner's opening stretch (the runner player, coins and blocks on the three
 //             lanes, houses, trees and rocks beside the track), played by the runner screen;
-//   fighter - a fenced square with the two fighters of the melee mode, played by the fighter screen.
-// Both are made only of the built-in templates' keys.
+//   fighter - a fenced square with the two fighters of the melee mode, played by the fighter screen;
+//   ring    - a closed road with four checkpoints and the car, driven on the vehicle screen.
+// All are made only of the built-in templates' keys.
 //
 // The play screens read them from "DownloadedLevels", where downloads of the same names land, so
 // the app puts them there on its first run: installBuiltInLevels writes each one whose file is

@@ -2,6 +2,8 @@
 
 #include "content/templates/platform_tile.h"
 
+#include "content/templates/car_template.h"
+#include "content/templates/track_templates.h"
 #include "play/components/rotate_coins.h"
 #include "play/lane_step.h"
 #include "platform/character.h"
@@ -273,7 +275,7 @@ const std::vector<std::string>& trackSegmentKeys() {
 
 const std::vector<std::string>& placeableTemplateKeys() {
     static const std::vector<std::string> keys = {"House", "Tree", "Rock", "Fence", "Ramp", "Coin", "Obstacle",
-                                                  "RunnerPlayer"};
+                                                  "RunnerPlayer", "Car"};
     return keys;
 }
 
@@ -286,6 +288,9 @@ void registerAssetTemplates(platform::assets::TemplateCatalogue& catalogue) {
     catalogue.add("Coin", coin("Coin"));
     catalogue.add("Obstacle", obstacle("Obstacle"));
     catalogue.add("RunnerPlayer", runnerPlayer("RunnerPlayer"));
+    catalogue.add("Car", carTemplate("Car"));
+    catalogue.add("Checkpoint", checkpointTemplate("Checkpoint"));
+    catalogue.add("RoadSlab", roadSlabTemplate("RoadSlab"));
     catalogue.add("FighterPlayer", fighterPlayer("FighterPlayer"));
     catalogue.add("FighterOpponent", fighterOpponent("FighterOpponent"));
     for (size_t i = 0; i < trackSegmentKeys().size(); ++i)

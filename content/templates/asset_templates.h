@@ -1,11 +1,14 @@
 #pragma once
 // The asset templates built into the app, under their address keys. A placed object's name is its
 // template's key, so these keys are the names a level document can rebuild:
-//   House, Tree, Rock, Fence, Ramp, Coin, Obstacle, RunnerPlayer - one template each, listed in
+//   House, Tree, Rock, Fence, Ramp, Coin, Obstacle, RunnerPlayer, Car - one template each, listed in
 //   the editor's template panel ("Coin" counts itself into the global "CoinCount" and goes when the
-//   player enters it; "Obstacle" sets the global "HitObstacl" when the player runs into it);
+//   player enters it; "Obstacle" sets the global "HitObstacl" when the player runs into it; "Car"
+//   drives, content/templates/car_template.h);
 //   FighterPlayer, FighterOpponent - the fighters of the melee mode (a character the player
 //   controls, one that walks up and attacks), for levels authored for that mode;
+//   Checkpoint, RoadSlab - the pieces of a race track (content/templates/track_templates.h); not
+//   in the editor's panel;
 //   Garden - two templates (a tree and a fence), so one entry rebuilds as two objects;
 //   TrackCoins, TrackBlockMiddle, TrackBlocksSides - the lane runner's track segments (20 long,
 //   centred on their origin, three lanes 1 apart with coins and lane-wide blocks), which its

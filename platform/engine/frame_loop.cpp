@@ -149,6 +149,7 @@ void Engine::step() {
     bool busy = external || handedOver > 0;
 
     const int fixedSteps = time_.beginFrame(delta);
+    input_.advanceAxes(static_cast<float>(delta));
     overlay_.clear();
     if (scene_) {
         Scene& s = *scene_;

@@ -1,5 +1,7 @@
 #include "platform/engine/input.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace engine {
@@ -29,18 +31,61 @@ Key keyFromName(std::string_view name) {
     return Key::None;
 }
 
-float Input::getAxis(std::string_view name) const {
-    auto axis = [&](Key neg1, Key neg2, Key pos1, Key pos2) {
+int Input::smoothedIndex(std::string_view name) {
+    if (name == "Horizontal") return kHorizontal;
+    if (name == "Vertical") return kVertical;
+    if (name == "GasPedal") return kGas;
+    if (name == "BreakPedal") return kBrake;
+    return -1;
+}
+
+float Input::rawAxis(size_t axis) const {
+    auto keys = [&](Key neg1, Key neg2, Key pos1, Key pos2) {
         float v = 0;
         if (getKey(neg1) || getKey(neg2)) v -= 1;
         if (getKey(pos1) || getKey(pos2)) v += 1;
         return v;
     };
-    if (name == "Horizontal") return axis(Key::LeftArrow, Key::A, Key::RightArrow, Key::D);
-    if (name == "Vertical") return axis(Key::DownArrow, Key::S, Key::UpArrow, Key::W);
+    auto further = [](float a, float b) { return std::abs(b) > std::abs(a) ? b : a; };
+    const auto pad = [&](PadAxis a) { return pad_[static_cast<size_t>(a)]; };
+    switch (axis) {
+        case kHorizontal: return further(keys(Key::LeftArrow, Key::A, Key::RightArrow, Key::D), pad(PadAxis::LeftX));
+        case kVertical: return further(keys(Key::DownArrow, Key::S, Key::UpArrow, Key::W), pad(PadAxis::LeftY));
+        case kGas: return std::max(getKey(Key::W) || getKey(Key::UpArrow) ? 1.0f : 0.0f, pad(PadAxis::RightTrigger));
+        case kBrake:
+            return std::max(getKey(Key::S) || getKey(Key::DownArrow) ? 1.0f : 0.0f, pad(PadAxis::LeftTrigger));
+        default: return 0;
+    }
+}
+
+float Input::getAxis(std::string_view name) const {
+    if (const int i = smoothedIndex(name); i >= 0) return smoothed_[static_cast<size_t>(i)];
+    return getAxisRaw(name);
+}
+
+float Input::getAxisRaw(std::string_view name) const {
+    if (const int i = smoothedIndex(name); i >= 0) return rawAxis(static_cast<size_t>(i));
     if (name == "Mouse X") return mouseDelta_.x / kPixelsPerMouseUnit;
     if (name == "Mouse Y") return mouseDelta_.y / kPixelsPerMouseUnit;
     return 0;
+}
+
+void Input::setPadAxis(PadAxis axis, float value) {
+    const bool trigger = axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger;
+    pad_[static_cast<size_t>(axis)] = std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+}
+
+void Input::advanceAxes(float seconds) {
+    seconds = std::max(seconds, 0.0f);
+    for (size_t i = 0; i < kSmoothedAxes; ++i) {
+        float& v = smoothed_[i];
+        const float target = rawAxis(i);
+        if (target != 0 && v != 0 && (target > 0) != (v > 0)) v = 0;  // snap through zero
+        const float rate = target == 0 ? kAxisGravity : kAxisSensitivity;
+        const float stepSize = rate * seconds;
+        if (std::abs(target - v) <= stepSize) v = target;
+        else v += target > v ? stepSize : -stepSize;
+    }
 }
 
 void Input::setKey(Key k, bool held) {

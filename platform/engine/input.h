@@ -43,16 +43,34 @@ public:
     // This frame's wheel turns in notches (positive y: away from the user; positive x: right),
     // those not taken by a scrolling widget under the pointer.
     Vec2 mouseScrollDelta() const { return scroll_; }
-    // "Horizontal" and "Vertical" from the arrow keys and A/D, W/S (-1, 0 or 1);
-    // "Mouse X" and "Mouse Y": this frame's pointer movement, one unit per kPixelsPerMouseUnit pixels.
+    // Named axes. Raw values (getAxisRaw) come straight from the keys and the game controller:
+    //   "Horizontal"  -1..1: A / LeftArrow negative, D / RightArrow positive; the left stick's x
+    //   "Vertical"    -1..1: S / DownArrow negative, W / UpArrow positive; the left stick's y
+    //   "GasPedal"     0..1: W / UpArrow; the right trigger
+    //   "BreakPedal"   0..1: S / DownArrow; the left trigger
+    // (of keys and controller, the one pushed further counts). getAxis gives these smoothed: the
+    // value moves towards the raw one at kAxisSensitivity units per second, falls back to 0 at
+    // kAxisGravity units per second once released, and jumps to 0 first when the raw value turns
+    // to the other side. Smoothing runs once a frame on unscaled time (advanceAxes), so it goes on
+    // while the game's time scale is 0.
+    // "Mouse X" and "Mouse Y" (both calls): this frame's pointer movement, one unit per
+    // kPixelsPerMouseUnit pixels.
     float getAxis(std::string_view name) const;
-    float getAxisRaw(std::string_view name) const { return getAxis(name); }
+    float getAxisRaw(std::string_view name) const;
+    static constexpr float kAxisSensitivity = 3.0f;
+    static constexpr float kAxisGravity = 3.0f;
 
     // Feeding, between frames.
     void setKey(Key k, bool held);
     void setMouseButton(int b, bool held);
     void moveMouseTo(Vec2 position);
     void addMouseScroll(Vec2 notches) { scroll_ += notches; }
+    // A game controller's analog input (the window feeds SDL's game controller here): stick axes
+    // -1..1 (y positive pushed away from the player), triggers 0..1.
+    enum class PadAxis : uint8_t { LeftX, LeftY, LeftTrigger, RightTrigger, Count };
+    void setPadAxis(PadAxis axis, float value);
+    // Moves the smoothed axes on by seconds; the loop calls it at the start of each frame.
+    void advanceAxes(float seconds);
     // Clears this frame's edges and movement; the loop calls it after each frame.
     void endFrame();
 
@@ -66,6 +84,11 @@ private:
     Vec2 mouse_{0, 0};
     Vec2 mouseDelta_{0, 0};
     Vec2 scroll_{0, 0};
+    enum SmoothedAxis : size_t { kHorizontal, kVertical, kGas, kBrake, kSmoothedAxes };
+    static int smoothedIndex(std::string_view name);
+    float rawAxis(size_t axis) const;
+    std::array<float, kSmoothedAxes> smoothed_{};
+    std::array<float, static_cast<size_t>(PadAxis::Count)> pad_{};
 };
 
 }  // namespace engine

@@ -25,7 +25,10 @@ struct SdlContext {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
     std::unique_ptr<GlDrawer> drawer;
+    // Game controllers plugged in while the window is open (SDL's game controller API).
+    std::vector<SDL_GameController*> pads;
     ~SdlContext() {
+        for (SDL_GameController* p : pads) SDL_GameControllerClose(p);
         if (gl) {
             SDL_GL_MakeCurrent(window, gl);
             drawer.reset();
@@ -252,6 +255,33 @@ public:
                     break;
                 }
                 case SDL_TEXTINPUT: events.textInput(e.text.text); break;
+                case SDL_CONTROLLERDEVICEADDED:
+                    if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) c_->pads.push_back(pad);
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                    for (auto it = c_->pads.begin(); it != c_->pads.end(); ++it) {
+                        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) != e.cdevice.which) continue;
+                        SDL_GameControllerClose(*it);
+                        c_->pads.erase(it);
+                        for (auto a : {engine::Input::PadAxis::LeftX, engine::Input::PadAxis::LeftY,
+                                       engine::Input::PadAxis::LeftTrigger, engine::Input::PadAxis::RightTrigger})
+                            engine.input().setPadAxis(a, 0);
+                        break;
+                    }
+                    break;
+                case SDL_CONTROLLERAXISMOTION: {
+                    // The triggers are the pedals, the left stick steers (SDL's y grows downwards).
+                    const float v = static_cast<float>(e.caxis.value) / 32767.0f;
+                    using A = engine::Input::PadAxis;
+                    switch (e.caxis.axis) {
+                        case SDL_CONTROLLER_AXIS_LEFTX: engine.input().setPadAxis(A::LeftX, v); break;
+                        case SDL_CONTROLLER_AXIS_LEFTY: engine.input().setPadAxis(A::LeftY, -v); break;
+                        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: engine.input().setPadAxis(A::LeftTrigger, v); break;
+                        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: engine.input().setPadAxis(A::RightTrigger, v); break;
+                        default: break;
+                    }
+                    break;
+                }
                 case SDL_MOUSEMOTION:
                     pointer_ = toScreen(e.motion.x, e.motion.y);
                     if (e.motion.state == 0) {
@@ -351,6 +381,8 @@ base::Result<std::unique_ptr<Window>> createWindow(int width, int height, const 
                                                    const RenderOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return base::Error{std::string("no display: ") + SDL_GetError()};
+    // Without controller support the keyboard still drives.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     // Without a display SDL settles for a driver that shows nothing; that counts as no display
     // unless SDL_VIDEODRIVER asked for it by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";

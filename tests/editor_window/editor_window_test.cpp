@@ -290,11 +290,13 @@ TEST_F(EditorWindowSession, APersonBuildsWithTheMouseAndKeys) {
 
     // The template panel: a sideways drag over the pictures scrolls it, the wheel brings it back.
     auto& panel = *scene().find("TemplatesScroll")->getComponent<ScrollRect>();
+    // Two drags: the panel holds more pictures than two screen widths.
+    handDrag(point("560,950"), point("10,955"));
     handDrag(point("560,950"), point("10,955"));
     EXPECT_GT(panel.normalizedPosition.x, 0.9f) << "scrolled to its end";
     EXPECT_EQ(root("House"), nullptr) << "a sideways drag places nothing";
     shot("02-panel-scrolled");
-    wheel(point("300,950"), 10);
+    wheel(point("300,950"), 20);
     EXPECT_EQ(panel.normalizedPosition.x, 0.0f);
 
     // Place a house in the middle, a fence in front of it; add a cube.

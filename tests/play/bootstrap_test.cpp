@@ -454,7 +454,7 @@ TEST(BuiltInLevels, TheyAreLevelDocumentsOfBuiltInTemplatesPutWhereMissingAndNev
     ASSERT_TRUE(files::writeFileAtomic(*folder.downloadedLevel("fighter"), "mine"));
     auto first = content::installBuiltInLevels(folder);
     ASSERT_TRUE(first);
-    EXPECT_EQ(*first, (std::vector<std::string>{"iladho2"}));
+    EXPECT_EQ(*first, (std::vector<std::string>{"iladho2", "ring"}));
     EXPECT_EQ(*files::readFile(*folder.downloadedLevel("fighter")), "mine");
     EXPECT_EQ(*files::readFile(*folder.downloadedLevel("iladho2")), std::string(content::builtInLevels()[0].document));
     auto again = content::installBuiltInLevels(folder);

@@ -79,6 +79,8 @@ WorldState::WorldState(Scene& s) : scene(s) {
 
 WorldState::~WorldState() {
     // Everything should have left with its screen; take out what is left before the shapes go.
+    for (auto& v : vehicles) world.removeAction(v->vehicle.get());
+    vehicles.clear();
     for (auto& [seq, e] : colliders)
         if (e->standalone) world.removeCollisionObject(e->standalone.get());
     for (auto& [seq, b] : bodies)
@@ -189,6 +191,7 @@ void WorldState::add(RigidBody& r) {
 void WorldState::remove(RigidBody& r) {
     BodyEntry* b = link(r);
     if (!b) return;
+    dropVehicleOf(*b);
     // Kept for when it joins again.
     r.velocity_ = fromBt(b->rb->getLinearVelocity());
     r.angularVelocity_ = fromBt(b->rb->getAngularVelocity());
@@ -518,8 +521,10 @@ void WorldState::step(float dt) {
             if (!b->body->isKinematic()) b->rb->activate(true);
         }
     }
+    prepareWheels(dt);
     world.stepSimulation(dt, 0, dt);
     ++steps;
+    readWheels(dt);
     for (auto& [seq, b] : bodies) {
         if (!b->inWorld) continue;
         b->current = b->rb->getWorldTransform();
@@ -608,6 +613,8 @@ void PhysicsWorld::settingsChanged(RigidBody& body) {
 void PhysicsWorld::transformChanged(GameObject& object) { state_->transformChanged(object); }
 void PhysicsWorld::contactListenersChanged() { ++state_->listenEpoch; }
 void PhysicsWorld::step(float dt) { state_->step(dt); }
+void PhysicsWorld::addWheel(WheelLink& wheel) { state_->addWheel(wheel); }
+void PhysicsWorld::removeWheel(WheelLink& wheel) { state_->removeWheel(wheel); }
 void PhysicsWorld::showPoses(float stepFraction) { state_->showPoses(stepFraction); }
 
 void PhysicsWorld::raycastAll(const Ray& ray, float maxDistance, bool hitTriggers, std::vector<RaycastHit>& out) {

@@ -27,6 +27,7 @@ struct Mesh;
 namespace detail {
 
 struct WorldState;
+struct WheelLink;
 
 class PhysicsWorld {
 public:
@@ -47,6 +48,9 @@ public:
     void transformChanged(GameObject& object);
     // A component that listens for contacts joined the screen.
     void contactListenersChanged();
+    // Wheels (wheel_link.h): from the wheel collider, as it is switched on and off.
+    void addWheel(WheelLink& wheel);
+    void removeWheel(WheelLink& wheel);
 
     // One simulation step of dt seconds, then its contact events.
     void step(float dt);

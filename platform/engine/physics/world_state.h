@@ -29,6 +29,15 @@ class Scene;
 namespace detail {
 
 struct BodyEntry;
+struct WheelLink;
+
+// Bullet's raycast vehicle on one body, its wheels in joining order (world_wheels.cpp).
+struct VehicleEntry {
+    BodyEntry* body = nullptr;
+    std::unique_ptr<btVehicleRaycaster> raycaster;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    std::vector<WheelLink*> wheels;
+};
 
 struct ObjectEntry {
     enum class Kind { Collider, Body };
@@ -115,6 +124,19 @@ struct WorldState {
     // After a step: the pairs that began and ended, delivered to their components.
     void reportContacts();
 
+    // ---- wheels (world_wheels.cpp) ----
+    void addWheel(WheelLink& w);
+    void removeWheel(WheelLink& w);
+    // Before a step: (re)builds the vehicles when wheels or bodies came or went, and hands each
+    // wheel's commands to Bullet. After it: each wheel's pose and turn.
+    void prepareWheels(float dt);
+    void readWheels(float dt);
+    // A body is leaving: its vehicle goes first (Bullet's vehicle points at the body).
+    void dropVehicleOf(BodyEntry& b);
+    // Puts the wheel on its body's vehicle (made when it is the first); false while it has no
+    // dynamic body in the world.
+    bool attachWheel(WheelLink& w);
+
     // ---- queries (world_raycast.cpp) ----
     void raycastAll(const Ray& ray, float maxDistance, bool hitTriggers, std::vector<RaycastHit>& out);
     bool raycastMesh(const std::shared_ptr<const Mesh>& mesh, const Vec3& o, const Vec3& d, float maxT, float& t,
@@ -182,6 +204,12 @@ struct WorldState {
     bool isHeld(const ObjectEntry& e) const { return e.heldUntil > posedFrames; }
     void holdIfHandedOver(ObjectEntry& e);
     bool writingPoses = false;  // the world moves transforms: not a move by anyone else
+    // Wheels in joining order, and the vehicles made of them (one per body with wheels).
+    std::vector<WheelLink*> wheels;
+    std::vector<std::unique_ptr<VehicleEntry>> vehicles;
+    bool wheelsChanged = false;
+    std::vector<WheelLink*> pendingWheels;  // not on a vehicle yet: tried again every step
+    uint64_t nextWheelSeq = 1;
 
     ColliderEntry* findCollider(uint64_t seq) {
         auto it = colliders.find(seq);
