@@ -7,6 +7,7 @@
 #include "content/screens/modes_screen.h"
 #include "content/screens/play_screens.h"
 #include "content/screens/profile_screen.h"
+#include "content/screens/vehicle_screen.h"
 
 namespace content {
 
@@ -28,6 +29,7 @@ std::vector<ScreenEntry> buildOrder() {
         // ---- the play screens ----
         {kPlayScreen, buildTestPlayerScreen},
         {kPlayerWorkingScreen, buildPlayerWorkingScreen},
+        {kDriveScreen, buildDriveScreen},
     };
     // ---- the play modes (content/play_modes.cpp), then the screen that lists them ----
     for (const PlayMode& mode : playModes()) list.push_back({mode.screen, mode.build});

@@ -11,11 +11,13 @@
 #include "cloud/components/storage_manager.h"
 #include "content/screen_list.h"
 #include "content/screens/catalogue_layout.h"
+#include "content/screens/drive_offer.h"
 #include "content/screens/editor_screen.h"
 #include "content/screens/level_view.h"
 #include "content/screens/modes_screen.h"
 #include "content/screens/screen_kit.h"
 #include "content/screens/unreachable_notice.h"
+#include "content/screens/vehicle_screen.h"
 #include "editor/components/object_in_scene_inventory.h"
 #include "level/components/spawn_manager.h"
 #include "level/data_folder.h"
@@ -214,6 +216,9 @@ void buildGameViewScreen(engine::Scene& s, AppServices& services) {
 
     auto& play = kit::button(canvas, "PlayButton", "Play", kit::ButtonStyle::Accent);
     kit::place(play.gameObject(), {0.5f, 0}, {400, 80}, {0, 96});
+    auto& drive = kit::button(canvas, "DriveButton", "Drive", kit::ButtonStyle::Accent);
+    kit::place(drive.gameObject(), {0.5f, 0}, {400, 80}, {0, 96});
+    drive.gameObject().setActive(false);
     auto& store = kit::button(canvas, "StoreButton", "Plovik in the store");
     kit::place(store.gameObject(), {0.5f, 0}, {300, 56}, {0, 24});
 
@@ -240,6 +245,13 @@ void buildGameViewScreen(engine::Scene& s, AppServices& services) {
     play.onClick.addListener([v] {
         if (auto* p = v.get()) p->PlayGame();
     });
+    drive.onClick.addListener([v] {
+        if (auto* p = v.get()) p->PlayGameIn(kDriveScreen);
+    });
+    auto& offer = controls.addComponent<DriveOffer>();
+    offer.play = play.gameObject();
+    offer.drive = drive.gameObject();
+    offer.levelFile = services.dataFolder.downloadedLevel(GridViewGames::scenenamexs);
     shareButton.onClick.addListener([sh] {
         if (auto* p = sh.get()) p->share();
     });

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "catalogue/components/grid_view_games.h"
+#include "catalogue/screen_names.h"
 #include "content/screens/level_view.h"
 #include "content/screens/modes_screen.h"
 #include "content/screens/screen_kit.h"
@@ -99,12 +101,13 @@ class RingSetup : public engine::Component {
 public:
     const char* typeName() const override { return "RingSetup"; }
     platform::assets::AssetCatalogue* assets = nullptr;
+    std::string levelName = kVehicleLevel;
     std::filesystem::path dataDir;
     Handle<platform::vehicle::RaceCheckpoints> race;
     Handle<platform::vcam::VirtualCamera> rig;
     Handle<RaceHud> hud;
     void start() override {
-        (void)play::buildLevel(*this, assets, kVehicleLevel, level::DataFolder(dataDir).downloadedLevel(kVehicleLevel),
+        (void)play::buildLevel(*this, assets, levelName, level::DataFolder(dataDir).downloadedLevel(levelName),
                                play::FoundLine::Silent, play::Where::Logged);
     }
     void update() override {
@@ -139,13 +142,18 @@ private:
 
 }  // namespace
 
-void buildVehicleScreen(Scene& s, AppServices& services) {
+namespace {
+
+// The vehicle mode on `levelName` (a built-in or downloaded level), its Back leading to
+// `backScreen`; the level's name is the track's, for its best lap.
+void buildVehicleStage(Scene& s, AppServices& services, const std::string& levelName, const std::string& title,
+                       const std::string& backScreen) {
     level_view::light(s);
     field(s);
 
     GameObject& raceObject = s.createObject("RaceCheckpoints");
     auto& race = raceObject.addComponent<platform::vehicle::RaceCheckpoints>();
-    race.trackName = kVehicleLevel;
+    race.trackName = levelName;
 
     GameObject& cam = level_view::cameraAt(s, {0, 6.3f, -12}, {20, 0, 0});
     auto& rig = cam.addComponent<platform::vcam::VirtualCamera>();
@@ -154,7 +162,7 @@ void buildVehicleScreen(Scene& s, AppServices& services) {
     rig.damping = {0.25f, 0.25f, 0.25f};
 
     GameObject& canvas = kit::canvas(s);
-    GameObject& bar = kit::topBar(canvas, "Vehicle", kModesScreen);
+    GameObject& bar = kit::topBar(canvas, title, backScreen);
     bar.setName("TopBar");
     auto& hud = canvas.addComponent<RaceHud>();
     hud.race = race;
@@ -208,10 +216,21 @@ void buildVehicleScreen(Scene& s, AppServices& services) {
 
     auto& setup = raceObject.addComponent<RingSetup>();
     setup.assets = services.assets;
+    setup.levelName = levelName;
     setup.dataDir = services.dataFolder.root();
     setup.race = race;
     setup.rig = rig;
     setup.hud = hud;
+}
+
+}  // namespace
+
+void buildVehicleScreen(Scene& s, AppServices& services) {
+    buildVehicleStage(s, services, kVehicleLevel, "Vehicle", kModesScreen);
+}
+
+void buildDriveScreen(Scene& s, AppServices& services) {
+    buildVehicleStage(s, services, GridViewGames::scenenamexs, GridViewGames::scenenamexs, catalogue::kGameViewScreen);
 }
 
 }  // namespace content

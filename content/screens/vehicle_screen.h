@@ -18,4 +18,11 @@ inline constexpr const char* kVehicleLevel = "ring";
 
 void buildVehicleScreen(engine::Scene& scene, AppServices& services);
 
+// "Drive": the published game chosen in a grid (GridViewGames::scenenamexs) in the vehicle mode,
+// from its downloaded document: its car is driven, its checkpoints (if any) counted; Back leads to
+// the game's page, which offers Drive for a level that holds the car template.
+inline constexpr const char* kDriveScreen = "Drive";
+inline constexpr const char* kCarTemplate = "Car";
+void buildDriveScreen(engine::Scene& scene, AppServices& services);
+
 }  // namespace content

@@ -104,10 +104,12 @@ void PlayGameView::showLikeState(LikeState state) {
     }
 }
 
-void PlayGameView::PlayGame() {
+void PlayGameView::PlayGame() { PlayGameIn(catalogue::kPlayScreen); }
+
+void PlayGameView::PlayGameIn(const std::string& screen) {
     if (http_) startTask(Upload(GridViewGames::scenenamexs));
     showInterstitialIfLoaded();
-    engine().loadScreen(catalogue::kPlayScreen);
+    engine().loadScreen(screen);
 }
 
 engine::Task PlayGameView::Upload(std::string game) {

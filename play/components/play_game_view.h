@@ -49,6 +49,9 @@ public:
     void addlikees();
     // The Play button: one play, then "testplayer".
     void PlayGame();
+    // The same in another play screen (the vehicle mode's "Drive"): one play, the interstitial,
+    // then `screen`.
+    void PlayGameIn(const std::string& screen);
     // Whether this device has liked the chosen game (or its like is on its way): a press sends
     // nothing more.
     bool hasLiked() const { return like_ != LikeState::NotLiked; }

@@ -3,7 +3,9 @@
 #include <set>
 #include <vector>
 
+#include "catalogue/components/grid_view_games.h"
 #include "content/levels/built_in_levels.h"
+#include "content/screen_list.h"
 #include "content/screens/vehicle_screen.h"
 #include "platform/engine/files.h"
 #include "platform/vehicle.h"
@@ -137,3 +139,52 @@ TEST(VehicleScreen, TheOnScreenPedalsAndSteeringHoldTheirAxesWhilePressed) {
 }
 
 }  // namespace
+
+// A published level that holds the car is offered in the vehicle mode on its page: Drive beside
+// Play opens "Drive", where that level's car is driven and Back leads to the page; a level without
+// one keeps Play alone.
+TEST(DriveALevel, APageOffersDriveForALevelWithTheCarAndItsCarIsDriven) {
+    testsupport::EngineFixture fx;
+    testsupport::AppParts parts;
+    fx.screenSize = {576, 1024};
+    fx.create();
+    ASSERT_TRUE(content::installBuiltInLevels(level::DataFolder(fx.dataDir)));
+    parts.wire(*fx.engine, fx.dataDir);
+    content::registerScreens(fx.screens, *parts.services);
+    const level::DataFolder folder(fx.dataDir);
+    // The ring as somebody's published game, and a level without the car.
+    std::string ring;
+    for (const content::BuiltInLevel& l : content::builtInLevels())
+        if (l.name == content::kVehicleLevel) ring = l.document;
+    ASSERT_FALSE(ring.empty());
+    ASSERT_TRUE(files::writeFileAtomic(*folder.downloadedLevel("mydrive"), ring));
+    ASSERT_TRUE(files::writeFileAtomic(*folder.downloadedLevel("walk"),
+                                       R"({"LevelName":"walk","ObjectsInScene":{"objects":[{"name":"House","transform":{"position":{"x":0,"y":0,"z":4},"rotation":{"x":0,"y":0,"z":0},"localScale":{"x":1,"y":1,"z":1}}}]}})"));
+    const auto shown = [&](const char* name) {
+        GameObject* g = fx.scene().find(name);
+        return g && g->activeInHierarchy();
+    };
+    GridViewGames::scenenamexs = "walk";
+    ASSERT_TRUE(fx.engine->loadScreenNow("GameView"));
+    fx.frames(2);
+    EXPECT_FALSE(shown("DriveButton"));
+    EXPECT_EQ(fx.scene().find("PlayButton")->getComponent<RectTransform>()->sizeDelta.x, 400);
+
+    GridViewGames::scenenamexs = "mydrive";
+    ASSERT_TRUE(fx.engine->loadScreenNow("GameView"));
+    fx.frames(2);
+    ASSERT_TRUE(shown("DriveButton"));
+    ASSERT_TRUE(fx.engine->eventSystem().tap(*fx.scene().find("DriveButton")));
+    ASSERT_TRUE(fx.runUntil([&] { return fx.scene().name() == content::kDriveScreen; }, 120));
+    ASSERT_TRUE(fx.runUntil([&] { return fx.scene().find("Car") != nullptr; }, 60));
+    fx.frames(30);
+    EXPECT_EQ(fx.scene().find("RaceCheckpoints")->getComponent<platform::vehicle::RaceCheckpoints>()->checkpoints.size(), 4u);
+    GameObject& car = *fx.scene().find("Car");
+    const Vec3 start = car.transform().position();
+    fx.engine->input().setKey(Key::W, true);
+    fx.frames(180);
+    EXPECT_GT(glm::length(car.transform().position() - start), 5.0f);
+    fx.engine->input().setKey(Key::W, false);
+    ASSERT_TRUE(fx.engine->eventSystem().tap(*fx.scene().find("BackButton")));
+    EXPECT_TRUE(fx.runUntil([&] { return fx.scene().name() == "GameView"; }, 10));
+}
