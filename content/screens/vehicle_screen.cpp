@@ -48,9 +48,12 @@ public:
         const auto* r = race.get();
         const auto* c = car.get();
         if (!r) return;
-        if (auto* t = laps.get()) t->text = "Lap " + std::to_string(r->lapsCompleted() + 1);
+        // A level without checkpoints has no lap to time: it is driven freely.
+        const bool timed = !r->checkpoints.empty();
+        if (auto* t = laps.get()) t->text = timed ? "Lap " + std::to_string(r->lapsCompleted() + 1) : "Free drive";
         if (auto* t = lapTime.get())
-            t->text = r->timing() ? "Time " + seconds(r->currentLapTime()) : "Cross the start line";
+            t->text = !timed ? "No checkpoints in this level"
+                             : r->timing() ? "Time " + seconds(r->currentLapTime()) : "Cross the start line";
         if (auto* t = best.get()) {
             std::string text = r->lapTimes().empty() ? "Last -" : "Last " + seconds(r->lapTimes().back());
             text += r->bestLapTime() ? "   Best " + seconds(*r->bestLapTime()) : "   Best -";

@@ -6,6 +6,8 @@
 #include "catalogue/components/grid_view_games.h"
 #include "content/levels/built_in_levels.h"
 #include "content/screen_list.h"
+#include "level/level_document_reader.h"
+#include "level/level_document_writer.h"
 #include "content/screens/vehicle_screen.h"
 #include "platform/engine/files.h"
 #include "platform/vehicle.h"
@@ -185,6 +187,19 @@ TEST(DriveALevel, APageOffersDriveForALevelWithTheCarAndItsCarIsDriven) {
     fx.frames(180);
     EXPECT_GT(glm::length(car.transform().position() - start), 5.0f);
     fx.engine->input().setKey(Key::W, false);
+    EXPECT_EQ(fx.scene().find("LapCounter")->getComponent<Text>()->text, "Lap 1");
     ASSERT_TRUE(fx.engine->eventSystem().tap(*fx.scene().find("BackButton")));
     EXPECT_TRUE(fx.runUntil([&] { return fx.scene().name() == "GameView"; }, 10));
+
+    // The car without the ring's gates: driven freely, no lap to time.
+    auto level = LevelData::readLevelDocument(ring);
+    ASSERT_TRUE(level);
+    std::erase_if(level->ObjectsInScene.objects, [](const auto& o) { return o.name == "Checkpoint"; });
+    ASSERT_TRUE(files::writeFileAtomic(*folder.downloadedLevel("free"), LevelData::writeLevelDocument(*level)));
+    GridViewGames::scenenamexs = "free";
+    ASSERT_TRUE(fx.engine->loadScreenNow(content::kDriveScreen));
+    ASSERT_TRUE(fx.runUntil([&] { return fx.scene().find("Car") != nullptr; }, 60));
+    fx.frames(2);
+    EXPECT_EQ(fx.scene().find("LapCounter")->getComponent<Text>()->text, "Free drive");
+    EXPECT_EQ(fx.scene().find("LapTime")->getComponent<Text>()->text, "No checkpoints in this level");
 }
