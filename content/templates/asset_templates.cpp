@@ -1,4 +1,5 @@
 #include "content/templates/asset_templates.h"
+#include "content/templates/template_parts.h"
 
 #include "content/templates/platform_tile.h"
 
@@ -19,19 +20,6 @@ using engine::GameObject;
 using engine::PrimitiveType;
 using engine::Vec3;
 using engine::Vec4;
-
-// A coloured shape as a child of parent, without a collider of its own (the root's covers it).
-GameObject& shape(GameObject& parent, PrimitiveType type, std::string name, Vec3 position, Vec3 scale, Vec4 color,
-                  Vec3 euler = Vec3(0)) {
-    auto g = GameObject::create(std::move(name));
-    g->addComponent<engine::MeshFilter>().sharedMesh = engine::primitiveMesh(type);
-    g->addComponent<engine::MeshRenderer>();
-    g->transform().setLocalPosition(position);
-    g->transform().setLocalScale(scale);
-    g->transform().setLocalEulerAngles(euler);
-    g->getComponent<engine::MeshRenderer>()->setColor(color);
-    return parent.addChild(std::move(g));
-}
 
 // The root of a template that the editor's panel places: the editor shows and edits it.
 std::unique_ptr<GameObject> root(std::string name, std::string tag = "Untagged") {
@@ -60,9 +48,9 @@ const Vec4 kConcrete{0.7f, 0.7f, 0.68f, 1};
 
 std::unique_ptr<GameObject> house(std::string name) {
     auto g = root(std::move(name));
-    shape(*g, PrimitiveType::Cube, "Walls", {0, 0.8f, 0}, {2, 1.6f, 2}, kWall);
-    shape(*g, PrimitiveType::Cube, "Roof", {0, 1.6f, 0}, {1.5f, 1.5f, 2.1f}, kRoof, {0, 0, 45});
-    shape(*g, PrimitiveType::Cube, "Door", {0, 0.4f, -1.01f}, {0.4f, 0.8f, 0.05f}, kWood);
+    shapePart(*g, PrimitiveType::Cube, "Walls", {0, 0.8f, 0}, {2, 1.6f, 2}, kWall);
+    shapePart(*g, PrimitiveType::Cube, "Roof", {0, 1.6f, 0}, {1.5f, 1.5f, 2.1f}, kRoof, {0, 0, 45});
+    shapePart(*g, PrimitiveType::Cube, "Door", {0, 0.4f, -1.01f}, {0.4f, 0.8f, 0.05f}, kWood);
     // From the ground to the ridge (1.6 + 1.5 / sqrt 2), so what lands on the roof stands on it.
     box(*g, {0, 1.35f, 0}, {2.2f, 2.7f, 2.2f});
     return g;
@@ -70,8 +58,8 @@ std::unique_ptr<GameObject> house(std::string name) {
 
 std::unique_ptr<GameObject> tree(std::string name) {
     auto g = root(std::move(name));
-    shape(*g, PrimitiveType::Cylinder, "Trunk", {0, 0.75f, 0}, {0.3f, 0.75f, 0.3f}, kWood);
-    shape(*g, PrimitiveType::Sphere, "Crown", {0, 2.2f, 0}, {1.6f, 1.6f, 1.6f}, kLeaves);
+    shapePart(*g, PrimitiveType::Cylinder, "Trunk", {0, 0.75f, 0}, {0.3f, 0.75f, 0.3f}, kWood);
+    shapePart(*g, PrimitiveType::Sphere, "Crown", {0, 2.2f, 0}, {1.6f, 1.6f, 1.6f}, kLeaves);
     auto& c = g->addComponent<engine::CapsuleCollider>();
     c.center = {0, 1.5f, 0};
     c.radius = 0.8f;
@@ -81,22 +69,22 @@ std::unique_ptr<GameObject> tree(std::string name) {
 
 std::unique_ptr<GameObject> rock(std::string name) {
     auto g = root(std::move(name));
-    shape(*g, PrimitiveType::Sphere, "Stone", {0, 0.35f, 0}, {1.2f, 0.7f, 1.0f}, kStone);
+    shapePart(*g, PrimitiveType::Sphere, "Stone", {0, 0.35f, 0}, {1.2f, 0.7f, 1.0f}, kStone);
     box(*g, {0, 0.35f, 0}, {1.2f, 0.7f, 1.0f});
     return g;
 }
 
 std::unique_ptr<GameObject> fence(std::string name) {
     auto g = root(std::move(name));
-    for (float x : {-0.9f, 0.9f}) shape(*g, PrimitiveType::Cube, "Post", {x, 0.5f, 0}, {0.15f, 1, 0.15f}, kWood);
-    for (float y : {0.35f, 0.75f}) shape(*g, PrimitiveType::Cube, "Rail", {0, y, 0}, {2, 0.1f, 0.06f}, kWood);
+    for (float x : {-0.9f, 0.9f}) shapePart(*g, PrimitiveType::Cube, "Post", {x, 0.5f, 0}, {0.15f, 1, 0.15f}, kWood);
+    for (float y : {0.35f, 0.75f}) shapePart(*g, PrimitiveType::Cube, "Rail", {0, y, 0}, {2, 0.1f, 0.06f}, kWood);
     box(*g, {0, 0.5f, 0}, {2, 1, 0.2f});
     return g;
 }
 
 std::unique_ptr<GameObject> ramp(std::string name) {
     auto g = root(std::move(name));
-    shape(*g, PrimitiveType::Cube, "Slope", {0, 0.5f, 0}, {2, 0.2f, 4}, kConcrete, {-14, 0, 0});
+    shapePart(*g, PrimitiveType::Cube, "Slope", {0, 0.5f, 0}, {2, 0.2f, 4}, kConcrete, {-14, 0, 0});
     box(*g, {0, 0.55f, 0}, {2, 1.2f, 4});
     return g;
 }
@@ -104,7 +92,7 @@ std::unique_ptr<GameObject> ramp(std::string name) {
 // The player entering the coin counts it in "CoinCount" and takes it away.
 void coinParts(GameObject& g) {
     namespace ch = platform::character;
-    shape(g, PrimitiveType::Cylinder, "Face", {0, 1, 0}, {0.8f, 0.05f, 0.8f}, kGold, {90, 0, 0});
+    shapePart(g, PrimitiveType::Cylinder, "Face", {0, 1, 0}, {0.8f, 0.05f, 0.8f}, kGold, {90, 0, 0});
     auto& c = g.addComponent<engine::SphereCollider>();
     c.center = {0, 1, 0};
     c.radius = 0.4f;
@@ -135,7 +123,7 @@ void obstacleParts(GameObject& g) {
 
 std::unique_ptr<GameObject> obstacle(std::string name) {
     auto g = root(std::move(name), "Obstacle");
-    shape(*g, PrimitiveType::Cube, "Block", {0, 0.5f, 0}, {1.5f, 1, 0.5f}, kDanger);
+    shapePart(*g, PrimitiveType::Cube, "Block", {0, 0.5f, 0}, {1.5f, 1, 0.5f}, kDanger);
     box(*g, {0, 0.5f, 0}, {1.5f, 1, 0.5f});
     obstacleParts(*g);
     return g;
@@ -143,7 +131,7 @@ std::unique_ptr<GameObject> obstacle(std::string name) {
 
 std::unique_ptr<GameObject> runnerPlayer(std::string name) {
     auto g = root(std::move(name), "Player");
-    shape(*g, PrimitiveType::Capsule, "Body", {0, 1, 0}, {1, 1, 1}, kPlayer);
+    shapePart(*g, PrimitiveType::Capsule, "Body", {0, 1, 0}, {1, 1, 1}, kPlayer);
     auto& c = g->addComponent<engine::CapsuleCollider>();
     c.center = {0, 1, 0};
     return g;
@@ -154,9 +142,9 @@ std::unique_ptr<GameObject> runnerPlayer(std::string name) {
 std::unique_ptr<GameObject> fighter(std::string name, std::string tag, Vec4 color) {
     namespace ch = platform::character;
     auto g = root(std::move(name), std::move(tag));
-    shape(*g, PrimitiveType::Capsule, "Body", {0, 0.9f, 0}, {0.7f, 0.9f, 0.7f}, color);
-    shape(*g, PrimitiveType::Sphere, "Head", {0, 2.0f, 0}, {0.5f, 0.5f, 0.5f}, kWall);
-    for (float x : {-0.3f, 0.3f}) shape(*g, PrimitiveType::Sphere, "Fist", {x, 1.2f, 0.45f}, Vec3(0.25f), kWall);
+    shapePart(*g, PrimitiveType::Capsule, "Body", {0, 0.9f, 0}, {0.7f, 0.9f, 0.7f}, color);
+    shapePart(*g, PrimitiveType::Sphere, "Head", {0, 2.0f, 0}, {0.5f, 0.5f, 0.5f}, kWall);
+    for (float x : {-0.3f, 0.3f}) shapePart(*g, PrimitiveType::Sphere, "Fist", {x, 1.2f, 0.45f}, Vec3(0.25f), kWall);
     auto& c = g->addComponent<engine::CapsuleCollider>();
     c.center = {0, 1.1f, 0};
     c.radius = 0.35f;
@@ -204,8 +192,8 @@ void trackBlock(GameObject& segment, float lane, float z) {
     auto g = GameObject::create("Obstacle");
     g->setTag("Obstacle");
     g->transform().setLocalPosition({lane, 0, z});
-    shape(*g, PrimitiveType::Cube, "Block", {0, 0.5f, 0}, {0.8f, 1, 0.5f}, kDanger);
-    shape(*g, PrimitiveType::Cube, "Stripe", {0, 0.75f, -0.26f}, {0.82f, 0.14f, 0.02f}, kLaneLine);
+    shapePart(*g, PrimitiveType::Cube, "Block", {0, 0.5f, 0}, {0.8f, 1, 0.5f}, kDanger);
+    shapePart(*g, PrimitiveType::Cube, "Stripe", {0, 0.75f, -0.26f}, {0.82f, 0.14f, 0.02f}, kLaneLine);
     box(*g, {0, 0.5f, 0}, {0.8f, 1, 0.5f});
     obstacleParts(*g);
     segment.addChild(std::move(g));
@@ -216,13 +204,13 @@ void trackBlock(GameObject& segment, float lane, float z) {
 std::unique_ptr<GameObject> trackGround(std::string name) {
     auto g = GameObject::create(std::move(name));
     // The road's top at y = 0.02, just above a ground grid at 0; its collider's top at 0.
-    shape(*g, PrimitiveType::Cube, "Road", {0, -0.24f, 0}, {3.6f, 0.52f, kSegmentLength}, kAsphalt);
+    shapePart(*g, PrimitiveType::Cube, "Road", {0, -0.24f, 0}, {3.6f, 0.52f, kSegmentLength}, kAsphalt);
     for (float x : {-0.5f, 0.5f})
-        shape(*g, PrimitiveType::Cube, "LaneLine", {x, 0.025f, 0}, {0.06f, 0.02f, kSegmentLength}, kLaneLine);
+        shapePart(*g, PrimitiveType::Cube, "LaneLine", {x, 0.025f, 0}, {0.06f, 0.02f, kSegmentLength}, kLaneLine);
     for (float x : {-1.85f, 1.85f})
-        shape(*g, PrimitiveType::Cube, "Curb", {x, 0.06f, 0}, {0.12f, 0.14f, kSegmentLength}, kCurb);
+        shapePart(*g, PrimitiveType::Cube, "Curb", {x, 0.06f, 0}, {0.12f, 0.14f, kSegmentLength}, kCurb);
     for (float x : {-3.4f, 3.4f})
-        shape(*g, PrimitiveType::Cube, "Verge", {x, -0.26f, 0}, {3.0f, 0.5f, kSegmentLength}, kVerge);
+        shapePart(*g, PrimitiveType::Cube, "Verge", {x, -0.26f, 0}, {3.0f, 0.5f, kSegmentLength}, kVerge);
     box(*g, {0, -0.25f, 0}, {3.6f, 0.5f, kSegmentLength});
     return g;
 }
@@ -235,8 +223,8 @@ void verges(GameObject& segment, float offset) {
         for (float side : {-1.0f, 1.0f}) {
             const float x = side * 3.6f;
             const float zz = z + offset * side;
-            shape(segment, PrimitiveType::Cylinder, "Trunk", {x, 0.6f, zz}, {0.25f, 0.6f, 0.25f}, kWood);
-            shape(segment, PrimitiveType::Sphere, "Crown", {x, 1.7f, zz}, {1.3f, 1.3f, 1.3f}, kLeaves);
+            shapePart(segment, PrimitiveType::Cylinder, "Trunk", {x, 0.6f, zz}, {0.25f, 0.6f, 0.25f}, kWood);
+            shapePart(segment, PrimitiveType::Sphere, "Crown", {x, 1.7f, zz}, {1.3f, 1.3f, 1.3f}, kLeaves);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "content/templates/car_template.h"
 
+#include "content/templates/template_parts.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/primitives.h"
 #include "platform/engine/render_components.h"
@@ -16,17 +17,6 @@ using engine::PrimitiveType;
 using engine::Vec3;
 using engine::Vec4;
 
-GameObject& part(GameObject& parent, PrimitiveType type, std::string name, Vec3 position, Vec3 scale, Vec4 color,
-                 Vec3 euler = Vec3(0)) {
-    auto g = GameObject::create(std::move(name));
-    g->addComponent<engine::MeshFilter>().sharedMesh = engine::primitiveMesh(type);
-    g->addComponent<engine::MeshRenderer>().setColor(color);
-    g->transform().setLocalPosition(position);
-    g->transform().setLocalScale(scale);
-    g->transform().setLocalEulerAngles(euler);
-    return parent.addChild(std::move(g));
-}
-
 constexpr float kWheelRadius = 0.35f;
 
 }  // namespace
@@ -42,8 +32,8 @@ std::unique_ptr<GameObject> carTemplate(std::string name) {
     rb.setMass(1000);
     // The wheels' visuals are placed from the simulated pose each step: the body shows it too.
     rb.setInterpolation(engine::Interpolation::None);
-    part(*car, PrimitiveType::Cube, "Body", {0, 0.1f, 0}, {1.8f, 0.6f, 4.0f}, {0.85f, 0.15f, 0.12f, 1});
-    part(*car, PrimitiveType::Cube, "Cabin", {0, 0.65f, -0.3f}, {1.5f, 0.5f, 2.0f}, {0.2f, 0.25f, 0.32f, 1});
+    shapePart(*car, PrimitiveType::Cube, "Body", {0, 0.1f, 0}, {1.8f, 0.6f, 4.0f}, {0.85f, 0.15f, 0.12f, 1});
+    shapePart(*car, PrimitiveType::Cube, "Cabin", {0, 0.65f, -0.3f}, {1.5f, 0.5f, 2.0f}, {0.2f, 0.25f, 0.32f, 1});
 
     auto& vf = car->addComponent<play::VehicleFree>();
     vf.m_controlType = play::VehicleFree::ControlType::automatic;
@@ -77,9 +67,9 @@ std::unique_ptr<GameObject> carTemplate(std::string name) {
         vf.whellCols.emplace_back(wc);
         GameObject& visual = car->addChild(GameObject::create(std::string(names[i]) + "Mesh"));
         visual.transform().setLocalPosition(at[i] - Vec3(0, 0.3f, 0));
-        part(visual, PrimitiveType::Cylinder, "Tyre", {0, 0, 0}, {2 * kWheelRadius, 0.14f, 2 * kWheelRadius},
+        shapePart(visual, PrimitiveType::Cylinder, "Tyre", {0, 0, 0}, {2 * kWheelRadius, 0.14f, 2 * kWheelRadius},
              {0.08f, 0.08f, 0.08f, 1}, {0, 0, 90});
-        part(visual, PrimitiveType::Cube, "Hub", {0, 0, 0}, {0.3f, 0.12f, 0.12f}, {0.8f, 0.8f, 0.8f, 1});
+        shapePart(visual, PrimitiveType::Cube, "Hub", {0, 0, 0}, {0.3f, 0.12f, 0.12f}, {0.8f, 0.8f, 0.8f, 1});
         vf.whellMeshs.emplace_back(visual);
     }
     return car;

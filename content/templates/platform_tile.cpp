@@ -1,5 +1,6 @@
 #include "content/templates/platform_tile.h"
 
+#include "content/templates/template_parts.h"
 #include "play/components/sc_platform_tile.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/primitives.h"
@@ -21,16 +22,6 @@ const Vec4 kBlock{0.94f, 0.95f, 0.97f, 1};
 const Vec4 kWall{0.25f, 0.8f, 0.9f, 1};
 const Vec4 kHurdle{0.72f, 0.62f, 0.96f, 1};
 
-// A cube seen under parent; the collider, where there is one, is the parent's.
-void cube(GameObject& parent, std::string name, Vec3 position, Vec3 scale, Vec4 colour) {
-    auto g = GameObject::create(std::move(name));
-    g->addComponent<engine::MeshFilter>().sharedMesh = engine::primitiveMesh(engine::PrimitiveType::Cube);
-    g->addComponent<engine::MeshRenderer>().setColor(colour);
-    g->transform().setLocalPosition(position);
-    g->transform().setLocalScale(scale);
-    parent.addChild(std::move(g));
-}
-
 GameObject& point(GameObject& tile, std::string name, float z) {
     auto g = GameObject::create(std::move(name));
     g->transform().setLocalPosition({0, 0, z});
@@ -42,7 +33,7 @@ GameObject& obstacle(GameObject& tile, std::string name, float z, Vec3 size, Vec
     auto g = GameObject::create(std::move(name));
     g->setTag("Obstacle");
     g->transform().setLocalPosition({0, 0, z});
-    cube(*g, "Shape", {0, size.y / 2, 0}, size, colour);
+    shapePart(*g, engine::PrimitiveType::Cube, "Shape", {0, size.y / 2, 0}, size, colour);
     auto& c = g->addComponent<engine::BoxCollider>();
     c.center = {0, size.y / 2, 0};
     c.size = size;
@@ -54,10 +45,10 @@ GameObject& obstacle(GameObject& tile, std::string name, float z, Vec3 size, Vec
 std::unique_ptr<GameObject> platformTile(std::string name) {
     constexpr float kHalf = kPlatformTileLength / 2;
     auto g = GameObject::create(std::move(name));
-    cube(*g, "Platform", {0, -0.25f, 0}, {4, 0.5f, kPlatformTileLength}, kPlatform);
-    for (float x : {-1.85f, 1.85f}) cube(*g, "Edge", {x, 0.01f, 0}, {0.14f, 0.02f, kPlatformTileLength}, kEdge);
+    shapePart(*g, engine::PrimitiveType::Cube, "Platform", {0, -0.25f, 0}, {4, 0.5f, kPlatformTileLength}, kPlatform);
+    for (float x : {-1.85f, 1.85f}) shapePart(*g, engine::PrimitiveType::Cube, "Edge", {x, 0.01f, 0}, {0.14f, 0.02f, kPlatformTileLength}, kEdge);
     // A line across the near end: where one tile meets the next, so the scrolling shows.
-    cube(*g, "Seam", {0, 0.01f, -kHalf + 0.15f}, {3.56f, 0.02f, 0.3f}, kSeam);
+    shapePart(*g, engine::PrimitiveType::Cube, "Seam", {0, 0.01f, -kHalf + 0.15f}, {3.56f, 0.02f, 0.3f}, kSeam);
     auto& c = g->addComponent<engine::BoxCollider>();
     c.center = {0, -0.25f, 0};
     c.size = {4, 0.5f, kPlatformTileLength};

@@ -11,13 +11,6 @@ namespace {
 using engine::Quat;
 using engine::Vec3;
 
-// The share of a gap closed in dt when damping closes 99% of it in `seconds`.
-float closed(float seconds, float dt) {
-    if (seconds <= 0) return 1.0f;
-    constexpr float kLogOnePercent = -4.605170186f;  // ln(0.01)
-    return 1.0f - std::exp(kLogOnePercent * dt / seconds);
-}
-
 // The target's heading: its turn about the vertical, in degrees.
 float headingOf(const engine::GameObject& target) {
     const Vec3 f = target.transform().forward();
@@ -26,18 +19,6 @@ float headingOf(const engine::GameObject& target) {
 
 // Upright and facing the heading, tilted down by pitch.
 Quat headingRotation(float heading, float pitch) { return engine::quatFromEuler({pitch, heading, 0}); }
-
-// The rotation that looks from `from` towards `to`, upright (forward +z, up +y); fallback when
-// the two points meet.
-Quat lookRotation(const Vec3& from, const Vec3& to, const Quat& fallback) {
-    const Vec3 d = to - from;
-    const float len = glm::length(d);
-    if (len < 1e-5f) return fallback;
-    const Vec3 f = d / len;
-    const float yaw = glm::degrees(std::atan2(f.x, f.z));
-    const float pitch = glm::degrees(-std::asin(std::clamp(f.y, -1.0f, 1.0f)));
-    return engine::quatFromEuler({pitch, yaw, 0});
-}
 
 }  // namespace
 
@@ -51,14 +32,14 @@ CameraPose FollowMotor::pose(const CameraPose& from, const engine::GameObject& t
     const float heading = headingOf(target);
     const Vec3 want = target.transform().position() + engine::angleAxis(heading, engine::kUp) * offset;
     Vec3 p = from.position;
-    for (int i = 0; i < 3; ++i) p[i] += (want[i] - p[i]) * closed(damping[i], dt);
+    for (int i = 0; i < 3; ++i) p[i] += (want[i] - p[i]) * engine::dampedShare(damping[i], dt);
     return {p, headingRotation(heading, pitch)};
 }
 
 CameraPose TargetMotor::pose(const CameraPose& from, const engine::GameObject& target, float) const {
     const Vec3 targetAt = target.transform().position();
     const Vec3 at = (stand == TargetMotorStand::OwnPlace ? transform().position() : targetAt) + standOffset;
-    return {at, lookRotation(at, targetAt + aimOffset, from.rotation)};
+    return {at, engine::lookRotation(at, targetAt + aimOffset, from.rotation)};
 }
 
 void CameraController::place(float dt) {

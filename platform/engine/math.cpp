@@ -1,5 +1,6 @@
 #include "platform/engine/math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -57,6 +58,22 @@ float angleBetween(const Quat& a, const Quat& b) {
     glm::dvec4 qb = glm::normalize(glm::dvec4(b.x, b.y, b.z, b.w));
     if (glm::dot(qa, qb) < 0) qb = -qb;
     return static_cast<float>(2.0 * std::atan2(glm::length(qa - qb), glm::length(qa + qb)) * kDeg);
+}
+
+Quat lookRotation(const Vec3& from, const Vec3& to, const Quat& fallback) {
+    const Vec3 d = to - from;
+    const float len = glm::length(d);
+    if (len < 1e-5f) return fallback;
+    const Vec3 f = d / len;
+    const float yaw = glm::degrees(std::atan2(f.x, f.z));
+    const float pitch = glm::degrees(-std::asin(std::clamp(f.y, -1.0f, 1.0f)));
+    return quatFromEuler({pitch, yaw, 0});
+}
+
+float dampedShare(float seconds, float dt) {
+    if (seconds <= 0) return 1.0f;
+    constexpr float kLogOnePercent = -4.605170186f;  // ln(0.01)
+    return 1.0f - std::exp(kLogOnePercent * dt / seconds);
 }
 
 }  // namespace engine

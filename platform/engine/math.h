@@ -23,6 +23,12 @@ Vec3 eulerFromQuat(const Quat& q);
 Quat angleAxis(float degrees, const Vec3& axis);
 // Angle in degrees between two orientations (0 when equal, whichever sign the quaternions carry).
 float angleBetween(const Quat& a, const Quat& b);
+// The upright rotation that looks from `from` towards `to` (forward +z, up +y); `fallback` when the
+// two points coincide.
+Quat lookRotation(const Vec3& from, const Vec3& to, const Quat& fallback);
+// The share of a gap that damping closes in dt, when it closes 99% of it in `seconds` (0 or less
+// snaps: the whole gap). Frame-rate independent: two steps of dt close what one of 2·dt does.
+float dampedShare(float seconds, float dt);
 
 inline constexpr Vec3 kRight{1, 0, 0};
 inline constexpr Vec3 kUp{0, 1, 0};

@@ -12,24 +12,6 @@ namespace {
 using engine::Quat;
 using engine::Vec3;
 
-// The share of a gap closed in dt when damping closes 99% of it in `seconds`.
-float closed(float seconds, float dt) {
-    if (seconds <= 0) return 1.0f;
-    constexpr float kLogOnePercent = -4.605170186f;  // ln(0.01)
-    return 1.0f - std::exp(kLogOnePercent * dt / seconds);
-}
-
-// The rotation that looks from `from` towards `to`, upright (left-handed: forward +z, up +y).
-Quat lookRotation(const Vec3& from, const Vec3& to, const Quat& fallback) {
-    const Vec3 d = to - from;
-    const float len = glm::length(d);
-    if (len < 1e-5f) return fallback;
-    const Vec3 f = d / len;
-    const float yaw = glm::degrees(std::atan2(f.x, f.z));
-    const float pitch = glm::degrees(-std::asin(std::clamp(f.y, -1.0f, 1.0f)));
-    return engine::quatFromEuler({pitch, yaw, 0});
-}
-
 }  // namespace
 
 void VirtualCamera::setFollow(engine::GameObject* target) { follow = engine::Handle<engine::GameObject>(target); }
@@ -49,7 +31,7 @@ Vec3 VirtualCamera::desiredPosition() const {
 void VirtualCamera::snap() {
     const Vec3 p = desiredPosition();
     const engine::GameObject* aim = lookAt.get();
-    place(p, aim ? lookRotation(p, aim->transform().position(), transform().rotation()) : transform().rotation());
+    place(p, aim ? engine::lookRotation(p, aim->transform().position(), transform().rotation()) : transform().rotation());
 }
 
 void VirtualCamera::lateUpdate() {
@@ -57,12 +39,12 @@ void VirtualCamera::lateUpdate() {
     Vec3 p = transform().position();
     if (follow.get()) {
         const Vec3 want = desiredPosition();
-        for (int i = 0; i < 3; ++i) p[i] += (want[i] - p[i]) * closed(damping[i], dt);
+        for (int i = 0; i < 3; ++i) p[i] += (want[i] - p[i]) * engine::dampedShare(damping[i], dt);
     }
     Quat q = transform().rotation();
     if (const engine::GameObject* aim = lookAt.get()) {
-        const Quat want = lookRotation(p, aim->transform().position(), q);
-        q = glm::slerp(q, want, closed(aimDamping, dt));
+        const Quat want = engine::lookRotation(p, aim->transform().position(), q);
+        q = glm::slerp(q, want, engine::dampedShare(aimDamping, dt));
     }
     place(p, q);
 }

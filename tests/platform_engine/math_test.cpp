@@ -50,3 +50,22 @@ TEST(Euler, RoundTripsRandomOrientationsAndGimbalPitch) {
         }
     }
 }
+
+TEST(Math, LookRotationFacesItsTargetUprightAndDampingIsFrameRateIndependent) {
+    const struct {
+        Vec3 from, to;
+    } looks[] = {{{0, 0, 0}, {0, 0, 5}}, {{1, 2, 3}, {4, 2, 3}}, {{0, 5, -10}, {0, 0, 0}}, {{0, 0, 0}, {-3, 4, -2}}};
+    for (const auto& l : looks) {
+        const Quat q = lookRotation(l.from, l.to, Quat(1, 0, 0, 0));
+        const Vec3 forward = q * kForward;
+        EXPECT_NEAR(glm::length(forward - glm::normalize(l.to - l.from)), 0, 1e-4f);
+        EXPECT_NEAR((q * kRight).y, 0, 1e-4f) << "upright: no roll";
+    }
+    const Quat keep = angleAxis(30, kUp);
+    EXPECT_EQ(lookRotation({1, 1, 1}, {1, 1, 1}, keep), keep);
+
+    EXPECT_NEAR(dampedShare(1, 1), 0.99f, 1e-5f);
+    EXPECT_EQ(dampedShare(0, 0.1f), 1.0f);
+    const float half = dampedShare(0.5f, 0.05f);
+    EXPECT_NEAR(1 - (1 - half) * (1 - half), dampedShare(0.5f, 0.1f), 1e-5f);
+}
