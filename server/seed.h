@@ -17,6 +17,7 @@
 
 namespace server {
 namespace storage {
+class Blobs;
 class GameStore;
 }
 
@@ -26,7 +27,7 @@ inline constexpr long kMaxSeedCount = 10000;
 
 // The bytes of the files it stored, or a one-line reason when the seed cannot be read or does not
 // hold together, or a write fails (the games published before it stay).
-base::Result<std::uint64_t> seedGames(const std::filesystem::path& seedDir, const std::filesystem::path& dataDir,
+base::Result<std::uint64_t> seedGames(const std::filesystem::path& seedDir, storage::Blobs& blobs,
                                       storage::GameStore& store);
 
 }  // namespace server
