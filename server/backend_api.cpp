@@ -11,7 +11,7 @@
 #include "server/forms/multipart.h"
 #include "server/names.h"
 #include "server/storage/blobs.h"
-#include "server/storage/game_store.h"
+#include "server/storage/records.h"
 #include "server/storage/stored_bytes.h"
 
 namespace server {

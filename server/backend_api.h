@@ -17,7 +17,7 @@
 namespace server {
 namespace storage {
 class Blobs;
-class GameStore;
+class Records;
 class StoredBytes;
 }
 namespace auth {
@@ -30,7 +30,7 @@ inline constexpr std::size_t kFormLimit = 1u << 20;
 
 struct BackendDeps {
     std::filesystem::path dataDir;
-    storage::GameStore* store = nullptr;         // required; outlives the routes
+    storage::Records* store = nullptr;           // required; outlives the routes
     storage::Blobs* blobs = nullptr;             // required; levels/, images/, uploads/; outlives the routes
     storage::StoredBytes* storedBytes = nullptr; // required; the bound on stored files (507 beyond)
     const TokenVerifier* verifier = nullptr;     // null: every publishing request gets 401

@@ -7,7 +7,7 @@
 #include "server/names.h"
 #include "server/storage/atomic_file.h"
 #include "server/storage/blobs.h"
-#include "server/storage/game_store.h"
+#include "server/storage/records.h"
 
 namespace server {
 namespace {
@@ -74,7 +74,7 @@ base::Result<std::vector<SeedGame>> readSeed(const std::filesystem::path& seedDi
 }  // namespace
 
 base::Result<std::uint64_t> seedGames(const std::filesystem::path& seedDir, storage::Blobs& blobs,
-                                      storage::GameStore& store) {
+                                      storage::Records& store) {
     std::string account;
     auto games = readSeed(seedDir, account);
     if (!games) return games.error();

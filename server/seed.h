@@ -18,7 +18,7 @@
 namespace server {
 namespace storage {
 class Blobs;
-class GameStore;
+class Records;
 }
 
 inline constexpr const char* kSeedManifest = "seed.json";
@@ -28,6 +28,6 @@ inline constexpr long kMaxSeedCount = 10000;
 // The bytes of the files it stored, or a one-line reason when the seed cannot be read or does not
 // hold together, or a write fails (the games published before it stay).
 base::Result<std::uint64_t> seedGames(const std::filesystem::path& seedDir, storage::Blobs& blobs,
-                                      storage::GameStore& store);
+                                      storage::Records& store);
 
 }  // namespace server

@@ -34,7 +34,7 @@ struct Server::Impl {
     Router router;
     std::unique_ptr<storage::StoredBytes> storedBytes;
     std::unique_ptr<storage::Blobs> blobs;
-    std::unique_ptr<storage::GameStore> store;
+    std::unique_ptr<storage::Records> store;
     std::unique_ptr<auth::DevIssuer> devIssuer;
     std::unique_ptr<auth::JwtVerifier> verifier;
 #ifdef PLOVIK_SERVER_HAS_CLOUD
