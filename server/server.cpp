@@ -84,7 +84,9 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
             for (const auto& iss : options.issuers) impl->verifier->addIssuer(iss);
         }
         if (options.devIssuer) {
-            auto issuer = auth::DevIssuer::openOrCreate(options.dataDir, auth::kDevIssuer, options.audience);
+            auto issuer = options.issuerKeyFile.empty()
+                              ? auth::DevIssuer::openOrCreate(options.dataDir, auth::kDevIssuer, options.audience)
+                              : auth::DevIssuer::openKeyFile(options.issuerKeyFile, auth::kDevIssuer, options.audience);
             if (!issuer) return issuer.error();
             impl->devIssuer = std::move(issuer).value();
             if (auto added = impl->verifier->addJwks(impl->devIssuer->publicJwks()); !added) return added.error();
