@@ -10,8 +10,8 @@
 #include "server/file_body.h"
 #include "server/forms/multipart.h"
 #include "server/names.h"
-#include "server/storage/atomic_file.h"
-#include "server/storage/game_store.h"
+#include "server/storage/blobs.h"
+#include "server/storage/records.h"
 #include "server/storage/stored_bytes.h"
 
 namespace server {
@@ -219,9 +219,10 @@ public:
         if (!name) return bad(400, "malformed path");
         if (auto ok = checkField("file name", *name); !ok) return answer(ok.error());
         if (!suffix.empty() && !std::string_view(*name).ends_with(suffix)) return bad(404, "not found");
-        auto file = FileBody::open(deps_.dataDir / folder / *name);
-        if (!file) return bad(404, "not found");
-        return Response::withFile(200, contentType.empty() ? typeOf(*name) : contentType, std::move(file).value());
+        auto blob = deps_.blobs->open(std::string(folder) + "/" + *name);
+        if (!blob || !*blob) return bad(404, "not found");
+        return Response::withFile(200, contentType.empty() ? (*blob)->contentType : contentType,
+                                  std::move((*blob)->body));
     }
 
     Response devToken(const Request& request) const {
@@ -281,19 +282,11 @@ private:
         auto room = deps_.storedBytes->reserve(bytes.size());
         if (!room) return room.error();
         if (auto ok = ownedBy(claim()); !ok) return ok.error();
-        auto replaced = storage::writeFileAtomically(deps_.dataDir / folder / fileName, bytes);
+        auto replaced = deps_.blobs->put(std::string(folder) + "/" + fileName, bytes, "");
         if (!replaced) return storageFailure(replaced.error());
         room->keep();
         deps_.storedBytes->release(*replaced);
         return {};
-    }
-
-    static std::string typeOf(std::string_view name) {
-        if (name.ends_with(".xml")) return "text/xml; charset=utf-8";
-        if (name.ends_with(".txt")) return "text/plain; charset=utf-8";
-        if (name.ends_with(".json")) return "application/json";
-        if (name.ends_with(".png")) return "image/png";
-        return "application/octet-stream";
     }
 
     static std::string randomFileName() {
@@ -310,22 +303,19 @@ private:
 
 }  // namespace
 
-base::Result<std::uint64_t> prepareBackendFolders(const fs::path& dataDir) {
+base::Result<std::uint64_t> prepareBackendFolders(const fs::path& dataDir, storage::Blobs& blobs) {
     std::uint64_t stored = 0;
     for (const char* folder : {kImagesFolder, kLevelsFolder, kUploadsFolder}) {
         std::error_code ec;
         fs::create_directories(dataDir / folder, ec);
         if (ec) return base::Error{"cannot make folder \"" + std::string(folder) + "\": " + ec.message()};
-        for (fs::directory_iterator it(dataDir / folder, ec), end; !ec && it != end; it.increment(ec)) {
-            // What writes interrupted by a crash left behind.
-            if (storage::isTemporaryFileName(it->path().filename().string())) {
-                fs::remove(it->path(), ec);
-                continue;
-            }
-            std::error_code sizeError;
-            if (it->is_regular_file(sizeError)) stored += it->file_size(sizeError);
-        }
-        if (ec) return base::Error{"cannot sweep folder \"" + std::string(folder) + "\": " + ec.message()};
+        const std::string prefix = std::string(folder) + "/";
+        // What writes interrupted by a crash left behind.
+        if (auto swept = blobs.sweepUnfinished(prefix); !swept)
+            return base::Error{"cannot sweep folder \"" + std::string(folder) + "\": " + swept.error().message};
+        auto listed = blobs.list(prefix);
+        if (!listed) return base::Error{"cannot sweep folder \"" + std::string(folder) + "\": " + listed.error().message};
+        for (const auto& blob : *listed) stored += blob.size;
     }
     return stored;
 }

@@ -16,7 +16,8 @@
 
 namespace server {
 namespace storage {
-class GameStore;
+class Blobs;
+class Records;
 class StoredBytes;
 }
 namespace auth {
@@ -29,7 +30,8 @@ inline constexpr std::size_t kFormLimit = 1u << 20;
 
 struct BackendDeps {
     std::filesystem::path dataDir;
-    storage::GameStore* store = nullptr;         // required; outlives the routes
+    storage::Records* store = nullptr;           // required; outlives the routes
+    storage::Blobs* blobs = nullptr;             // required; levels/, images/, uploads/; outlives the routes
     storage::StoredBytes* storedBytes = nullptr; // required; the bound on stored files (507 beyond)
     const TokenVerifier* verifier = nullptr;     // null: every publishing request gets 401
     const auth::DevIssuer* devIssuer = nullptr;  // null: no "/dev/token"
@@ -38,7 +40,7 @@ struct BackendDeps {
 
 // Creates the file folders and sweeps what interrupted writes left in them. Gives the bytes the
 // stored files hold.
-base::Result<std::uint64_t> prepareBackendFolders(const std::filesystem::path& dataDir);
+base::Result<std::uint64_t> prepareBackendFolders(const std::filesystem::path& dataDir, storage::Blobs& blobs);
 
 // Adds the routes; deps are copied, the pointed-to objects must outlive the router's use.
 void registerBackendRoutes(Router& router, const BackendDeps& deps);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -32,12 +33,14 @@ base::Result<FileBody> FileBody::adopt(int fd) {
     return FileBody(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
-FileBody::FileBody(FileBody&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+FileBody::FileBody(FileBody&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), start_(other.start_), size_(other.size_) {}
 
 FileBody& FileBody::operator=(FileBody&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
+        start_ = other.start_;
         size_ = other.size_;
     }
     return *this;
@@ -47,7 +50,16 @@ FileBody::~FileBody() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+void FileBody::narrow(std::uint64_t offset, std::uint64_t length) {
+    assert(offset <= size_ && length <= size_ - offset);
+    start_ += offset;
+    size_ = length;
+}
+
 base::Result<std::size_t> FileBody::readAt(std::uint64_t offset, std::span<char> out) const {
+    if (offset >= size_) return std::size_t{0};
+    if (out.size() > size_ - offset) out = out.first(static_cast<std::size_t>(size_ - offset));
+    offset += start_;
     std::size_t got = 0;
     while (got < out.size()) {
         const ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));

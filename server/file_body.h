@@ -26,7 +26,9 @@ public:
     ~FileBody();
 
     std::uint64_t size() const { return size_; }
-    // Up to out.size() bytes from offset; fewer only at the end of the file.
+    // Keeps only length bytes from offset (both within size()); offsets then count from there.
+    void narrow(std::uint64_t offset, std::uint64_t length);
+    // Up to out.size() bytes from offset; fewer only at the end of the file (or of the window).
     base::Result<std::size_t> readAt(std::uint64_t offset, std::span<char> out) const;
     // The whole content, for small files and tests.
     base::Result<std::string> readAll() const;
@@ -34,6 +36,7 @@ public:
 private:
     FileBody(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
     int fd_ = -1;
+    std::uint64_t start_ = 0;  // where the window narrow() left begins in the file
     std::uint64_t size_ = 0;
 };
 

@@ -17,6 +17,8 @@ const char* const kUsage =
     "  --dev-issuer            be an ID-token issuer too (keeps its key in DIR): OpenID discovery,\n"
     "                          keys, an authorization page and token endpoint for loopback clients,\n"
     "                          and POST /dev/token\n"
+    "  --issuer-key FILE       keep the --dev-issuer key in FILE instead (made when missing), so that\n"
+    "                          instances given one file accept one another's tokens\n"
     "  --jwks FILE             trust the RSA keys of this JWKS file for ID tokens\n"
     "  --issuer ISS            trusted issuer for --jwks keys (repeatable; default Google's)\n"
     "  --audience ID           OAuth web client ID tokens must name (default plovik-dev-client)\n"
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
             options.seedDir = value();
         } else if (arg == "--dev-issuer") {
             options.devIssuer = true;
+        } else if (arg == "--issuer-key") {
+            options.issuerKeyFile = value();
         } else if (arg == "--jwks") {
             options.jwksFile = value();
         } else if (arg == "--issuer") {

@@ -6,7 +6,8 @@
 
 #include "server/names.h"
 #include "server/storage/atomic_file.h"
-#include "server/storage/game_store.h"
+#include "server/storage/blobs.h"
+#include "server/storage/records.h"
 
 namespace server {
 namespace {
@@ -72,8 +73,8 @@ base::Result<std::vector<SeedGame>> readSeed(const std::filesystem::path& seedDi
 
 }  // namespace
 
-base::Result<std::uint64_t> seedGames(const std::filesystem::path& seedDir, const std::filesystem::path& dataDir,
-                                      storage::GameStore& store) {
+base::Result<std::uint64_t> seedGames(const std::filesystem::path& seedDir, storage::Blobs& blobs,
+                                      storage::Records& store) {
     std::string account;
     auto games = readSeed(seedDir, account);
     if (!games) return games.error();
@@ -82,9 +83,9 @@ base::Result<std::uint64_t> seedGames(const std::filesystem::path& seedDir, cons
     // The list shows the newest publication first: publish the last game first.
     for (auto it = games->rbegin(); it != games->rend(); ++it) {
         const SeedGame& game = *it;
-        for (const auto& [file, bytes] : {std::pair{dataDir / "images" / (game.name + ".png"), &game.png},
-                                          std::pair{dataDir / "levels" / (game.name + "_CustomLevel.txt"), &game.level}}) {
-            if (auto written = storage::writeFileAtomically(file, *bytes); !written)
+        for (const auto& [key, bytes] : {std::pair{"images/" + game.name + ".png", &game.png},
+                                         std::pair{"levels/" + game.name + "_CustomLevel.txt", &game.level}}) {
+            if (auto written = blobs.put(key, *bytes, ""); !written)
                 return seedError(written.error().message);
             stored += bytes->size();
         }

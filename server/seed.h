@@ -17,7 +17,8 @@
 
 namespace server {
 namespace storage {
-class GameStore;
+class Blobs;
+class Records;
 }
 
 inline constexpr const char* kSeedManifest = "seed.json";
@@ -26,7 +27,7 @@ inline constexpr long kMaxSeedCount = 10000;
 
 // The bytes of the files it stored, or a one-line reason when the seed cannot be read or does not
 // hold together, or a write fails (the games published before it stay).
-base::Result<std::uint64_t> seedGames(const std::filesystem::path& seedDir, const std::filesystem::path& dataDir,
-                                      storage::GameStore& store);
+base::Result<std::uint64_t> seedGames(const std::filesystem::path& seedDir, storage::Blobs& blobs,
+                                      storage::Records& store);
 
 }  // namespace server

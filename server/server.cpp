@@ -12,6 +12,7 @@
 #include "server/http_listener.h"
 #include "server/seed.h"
 #include "server/storage/atomic_file.h"
+#include "server/storage/file_blobs.h"
 #include "server/storage/game_store.h"
 #include "server/storage/stored_bytes.h"
 
@@ -32,7 +33,8 @@ struct Server::Impl {
     std::shared_ptr<PublicAddress> address = std::make_shared<PublicAddress>();
     Router router;
     std::unique_ptr<storage::StoredBytes> storedBytes;
-    std::unique_ptr<storage::GameStore> store;
+    std::unique_ptr<storage::Blobs> blobs;
+    std::unique_ptr<storage::Records> store;
     std::unique_ptr<auth::DevIssuer> devIssuer;
     std::unique_ptr<auth::JwtVerifier> verifier;
 #ifdef PLOVIK_SERVER_HAS_CLOUD
@@ -51,7 +53,8 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec) return base::Error{"cannot make the data folder: " + ec.message()};
-    auto storedFiles = prepareBackendFolders(options.dataDir);
+    impl->blobs = std::make_unique<storage::FileBlobs>(options.dataDir);
+    auto storedFiles = prepareBackendFolders(options.dataDir, *impl->blobs);
     if (!storedFiles) return storedFiles.error();
     impl->storedBytes = std::make_unique<storage::StoredBytes>(options.maxStoredBytes);
     impl->storedBytes->addStored(*storedFiles);
@@ -60,7 +63,7 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     if (!store) return store.error();
     impl->store = std::move(store).value();
     if (newFolder && !options.seedDir.empty()) {
-        auto seeded = seedGames(options.seedDir, options.dataDir, *impl->store);
+        auto seeded = seedGames(options.seedDir, *impl->blobs, *impl->store);
         if (!seeded) return seeded.error();
         impl->storedBytes->addStored(*seeded);
     }
@@ -81,7 +84,9 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
             for (const auto& iss : options.issuers) impl->verifier->addIssuer(iss);
         }
         if (options.devIssuer) {
-            auto issuer = auth::DevIssuer::openOrCreate(options.dataDir, auth::kDevIssuer, options.audience);
+            auto issuer = options.issuerKeyFile.empty()
+                              ? auth::DevIssuer::openOrCreate(options.dataDir, auth::kDevIssuer, options.audience)
+                              : auth::DevIssuer::openKeyFile(options.issuerKeyFile, auth::kDevIssuer, options.audience);
             if (!issuer) return issuer.error();
             impl->devIssuer = std::move(issuer).value();
             if (auto added = impl->verifier->addJwks(impl->devIssuer->publicJwks()); !added) return added.error();
@@ -92,6 +97,7 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     BackendDeps deps;
     deps.dataDir = options.dataDir;
     deps.store = impl->store.get();
+    deps.blobs = impl->blobs.get();
     deps.storedBytes = impl->storedBytes.get();
     deps.verifier = impl->verifier.get();
     deps.devIssuer = impl->devIssuer.get();
@@ -114,6 +120,7 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     co.writes = options.cloudSignedInWrites ? cloud::CloudWrites::signedIn : cloud::CloudWrites::open;
     co.verifier = impl->verifier.get();
     co.storedBytes = impl->storedBytes.get();
+    co.blobs = impl->blobs.get();
     auto cloudService = cloud::CloudService::open(co);
     if (!cloudService) return cloudService.error();
     impl->cloud = std::move(cloudService).value();

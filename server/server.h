@@ -26,6 +26,7 @@ struct ServerOptions {
     std::uint16_t port = 0;                 // 0 picks a free port
     std::filesystem::path dataDir;          // required; made when missing
     bool devIssuer = false;                 // trust and offer our own issuer ("POST /dev/token")
+    std::filesystem::path issuerKeyFile;    // its key, shared by instances; empty: in dataDir
     std::filesystem::path jwksFile;         // trusted public keys (JWKS); empty: none
     std::vector<std::string> issuers;       // issuers trusted for jwksFile; empty: Google's two
     std::string audience = kDefaultAudience;  // the OAuth web client ID tokens must name

@@ -6,6 +6,10 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -69,23 +73,38 @@ DevIssuer::~DevIssuer() = default;
 
 base::Result<std::unique_ptr<DevIssuer>> DevIssuer::openOrCreate(const std::filesystem::path& dataDir,
                                                                  std::string issuer, std::string audience) {
+    return openKeyFile(dataDir / kDevIssuerKeyFile, std::move(issuer), std::move(audience));
+}
+
+base::Result<std::unique_ptr<DevIssuer>> DevIssuer::openKeyFile(const std::filesystem::path& file,
+                                                                std::string issuer, std::string audience) {
     auto impl = std::make_unique<Impl>();
-    const std::filesystem::path file = dataDir / kDevIssuerKeyFile;
-    if (auto pem = storage::readWholeFile(file)) {
-        impl->key = loadPrivateKey(*pem);
-        if (!impl->key || EVP_PKEY_get_base_id(impl->key.get()) != EVP_PKEY_RSA)
-            return base::Error{std::string("cannot read the dev issuer key \"") + kDevIssuerKeyFile + "\""};
-        std::error_code ec;
-        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::replace, ec);
-    } else {
+    auto pem = storage::readWholeFile(file);
+    if (!pem) {
         impl->key.reset(EVP_RSA_gen(2048));
         if (!impl->key) return base::Error{"cannot make the dev issuer key"};
         const std::string newPem = privateKeyPem(impl->key.get());
         if (newPem.empty()) return base::Error{"cannot encode the dev issuer key"};
-        if (auto stored = storage::writeFileAtomically(file, newPem, 0600); !stored)
+        // Made whole beside the file, then linked to its name only if none is there yet: of
+        // instances that share a key file and start together, one makes it and all load that one.
+        const std::filesystem::path made =
+            file.parent_path() / (".." + file.filename().string() + ".tmp.new." + std::to_string(::getpid()));
+        if (auto stored = storage::writeFileAtomically(made, newPem, 0600); !stored)
             return base::Error{"cannot store the dev issuer key: " + stored.error().message};
+        const bool linked = ::link(made.c_str(), file.c_str()) == 0;
+        const int linkErrno = errno;
+        ::unlink(made.c_str());
+        if (!linked && linkErrno != EEXIST)
+            return base::Error{std::string("cannot store the dev issuer key: ") + std::strerror(linkErrno)};
+        pem = storage::readWholeFile(file);
+        if (!pem) return base::Error{"cannot read the dev issuer key \"" + file.filename().string() + "\""};
     }
+    impl->key = loadPrivateKey(*pem);
+    if (!impl->key || EVP_PKEY_get_base_id(impl->key.get()) != EVP_PKEY_RSA)
+        return base::Error{"cannot read the dev issuer key \"" + file.filename().string() + "\""};
+    std::error_code ec;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
     impl->n = bnParam(impl->key.get(), OSSL_PKEY_PARAM_RSA_N);
     impl->e = bnParam(impl->key.get(), OSSL_PKEY_PARAM_RSA_E);
     if (impl->n.empty() || impl->e.empty()) return base::Error{"cannot read the dev issuer public key"};

@@ -1,7 +1,7 @@
 #pragma once
 // The server's own ID-token issuer for the embedded backend and tests. It keeps one RSA key pair in
-// the data folder ("dev_issuer_key.pem", mode 0600; made on first start) and mints RS256 ID tokens
-// shaped like Google's. The private key never leaves this object except into that file.
+// the data folder ("dev_issuer_key.pem", mode 0600; made on first start) or in a file it is given,
+// and mints RS256 ID tokens shaped like Google's. The private key never leaves this object except into that file.
 // Thread-safe after creation.
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +20,10 @@ public:
     // Loads the key from dataDir, or makes and stores a new one.
     static base::Result<std::unique_ptr<DevIssuer>> openOrCreate(const std::filesystem::path& dataDir,
                                                                  std::string issuer, std::string audience);
+    // Loads the key from file (mode 0600), or makes it when missing. Instances given one file
+    // (plovik-server --issuer-key) sign and verify with one key, even when they start together.
+    static base::Result<std::unique_ptr<DevIssuer>> openKeyFile(const std::filesystem::path& file,
+                                                                std::string issuer, std::string audience);
     ~DevIssuer();
     DevIssuer(const DevIssuer&) = delete;
     DevIssuer& operator=(const DevIssuer&) = delete;

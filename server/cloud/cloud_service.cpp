@@ -8,6 +8,7 @@
 #include "server/cloud/object_routes.h"
 #include "server/cloud/object_store.h"
 #include "server/cloud/write_access.h"
+#include "server/storage/file_blobs.h"
 
 namespace server::cloud {
 
@@ -20,7 +21,7 @@ base::Result<std::unique_ptr<CloudService>> CloudService::open(const CloudOption
     if (options.dataDir.empty()) return base::Error{"no data folder given for the cloud service"};
     const std::filesystem::path dir = options.dataDir / "cloud";
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    std::filesystem::create_directories(dir / "objects", ec);
     if (ec) return base::Error{"cannot create " + dir.string() + ": " + ec.message()};
     auto service = std::make_unique<CloudService>(OpenKey{});
     storage::StoredBytes* storedBytes = options.storedBytes;
@@ -28,10 +29,15 @@ base::Result<std::unique_ptr<CloudService>> CloudService::open(const CloudOption
         service->ownStoredBytes_ = std::make_unique<storage::StoredBytes>();
         storedBytes = service->ownStoredBytes_.get();
     }
+    storage::Blobs* blobs = options.blobs;
+    if (!blobs) {
+        service->ownBlobs_ = std::make_unique<storage::FileBlobs>(options.dataDir);
+        blobs = service->ownBlobs_.get();
+    }
     auto db = storage::Sqlite::open(dir / "cloud.sqlite", cloudSchemaMigrations());
     if (!db) return db.error();
     service->db_ = std::move(db).value();
-    auto objects = ObjectStore::open(*service->db_, dir / "objects", *storedBytes);
+    auto objects = ObjectStore::open(*service->db_, *blobs, "cloud/objects/", *storedBytes);
     if (!objects) return objects.error();
     service->objects_ = std::move(objects).value();
     service->database_ = std::make_unique<JsonDatabase>(*service->db_, *storedBytes);

@@ -19,6 +19,7 @@
 #include "server/auth/identity.h"
 #include "server/cloud/write_access.h"
 #include "server/router.h"
+#include "server/storage/blobs.h"
 #include "server/storage/sqlite.h"
 #include "server/storage/stored_bytes.h"
 
@@ -34,6 +35,9 @@ struct CloudOptions {
     // The bound on the bytes stored, shared with the rest of the server and outliving the
     // service; null: the service keeps a bound of its own without a limit.
     storage::StoredBytes* storedBytes = nullptr;
+    // Where object bytes go (under "cloud/objects/"), outliving the service; null: files under
+    // dataDir, kept by the service.
+    storage::Blobs* blobs = nullptr;
 };
 
 class ObjectRoutes;
@@ -61,6 +65,7 @@ public:
 
 private:
     std::unique_ptr<storage::StoredBytes> ownStoredBytes_;  // when the options gave none
+    std::unique_ptr<storage::Blobs> ownBlobs_;              // when the options gave none
     std::unique_ptr<storage::Sqlite> db_;
     std::unique_ptr<WriteAccess> access_;
     std::unique_ptr<ObjectStore> objects_;

@@ -1,21 +1,15 @@
 #include "server/cloud/object_store.h"
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <set>
 #include <system_error>
 
-#include "base/errno_error.h"
 #include "server/cloud/digest.h"
-#include "server/storage/atomic_file.h"
 
 namespace server::cloud {
-namespace fs = std::filesystem;
 using storage::SqliteConnection;
 using storage::SqliteTransaction;
 
@@ -66,12 +60,9 @@ base::Result<std::optional<Row>> selectRow(SqliteConnection& c, const std::strin
 
 }  // namespace
 
-base::Result<std::unique_ptr<ObjectStore>> ObjectStore::open(storage::Sqlite& db, const fs::path& dir,
-                                                             storage::StoredBytes& storedBytes) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return base::Error{"cannot create " + dir.string() + ": " + ec.message()};
-    auto store = std::make_unique<ObjectStore>(Key{}, db, dir, storedBytes);
+base::Result<std::unique_ptr<ObjectStore>> ObjectStore::open(storage::Sqlite& db, storage::Blobs& blobs,
+                                                             std::string prefix, storage::StoredBytes& storedBytes) {
+    auto store = std::make_unique<ObjectStore>(Key{}, db, blobs, std::move(prefix), storedBytes);
     if (auto swept = store->sweep(); !swept) return swept.error();
     return store;
 }
@@ -89,16 +80,19 @@ base::Result<void> ObjectStore::sweep() {
         return st->status();
     });
     if (!listed) return base::Error{"cannot list objects: " + listed.error().message};
-    std::error_code ec;
-    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string file = it->path().filename().string();
-        // Temporaries of interrupted writes (storage::isTemporaryFileName), and ".<id>.part" of older stores.
-        const bool part = (file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix)) ||
-                          storage::isTemporaryFileName(file);
+    if (auto swept = blobs_.sweepUnfinished(prefix_); !swept) return base::Error{"cannot sweep objects: " + swept.error().message};
+    auto blobs = blobs_.list(prefix_);
+    if (!blobs) return base::Error{"cannot sweep objects: " + blobs.error().message};
+    for (const auto& blob : *blobs) {
+        const std::string file = blob.key.substr(prefix_.size());
+        // ".<id>.part" of older stores, and blobs no row names.
+        const bool part = file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix);
         const bool orphan = file.ends_with(kObjectSuffix) && !referenced.count(file);
-        if (part || orphan) fs::remove(it->path(), ec);
+        if (part || orphan) {
+            if (auto removed = blobs_.remove(blob.key); !removed)
+                return base::Error{"cannot sweep objects: " + removed.error().message};
+        }
     }
-    if (ec) return base::Error{"cannot sweep " + dir_.string() + ": " + ec.message()};
     storedBytes_.addStored(stored);
     return {};
 }
@@ -110,7 +104,7 @@ base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::
     const auto id = newFileId();
     if (!id) return id.error();
     const std::string file = *id + kObjectSuffix;
-    if (auto written = storage::writeFileAtomically(dir_ / file, bytes, 0600); !written)
+    if (auto written = blobs_.put(prefix_ + file, bytes, contentType, storage::BlobAccess::ownerOnly); !written)
         return base::Error{"cannot write object file: " + written.error().message};
     const std::string md5 = md5Base64(bytes);
 
@@ -154,12 +148,12 @@ base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::
         return out;
     });
     if (!stored) {
-        ::unlink((dir_ / file).c_str());
+        (void)blobs_.remove(prefix_ + file);  // unnamed by any row: a failure here leaves what a sweep removes
         return stored.error();
     }
     room->keep();
     if (stored->replaced) {
-        ::unlink((dir_ / stored->replaced->file).c_str());
+        (void)blobs_.remove(prefix_ + stored->replaced->file);
         storedBytes_.release(static_cast<std::uint64_t>(stored->replaced->meta.size));
     }
     return std::move(stored->meta);
@@ -216,16 +210,12 @@ base::Result<ObjectStore::Opened> ObjectStore::read(const std::string& bucket, c
             opened.lookup = Lookup::wrongToken;
             return opened;
         }
-        const int fd = ::open((dir_ / r.file).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT) continue;  // replaced or removed since the row was read
-            return base::errnoError("cannot open object file");
-        }
-        auto body = FileBody::adopt(fd);
-        if (!body) return body.error();
+        auto blob = blobs_.open(prefix_ + r.file);
+        if (!blob) return base::Error{"cannot open object file: " + blob.error().message};
+        if (!*blob) continue;  // replaced or removed since the row was read
         opened.lookup = Lookup::found;
         opened.meta = std::move(r.meta);
-        opened.body = std::move(body).value();
+        opened.body = std::move((*blob)->body);
         return opened;
     }
     return base::Error{"the object changed too often while it was opened"};
@@ -248,7 +238,7 @@ base::Result<Lookup> ObjectStore::remove(const std::string& bucket, const std::s
     });
     if (!removed) return removed.error();
     if (!*removed) return Lookup::notFound;
-    ::unlink((dir_ / (*removed)->file).c_str());
+    (void)blobs_.remove(prefix_ + (*removed)->file);
     storedBytes_.release(static_cast<std::uint64_t>((*removed)->meta.size));
     return Lookup::found;
 }

@@ -1,13 +1,13 @@
 #pragma once
-// The object store: object bytes as files in one folder, their metadata in SQLite.
+// The object store: object bytes as blobs under one key prefix (storage/blobs.h; the data folder's
+// "cloud/objects/" files), their metadata in SQLite.
 //
-// Files are named by the store (random ids, never used twice), never by the bucket or object name.
-// An upload writes a hidden temporary file, fsyncs it, renames it to its final name and only then
-// points the metadata row at it; the file it replaced is removed afterwards. A reader opens the
-// file its row names and keeps it open while it sends it, so it always sends one whole upload, old
-// or new, even while another upload of the same object commits: when the file has gone between
-// reading the row and opening it, the row is read again. After a crash the worst left behind is an
-// unreferenced file, which open() sweeps away.
+// Blobs are named by the store (random ids, never used twice), never by the bucket or object name.
+// An upload puts its blob whole and only then points the metadata row at it; the blob it replaced
+// is removed afterwards. A reader opens the blob its row names and keeps it open while it sends
+// it, so it always sends one whole upload, old or new, even while another upload of the same
+// object commits: when the blob has gone between reading the row and opening it, the row is read
+// again. After a crash the worst left behind is an unreferenced blob, which open() sweeps away.
 //
 // Threads: every method may be called from several threads at once. Reads of metadata run side
 // by side; object bytes are read and written outside any database lock.
@@ -22,6 +22,7 @@
 
 #include "base/result.h"
 #include "server/file_body.h"
+#include "server/storage/blobs.h"
 #include "server/storage/sqlite.h"
 #include "server/storage/stored_bytes.h"
 
@@ -46,11 +47,12 @@ enum class Folders { none, byDelimiter };
 
 class ObjectStore {
 public:
-    // db must outlive the store and already hold the schema (cloud_schema.h); so must storedBytes,
-    // which bounds the bytes of all objects together. dir is created; leftovers of interrupted
-    // uploads in it are removed, and the bytes of the objects there are counted in storedBytes.
-    static base::Result<std::unique_ptr<ObjectStore>> open(storage::Sqlite& db, const std::filesystem::path& dir,
-                                                           storage::StoredBytes& storedBytes);
+    // db must outlive the store and already hold the schema (cloud_schema.h); so must blobs and
+    // storedBytes, which bounds the bytes of all objects together. Leftovers of interrupted uploads
+    // under prefix (which ends in "/") are removed, and the bytes of the objects are counted in
+    // storedBytes.
+    static base::Result<std::unique_ptr<ObjectStore>> open(storage::Sqlite& db, storage::Blobs& blobs,
+                                                           std::string prefix, storage::StoredBytes& storedBytes);
 
     // Creates or replaces the object; gives its new metadata. An error with code
     // storage::kStorageFullStatus when the bytes do not fit, and then nothing is kept.
@@ -86,14 +88,15 @@ public:
         friend class ObjectStore;
         Key() = default;
     };
-    ObjectStore(Key, storage::Sqlite& db, std::filesystem::path dir, storage::StoredBytes& storedBytes)
-        : db_(db), dir_(std::move(dir)), storedBytes_(storedBytes) {}
+    ObjectStore(Key, storage::Sqlite& db, storage::Blobs& blobs, std::string prefix, storage::StoredBytes& storedBytes)
+        : db_(db), blobs_(blobs), prefix_(std::move(prefix)), storedBytes_(storedBytes) {}
 
 private:
     base::Result<void> sweep();
 
     storage::Sqlite& db_;
-    std::filesystem::path dir_;
+    storage::Blobs& blobs_;
+    std::string prefix_;
     storage::StoredBytes& storedBytes_;
 };
 

@@ -1,0 +1,151 @@
+// The contract of storage::Records (server/storage/records.h), run over every implementation: a
+// store that joins the list below must pass it unchanged.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/storage/game_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace server::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordsMaker {
+    const char* name;
+    // Fresh, empty records; scratch is a folder of their own. Null (with a failure) when they
+    // cannot be opened.
+    std::function<std::unique_ptr<Records>(const fs::path& scratch)> make;
+};
+
+const RecordsMaker kMakers[] = {
+    {"sqlite",
+     [](const fs::path& scratch) -> std::unique_ptr<Records> {
+         auto store = GameStore::open(scratch / "plovik.db");
+         EXPECT_TRUE(store) << store.error().message;
+         return store ? std::move(store).value() : nullptr;
+     }},
+};
+
+class RecordsContract : public ::testing::TestWithParam<RecordsMaker> {
+protected:
+    void SetUp() override {
+        records_ = GetParam().make(dir_.path());
+        ASSERT_TRUE(records_);
+    }
+    testsupport::TempDir dir_{"records"};
+    std::unique_ptr<Records> records_;
+};
+
+TEST_P(RecordsContract, ANameHasOneOwnerWhateverTheCaseOfTheEmail) {
+    struct Step {
+        const char* what;  // "game", "publish" or "upload"
+        const char* name;
+        const char* email;
+        Claim expected;
+    } steps[] = {
+        {"game", "Castle", "ann@example.org", Claim::claimed},
+        {"game", "Castle", "ANN@Example.org", Claim::owned},
+        {"game", "Castle", "bob@example.org", Claim::takenByOther},
+        {"publish", "Castle", "bob@example.org", Claim::takenByOther},
+        {"publish", "Castle", "ann@example.org", Claim::owned},
+        {"publish", "Tower", "bob@example.org", Claim::claimed},
+        {"game", "Tower", "ann@example.org", Claim::takenByOther},
+        // Uploaded file names are claimed apart from game names.
+        {"upload", "Castle", "bob@example.org", Claim::claimed},
+        {"upload", "Castle", "ann@example.org", Claim::takenByOther},
+        {"upload", "Castle", "Bob@Example.ORG", Claim::owned},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.what) + " " + s.name + " " + s.email);
+        const std::string what = s.what;
+        auto claim = what == "game"      ? records_->claimGame(s.name, s.email)
+                     : what == "publish" ? records_->publishGame(s.name, s.email)
+                                         : records_->claimUpload(s.name, s.email);
+        ASSERT_TRUE(claim) << claim.error().message;
+        EXPECT_EQ(*claim, s.expected);
+    }
+    auto games = records_->listGames(std::nullopt);
+    ASSERT_TRUE(games);
+    ASSERT_EQ(games->size(), 2u);
+    EXPECT_EQ((*games)[0].gamename, "Tower");  // newest publication first
+    EXPECT_EQ((*games)[0].username, "bob@example.org");
+    EXPECT_EQ((*games)[1].gamename, "Castle");
+    EXPECT_EQ((*games)[1].username, "ann@example.org");  // as first claimed: a refused claim changes nothing
+}
+
+TEST_P(RecordsContract, OfRacingClaimsOfOneNameExactlyOneWins) {
+    constexpr int kClaimants = 8;
+    std::atomic<int> claimed{0}, refused{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClaimants; ++i)
+        threads.emplace_back([&, i] {
+            auto claim = records_->publishGame("Contested", "player" + std::to_string(i) + "@example.org");
+            if (!claim) ++failed;
+            else if (*claim == Claim::claimed) ++claimed;
+            else if (*claim == Claim::takenByOther) ++refused;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(claimed.load(), 1);
+    EXPECT_EQ(refused.load(), kClaimants - 1);
+    auto games = records_->listGames(std::nullopt);
+    ASSERT_TRUE(games);
+    EXPECT_EQ(games->size(), 1u);
+}
+
+TEST_P(RecordsContract, CountersAddEveryIncrementFromManyThreads) {
+    constexpr int kThreads = 8, kEach = 50;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                auto added = (t % 2 == 0) ? records_->addPlay("Busy") : records_->addLike("Busy");
+                if (!added) ++failed;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    auto counts = records_->counts("Busy");
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->plays, kThreads / 2 * kEach);
+    EXPECT_EQ(counts->likes, kThreads / 2 * kEach);
+    auto never = records_->counts("Quiet");
+    ASSERT_TRUE(never);
+    EXPECT_EQ(never->plays, 0);
+    EXPECT_EQ(never->likes, 0);
+}
+
+TEST_P(RecordsContract, AnOwnersListHoldsOnlyTheirListedGamesNewestFirst) {
+    ASSERT_TRUE(records_->publishGame("A", "ann@example.org"));
+    ASSERT_TRUE(records_->publishGame("B", "bob@example.org"));
+    ASSERT_TRUE(records_->publishGame("C", "ann@example.org"));
+    ASSERT_TRUE(records_->claimGame("Unlisted", "ann@example.org"));
+    struct Case {
+        std::optional<std::string> owner;
+        std::vector<std::string> names;
+    } cases[] = {{std::nullopt, {"C", "B", "A"}}, {"ann@example.org", {"C", "A"}}, {"ANN@EXAMPLE.ORG", {"C", "A"}},
+                 {"bob@example.org", {"B"}}, {"eve@example.org", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner.value_or("everyone"));
+        auto games = records_->listGames(c.owner);
+        ASSERT_TRUE(games) << games.error().message;
+        std::vector<std::string> names;
+        for (const auto& g : *games) names.push_back(g.gamename);
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RecordsContract, ::testing::ValuesIn(kMakers),
+                         [](const ::testing::TestParamInfo<RecordsMaker>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace server::storage
