@@ -89,6 +89,18 @@ void VehicleFree::applyBrake(float torque) {
         if (WheelCollider* w = whellCols[i].get()) w->setBrakeTorque(torque);
 }
 
+void VehicleFree::driveThroughLimiter(float brakeInput) {
+    // At the rev limit no wheel drives and every wheel brakes with fixedRpm; the two torques are
+    // separate settings of a wheel, so their order does not matter.
+    if (fixedRpm >= maxRpm - 500) {
+        applyDrive(0);
+        applyBrake(-1);
+        return;
+    }
+    applyDrive(driveTorque(gear, gasPedal) * static_cast<float>(reversingGear));
+    applyBrake(brakeInput * breakPower);
+}
+
 void VehicleFree::automaticShifting() {
     const int n = gearCount();
     if (gear >= 1) {
@@ -119,13 +131,7 @@ void VehicleFree::simpleGearbox() {
         }
     }
     automaticShifting();
-    if (fixedRpm >= maxRpm - 500) {
-        applyDrive(0);
-        applyBrake(-1);
-        return;
-    }
-    applyBrake(brakeInput * breakPower);
-    applyDrive(driveTorque(gear, gasPedal) * static_cast<float>(reversingGear));
+    driveThroughLimiter(brakeInput);
 }
 
 void VehicleFree::automaticGearbox() {
@@ -165,13 +171,7 @@ void VehicleFree::semiAutomaticGearbox() {
             reversingGear = -1;
         }
     }
-    if (fixedRpm >= maxRpm - 500) {
-        applyDrive(0);
-        applyBrake(-1);
-        return;
-    }
-    applyDrive(driveTorque(gear, gasPedal) * static_cast<float>(reversingGear));
-    applyBrake(brakeInput * breakPower);
+    driveThroughLimiter(brakeInput);
 }
 
 void VehicleFree::manualGearbox() {
@@ -185,13 +185,7 @@ void VehicleFree::manualGearbox() {
         gear = g;
         reversingGear = g == n - 1 ? -1 : 1;
     }
-    if (fixedRpm >= maxRpm - 500) {
-        applyDrive(0);
-        applyBrake(-1);
-        return;
-    }
-    applyDrive(driveTorque(gear, gasPedal) * static_cast<float>(reversingGear));
-    applyBrake(brakeInput * breakPower);
+    driveThroughLimiter(brakeInput);
 }
 
 void VehicleFree::engineSpeed() {

@@ -75,6 +75,9 @@ private:
     bool inReverse() const { return gear == gearCount() - 1; }
     void applyDrive(float torque);
     void applyBrake(float torque);
+    // The manual, semi-automatic and automatic gearboxes' last step: the rev limiter, else the
+    // drive torque of the gear and the pedal's brake.
+    void driveThroughLimiter(float brakeInput);
     void automaticShifting();
     void simpleGearbox();
     void automaticGearbox();
