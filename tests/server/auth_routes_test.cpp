@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -300,6 +301,44 @@ TEST_F(AuthRoutesTest, ThreeHundredFastApprovalsDoNotLockOutARealSignIn) {
     const HttpReply again = answerPage(authorization(), "approve", "ada@example.com", "Ada");
     ASSERT_EQ(again.status, 303) << again.body;
     EXPECT_EQ(exchange(queryValue(again.header("location"), "code"), verifier_).status, 200);
+}
+
+// On the issuer's clock: a page is good for 10 minutes and a code for 2; what has expired is gone
+// before anything is counted, so a store that many clients filled takes a new sign-in at once.
+class AuthRoutesClockTest : public AuthRoutesTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        options_.nowSeconds = [this] { return now_.load(); };
+        startServer();
+        verifier_ = *net::secureRandomToken();
+    }
+    net::Fields from(int port) const {
+        net::Fields request = authorization();
+        for (auto& [k, v] : request)
+            if (k == "redirect_uri") v = "http://127.0.0.1:" + std::to_string(port) + "/cb";
+        return request;
+    }
+    std::atomic<std::int64_t> now_{1'800'000'000};
+};
+
+TEST_F(AuthRoutesClockTest, PagesAndCodesExpireAndLeaveAtOnce) {
+    const net::Fields page = loadPage(authorization());
+    now_ += 601;
+    EXPECT_EQ(post(page, "approve", "ada@example.com", "Ada", formFromPage()).status, 400) << "an expired page";
+    const HttpReply late = answerPage(authorization(), "approve", "ada@example.com", "Ada");
+    ASSERT_EQ(late.status, 303);
+    now_ += 121;
+    EXPECT_EQ(exchange(queryValue(late.header("location"), "code"), verifier_).status, 400) << "an expired code";
+
+    // 32 clients with 8 codes each fill the store: a 33rd client waits only until they expire.
+    for (int client = 0; client < 32; ++client)
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(answerPage(from(7000 + client), "approve", "e@x.y", "E").status, 303);
+    EXPECT_EQ(answerPage(from(8000), "approve", "ada@example.com", "Ada").status, 503);
+    now_ += 121;
+    const HttpReply after = answerPage(authorization(), "approve", "ada@example.com", "Ada");
+    ASSERT_EQ(after.status, 303) << after.body;
+    EXPECT_EQ(exchange(queryValue(after.header("location"), "code"), verifier_).status, 200);
 }
 
 // The embedded backend answers under its loopback names only; a server on the network keeps
