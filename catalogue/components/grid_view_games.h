@@ -121,7 +121,7 @@ class GridViewGames2 : public GridViewGames, public catalogue::GameListDownloads
 public:
     GridViewGames2(engine::HttpClient* http, cloud::BackendApi api, engine::ImageLoader* images)
         : GridViewGames(http, api, images),
-          GameListDownloads(http, api, EntryLimit::FirstPasses, "trying to get debgames") {}
+          GameListDownloads(http, api, EntryLimit::FirstPasses, "trying to get debgames", images) {}
     const char* typeName() const override { return "GridViewGames2"; }
 
     void start() override;

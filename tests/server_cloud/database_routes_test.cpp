@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "level/data_folder.h"
 #include "server/cloud/cloud_service.h"
 #include "tests/server_cloud/cloud_test_support.h"
 
@@ -41,6 +42,12 @@ TEST_F(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
     EXPECT_EQ(get("SavedLevels"), R"({"beach":"beach_CustomLevel.json"})");
     EXPECT_EQ(send("DELETE", "/db/SavedLevels/beach.json").status, 200);
     EXPECT_EQ(get(""), "null");
+}
+
+TEST_F(DatabaseRoutesTest, LongestGameNameTheAppTakesIsAKey) {
+    const std::string name(level::kMaxGameNameBytes, 'g');
+    EXPECT_EQ(put("SavedLevels/" + name, "\"" + name + "_CustomLevel.json\"").status, 200);
+    EXPECT_EQ(get("SavedLevels/" + name), "\"" + name + "_CustomLevel.json\"");
 }
 
 TEST_F(DatabaseRoutesTest, ChildrenComeInKeyOrder) {
@@ -111,6 +118,11 @@ TEST_F(DatabaseRoutesTest, BadBodiesAndKeysAreRefusedAndNothingIsWritten) {
         {"a/", "1"},
         {"%FF", "1"},
         {"%", "1"},
+        {"a%C2%85b", "1"},                 // U+0085, a C1 control
+        {std::string(129, 'k'), "1"},      // longer than a backend name
+        {"SavedLevels/" + std::string(255, 'k'), "1"},
+        {"x", "{\"a\xC2\x85" "b\":1}"},
+        {"x", "{\"" + std::string(129, 'k') + "\":1}"},
     };
     for (const auto& c : cases) EXPECT_EQ(put(c.path, c.body).status, 400) << c.path << " " << c.body;
     EXPECT_EQ(get(""), before);
