@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <set>
 #include <system_error>
 
 #include "server/cloud/digest.h"
@@ -63,38 +62,36 @@ base::Result<std::optional<Row>> selectRow(SqliteConnection& c, const std::strin
 base::Result<std::unique_ptr<ObjectStore>> ObjectStore::open(storage::Sqlite& db, storage::Blobs& blobs,
                                                              std::string prefix, storage::StoredBytes& storedBytes) {
     auto store = std::make_unique<ObjectStore>(Key{}, db, blobs, std::move(prefix), storedBytes);
-    if (auto swept = store->sweep(); !swept) return swept.error();
+    if (auto counted = store->countStored(); !counted) return counted.error();
     return store;
 }
 
-base::Result<void> ObjectStore::sweep() {
-    std::set<std::string> referenced;
+base::Result<void> ObjectStore::countStored() {
     std::uint64_t stored = 0;
-    auto listed = db_.read([&](SqliteConnection& c) -> base::Result<void> {
-        auto st = c.statement("SELECT file, size FROM objects");
+    auto counted = db_.read([&](SqliteConnection& c) -> base::Result<void> {
+        auto st = c.statement("SELECT COALESCE(SUM(size), 0) FROM objects");
         if (!st) return st.error();
-        while (st->next()) {
-            referenced.insert(st->text(0));
-            stored += static_cast<std::uint64_t>(st->integer(1));
-        }
+        if (st->next()) stored = static_cast<std::uint64_t>(st->integer(0));
         return st->status();
     });
-    if (!listed) return base::Error{"cannot list objects: " + listed.error().message};
-    if (auto swept = blobs_.sweepUnfinished(prefix_); !swept) return base::Error{"cannot sweep objects: " + swept.error().message};
-    auto blobs = blobs_.list(prefix_);
-    if (!blobs) return base::Error{"cannot sweep objects: " + blobs.error().message};
-    for (const auto& blob : *blobs) {
-        const std::string file = blob.key.substr(prefix_.size());
-        // ".<id>.part" of older stores, and blobs no row names.
-        const bool part = file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix);
-        const bool orphan = file.ends_with(kObjectSuffix) && !referenced.count(file);
-        if (part || orphan) {
-            if (auto removed = blobs_.remove(blob.key); !removed)
-                return base::Error{"cannot sweep objects: " + removed.error().message};
-        }
-    }
+    if (!counted) return base::Error{"cannot count objects: " + counted.error().message};
     storedBytes_.addStored(stored);
     return {};
+}
+
+base::Result<bool> ObjectStore::namesBlob(std::string_view key) {
+    if (!key.starts_with(prefix_)) return true;  // not the store's to judge
+    const std::string file(key.substr(prefix_.size()));
+    // ".<id>.part" of older stores: never named.
+    if (!file.ends_with(kObjectSuffix)) return !(file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix));
+    return db_.read([&](SqliteConnection& c) -> base::Result<bool> {
+        auto st = c.statement("SELECT 1 FROM objects WHERE file = ?1 LIMIT 1");
+        if (!st) return st.error();
+        st->bind(1, file);
+        const bool named = st->next();
+        if (auto status = st->status(); !status) return status.error();
+        return named;
+    });
 }
 
 base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::string& name,
