@@ -29,6 +29,14 @@ base::Result<S3Address> parseS3Address(std::string_view text) {
     else return form;
     // No user part (credentials stay out of the command line), path, query or odd character.
     if (host.empty()) return form;
+    // A port, when given, is a number after the last colon outside brackets.
+    const std::size_t colon = host.rfind(':');
+    if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos) {
+        const std::string_view port = host.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
+            return form;
+        if (colon == 0) return form;
+    }
     for (char c : host) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                         c == '-' || c == ':' || c == '[' || c == ']';
