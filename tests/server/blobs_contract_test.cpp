@@ -44,6 +44,8 @@ struct BlobsMaker {
     std::function<base::Result<std::unique_ptr<Blobs>>(const fs::path& scratch)> make;
 };
 
+void PrintTo(const BlobsMaker& maker, std::ostream* out) { *out << maker.name; }
+
 // Pages of 7 keys, so that listings of a few dozen keys take several.
 constexpr std::size_t kS3PageKeys = 7;
 
@@ -391,7 +393,9 @@ protected:
     void SetUp() override {
         router_.add("PUT", "/plovik-down", 0, [](const Request&) { return Response::text(200, ""); });
         router_.addPrefix("GET", "/plovik-down/", 0, [this](const Request&) {
-            return Response{status_.load(), "application/xml", "<Error><Code>" + code_ + "</Code></Error>", {}, {}};
+            Response r = Response::text(status_.load(), "<Error><Code>" + code_ + "</Code></Error>");
+            r.contentType = "application/xml";
+            return r;
         });
         auto started = HttpListener::start(router_, HttpListenerOptions{.log = [](std::string_view) {}});
         ASSERT_TRUE(started) << started.error().message;
