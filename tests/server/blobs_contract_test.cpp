@@ -321,9 +321,13 @@ TEST_P(BlobsContract, TheSweepRemovesOnlyOldBlobsNoRecordNames) {
     SweepOptions options;
     options.nowSeconds = [&now] { return now; };
     std::set<std::string> asked;
-    SweepJob job{"objects/", [&asked](std::string_view key) -> base::Result<bool> {
-                     asked.insert(std::string(key));
-                     return key == "objects/named.obj";
+    SweepJob job{"objects/", [&asked](const std::vector<std::string>& keys) -> base::Result<std::vector<bool>> {
+                     std::vector<bool> named;
+                     for (const std::string& key : keys) {
+                         asked.insert(key);
+                         named.push_back(key == "objects/named.obj");
+                     }
+                     return named;
                  }};
     BlobSweeper sweeper(*blobs_, {job}, options);
     struct Case {
@@ -346,6 +350,18 @@ TEST_P(BlobsContract, TheSweepRemovesOnlyOldBlobsNoRecordNames) {
         EXPECT_EQ(left, c.left);
     }
     EXPECT_EQ(asked, (std::set<std::string>{"objects/named.obj", "objects/orphan.obj"}));
+
+    // Records that cannot answer keep every blob.
+    BlobSweeper blind(*blobs_,
+                      {{"other/", [](const std::vector<std::string>&) -> base::Result<std::vector<bool>> {
+                            return base::Error{"records unreachable", kUnavailableStatus};
+                        }}},
+                      options);
+    auto swept = blind.sweepOnce();
+    ASSERT_FALSE(swept);
+    EXPECT_EQ(swept.error().code, kUnavailableStatus);
+    auto kept = blobs_->open("other/orphan.obj");
+    EXPECT_TRUE(kept && *kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BlobsContract, ::testing::ValuesIn(kMakers),
