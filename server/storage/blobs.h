@@ -9,7 +9,8 @@
 //   concurrent puts of one key each leave a whole blob and the last wins. The bytes are read from
 //   their body in pieces as they are stored.
 // - open gives the blob for reading in pieces (nothing holds it in memory whole), with its size
-//   and type; an open blob stays whole while another put replaces or removes it.
+//   and type; an open blob stays whole while another put replaces or removes it, and goes before
+//   its store does.
 // - list gives the complete blobs whose keys start with a prefix, in byte order of their keys.
 // Threads: every method may be called from several threads at once. Failures of the store come
 // back as errors (one line, no content, no secret); a store that cannot be reached, or answers

@@ -11,6 +11,8 @@
 // Errors: one line, never a credential; the store unreachable, timing out or answering 5xx gives
 // code kUnavailableStatus.
 // Threads: every method from any thread; connections are reused between calls.
+// Lifetime: a blob opened for reading holds a connection of the store until its body goes, and
+// must go before the store does.
 #include <chrono>
 #include <cstddef>
 #include <memory>

@@ -18,11 +18,7 @@ protected:
     void SetUp() override {
         ServerTest::SetUp();
         PLOVIK_NEED_S3();
-        auto s3 = testsupport::testS3Options();
-        ASSERT_TRUE(s3);
-        s3_ = *s3;
-        options_.blobs = "s3://" + s3_.address.bucket + "@" + s3_.address.endpoint;
-        options_.s3Credentials = s3_.credentials;
+        s3_ = useS3Blobs();
     }
     storage::S3Options s3_;
 };
