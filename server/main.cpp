@@ -33,6 +33,11 @@ const char* const kUsage =
     "  --max-connections N     open connections at most; more are answered 503 (default 256)\n"
     "  --max-stored-mib N      MiB of uploads, objects and database values at most; more are\n"
     "                          answered 507 (default 1024)\n"
+    "  --blobs s3://BUCKET@http://HOST:PORT\n"
+    "                          keep level documents, thumbnails, uploads and object bytes in this\n"
+    "                          S3 bucket (made when missing) instead of DIR; the key comes from\n"
+    "                          AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY, the region from\n"
+    "                          AWS_REGION (default us-east-1)\n"
     "  --seed DIR              publish the sample games of DIR when the data folder is new\n"
     "  --help                  this text\n";
 
@@ -93,6 +98,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--data") {
             options.dataDir = value();
+        } else if (arg == "--blobs") {
+            options.blobs = value();
         } else if (arg == "--seed") {
             options.seedDir = value();
         } else if (arg == "--dev-issuer") {
@@ -146,6 +153,17 @@ int main(int argc, char** argv) {
     if (options.dataDir.empty()) {
         std::cerr << "plovik-server: --data DIR is required\n" << kUsage;
         return 2;
+    }
+    if (!options.blobs.empty()) {
+        // From the environment only: a key on the command line shows in every process list.
+        auto env = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
+        options.s3Credentials.accessKey = env("AWS_ACCESS_KEY_ID");
+        options.s3Credentials.secretKey = env("AWS_SECRET_ACCESS_KEY");
+        if (const std::string region = env("AWS_REGION"); !region.empty()) options.s3Credentials.region = region;
+        if (options.s3Credentials.accessKey.empty() || options.s3Credentials.secretKey.empty()) {
+            std::cerr << "plovik-server: --blobs needs AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY in the environment\n";
+            return 2;
+        }
     }
 
     const bool loopbackOnly = isLoopbackHost(options.listenAddress);

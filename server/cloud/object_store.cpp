@@ -65,38 +65,47 @@ base::Result<std::optional<Row>> selectRow(SqliteConnection& c, const std::strin
 base::Result<std::unique_ptr<ObjectStore>> ObjectStore::open(storage::Sqlite& db, storage::Blobs& blobs,
                                                              std::string prefix, storage::StoredBytes& storedBytes) {
     auto store = std::make_unique<ObjectStore>(Key{}, db, blobs, std::move(prefix), storedBytes);
-    if (auto swept = store->sweep(); !swept) return swept.error();
+    if (auto counted = store->countStored(); !counted) return counted.error();
     return store;
 }
 
-base::Result<void> ObjectStore::sweep() {
-    std::set<std::string> referenced;
+base::Result<void> ObjectStore::countStored() {
     std::uint64_t stored = 0;
-    auto listed = db_.read([&](SqliteConnection& c) -> base::Result<void> {
-        auto st = c.statement("SELECT file, size FROM objects");
+    auto counted = db_.read([&](SqliteConnection& c) -> base::Result<void> {
+        auto st = c.statement("SELECT COALESCE(SUM(size), 0) FROM objects");
         if (!st) return st.error();
-        while (st->next()) {
-            referenced.insert(st->text(0));
-            stored += static_cast<std::uint64_t>(st->integer(1));
-        }
+        if (st->next()) stored = static_cast<std::uint64_t>(st->integer(0));
+        return st->status();
+    });
+    if (!counted) return base::Error{"cannot count objects: " + counted.error().message};
+    storedBytes_.addStored(stored);
+    return {};
+}
+
+base::Result<std::vector<bool>> ObjectStore::namesBlobs(const std::vector<std::string>& keys) {
+    std::set<std::string> named;
+    auto listed = db_.read([&](SqliteConnection& c) -> base::Result<void> {
+        auto st = c.statement("SELECT file FROM objects");
+        if (!st) return st.error();
+        while (st->next()) named.insert(st->text(0));
         return st->status();
     });
     if (!listed) return base::Error{"cannot list objects: " + listed.error().message};
-    if (auto swept = blobs_.sweepUnfinished(prefix_); !swept) return base::Error{"cannot sweep objects: " + swept.error().message};
-    auto blobs = blobs_.list(prefix_);
-    if (!blobs) return base::Error{"cannot sweep objects: " + blobs.error().message};
-    for (const auto& blob : *blobs) {
-        const std::string file = blob.key.substr(prefix_.size());
-        // ".<id>.part" of older stores, and blobs no row names.
-        const bool part = file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix);
-        const bool orphan = file.ends_with(kObjectSuffix) && !referenced.count(file);
-        if (part || orphan) {
-            if (auto removed = blobs_.remove(blob.key); !removed)
-                return base::Error{"cannot sweep objects: " + removed.error().message};
+    std::vector<bool> out;
+    out.reserve(keys.size());
+    for (const std::string& key : keys) {
+        if (!key.starts_with(prefix_)) {
+            out.push_back(true);  // not the store's to judge
+            continue;
         }
+        const std::string file = key.substr(prefix_.size());
+        // ".<id>.part" of older stores are never named; other names that are no object's are left alone.
+        if (!file.ends_with(kObjectSuffix))
+            out.push_back(!(file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix)));
+        else
+            out.push_back(named.count(file) > 0);
     }
-    storedBytes_.addStored(stored);
-    return {};
+    return out;
 }
 
 base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::string& name,

@@ -7,7 +7,8 @@
 // is removed afterwards. A reader opens the blob its row names and keeps it open while it sends
 // it, so it always sends one whole upload, old or new, even while another upload of the same
 // object commits: when the blob has gone between reading the row and opening it, the row is read
-// again. After a crash the worst left behind is an unreferenced blob, which open() sweeps away.
+// again. After a crash the worst left behind is an unreferenced blob, which the periodic sweep
+// (storage/blob_sweeper.h) removes once it is old, asking namesBlob().
 //
 // Threads: every method may be called from several threads at once. Reads of metadata run side
 // by side; object bytes are read and written outside any database lock.
@@ -49,9 +50,8 @@ enum class Folders { none, byDelimiter };
 class ObjectStore {
 public:
     // db must outlive the store and already hold the schema (cloud_schema.h); so must blobs and
-    // storedBytes, which bounds the bytes of all objects together. Leftovers of interrupted uploads
-    // under prefix (which ends in "/") are removed, and the bytes of the objects are counted in
-    // storedBytes.
+    // storedBytes, which bounds the bytes of all objects together. The bytes of the objects are
+    // counted in storedBytes. prefix ends in "/".
     static base::Result<std::unique_ptr<ObjectStore>> open(storage::Sqlite& db, storage::Blobs& blobs,
                                                            std::string prefix, storage::StoredBytes& storedBytes);
 
@@ -87,6 +87,12 @@ public:
     base::Result<Listing> list(const std::string& bucket, const std::string& prefix, Folders folders,
                                const std::string& after, std::size_t maxResults);
 
+    // Whether a row names each blob of keys, in order: the sweep's question, answered from one
+    // scan of the rows. Keys outside the prefix are named (left alone); leftovers of older
+    // stores (".part") are not.
+    base::Result<std::vector<bool>> namesBlobs(const std::vector<std::string>& keys);
+    const std::string& prefix() const { return prefix_; }
+
     class Key {
         friend class ObjectStore;
         Key() = default;
@@ -95,7 +101,7 @@ public:
         : db_(db), blobs_(blobs), prefix_(std::move(prefix)), storedBytes_(storedBytes) {}
 
 private:
-    base::Result<void> sweep();
+    base::Result<void> countStored();
 
     storage::Sqlite& db_;
     storage::Blobs& blobs_;

@@ -13,6 +13,7 @@
 
 #include "net/url_encoding.h"
 #include "server/auth/dev_issuer.h"
+#include "tests/support/test_s3.h"
 
 namespace server::test {
 namespace fs = std::filesystem;
@@ -193,6 +194,15 @@ std::vector<int> ServerTest::publish(const std::string& game, const std::string&
                                     "", bearer(token))
                            .status);
     return statuses;
+}
+
+storage::S3Options ServerTest::useS3Blobs() {
+    auto s3 = testsupport::testS3Options();
+    EXPECT_TRUE(s3) << "PLOVIK_TEST_S3 is not set";
+    if (!s3) return {};
+    options_.blobs = "s3://" + s3->address.bucket + "@" + s3->address.endpoint;
+    options_.s3Credentials = s3->credentials;
+    return *s3;
 }
 
 std::vector<std::string> ServerTest::logLines() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/server.h"
+#include "server/storage/s3_blobs.h"
 #include "server/testing/http_client.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,6 +67,10 @@ protected:
                              const std::string& png, const std::string& level);
 
     std::vector<std::string> logLines();
+
+    // Blobs in a bucket of the test's own on the test services' S3 store instead of the data
+    // folder (call PLOVIK_NEED_S3() first). Gives the bucket's options, for looking into it.
+    storage::S3Options useS3Blobs();
 
     testsupport::TempDir tempDir_{"server"};
     const std::filesystem::path dir_ = tempDir_.path();
