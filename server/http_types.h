@@ -1,8 +1,9 @@
 #pragma once
 // The server's view of one HTTP exchange, independent of the network library. Handlers get a
-// fully read Request (body within the route's limit) and return a Response, whose body is either
-// text in memory or an open file that the listener sends in bounded pieces. Handlers run on the
-// server's worker threads, several at once: anything they share must be thread-safe.
+// fully read Request (body within the route's limit, in memory or in a temporary file) and return
+// a Response, whose body is either text in memory or an open file that the listener sends in
+// bounded pieces. Handlers run on the server's worker threads, several at once: anything they
+// share must be thread-safe.
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "server/file_body.h"
+#include "server/request_body.h"
 
 namespace server {
 
@@ -20,7 +22,7 @@ struct Request {
     std::string rawQuery; // the part after "?", without it; still encoded
     std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
     std::map<std::string, std::string> headers;               // names lower-case
-    std::string body;
+    RequestBody body;  // decoded (Content-Encoding undone); in a file when large
     std::string remoteAddress;
     bool fromLoopback = false;
 

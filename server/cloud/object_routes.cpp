@@ -107,7 +107,7 @@ server::Response ObjectRoutes::upload(const server::Request& request) {
     if (request.body.size() > kMaxObjectBytes) return errorResponse(413, "object larger than 16 MiB");
     if (auto allowed = access_.check(request); !allowed) return unauthorized(allowed.error());
 
-    auto meta = store_.put(target->bucket, *name, type, request.body);
+    auto meta = store_.put(target->bucket, *name, type, request.body.text());
     if (!meta) return storageFailure(meta.error());
     return server::Response::json(200, metadataJson(*meta));
 }
