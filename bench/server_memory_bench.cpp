@@ -4,7 +4,8 @@
 // kernel's VmHWM) is then what those replies cost. The resident size after the clients have gone
 // shows whether the memory is given back. Counters in MB (10^6 bytes); the goal is a peak under 100.
 // BM_FullUploads: 256 clients each send a 16 MiB object upload (the route's limit) but its last
-// byte, so the server holds every body at once; the goal is a peak under 300.
+// byte, so the server holds every body at once (peak_MB), then the rest, so that every upload is
+// handled (peak_answered_MB); the goal is a peak under 300.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -34,8 +35,7 @@ using server::testing::HttpClient;
 using server::testing::StalledReader;
 
 constexpr int kClients = 128;
-const std::vector<std::string> kServerArgsForUploads{"--max-connections", "300", "--max-connections-per-address",
-                                                     "300"};
+const std::vector<std::string> kServerArgsForUploads{"--max-connections", "300"};
 
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "server_memory_bench: %s\n", why.c_str());
@@ -74,8 +74,9 @@ public:
 
 private:
     static testsupport::ChildProcess::Options options(const fs::path& dir, const std::vector<std::string>& extraArgs) {
+        // Every client of a bench comes from one address: its own cap would be what is measured.
         std::vector<std::string> args{PLOVIK_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data", dir.string(),
-                                      "--dev-issuer"};
+                                      "--dev-issuer", "--max-connections-per-address", "0"};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         return {args, {}, {}, {}};
     }
@@ -190,14 +191,19 @@ void BM_FullUploads(benchmark::State& state) {
         ServerProcess server(kServerArgsForUploads);
         const double before = server.statusBytes("VmRSS");
         std::vector<std::unique_ptr<HeldUpload>> uploads;
-        for (int i = 0; i < kUploads; ++i)
-            uploads.push_back(std::make_unique<HeldUpload>(server.port(), "u" + std::to_string(i), body));
+        for (int i = 0; i < kUploads; ++i) {
+            std::string name = "u";
+            name += std::to_string(i);
+            uploads.push_back(std::make_unique<HeldUpload>(server.port(), name, body));
+        }
         // Sent means taken by the kernel; let the server read what its buffers still hold.
         std::this_thread::sleep_for(std::chrono::seconds(2));
         state.counters["peak_MB"] = server.statusBytes("VmHWM") / 1e6;
         int answered = 0;
         for (auto& u : uploads) answered += u->finish().rfind("HTTP/1.1 ", 0) == 0;
         if (answered != kUploads) fail("only " + std::to_string(answered) + " uploads were answered");
+        // Then the handlers, a few at once, have taken the bodies whole (the stores want bytes).
+        state.counters["peak_answered_MB"] = server.statusBytes("VmHWM") / 1e6;
         uploads.clear();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         state.counters["before_MB"] = before / 1e6;
