@@ -65,7 +65,7 @@ base::Result<Fields> readFields(const Request& request) {
     if (base::startsWithIgnoreCase(type, "multipart/")) {
         auto boundary = forms::multipartBoundary(type);
         if (!boundary) return refusal(400, "multipart form without a valid boundary");
-        auto parts = forms::parseMultipart(request.body, *boundary);
+        auto parts = forms::parseMultipart(request.body.text(), *boundary);
         if (!parts) return refusal(400, parts.error().message);
         for (auto& part : *parts) {
             if (part.fileName)
@@ -75,7 +75,7 @@ base::Result<Fields> readFields(const Request& request) {
         }
         return out;
     }
-    auto body = net::formDecode(request.body);
+    auto body = net::formDecode(request.body.text());
     if (!body) return refusal(400, "malformed url-encoded form");
     out.text.insert(out.text.end(), body->begin(), body->end());
     return out;
@@ -204,7 +204,7 @@ public:
         } else {
             // A raw body: the file name may come as "name" in the query, else one is made up.
             fileName = request.queryValue("name").value_or(randomFileName());
-            bytes = request.body;
+            bytes = request.body.text();
         }
         if (auto ok = checkField("file name", fileName); !ok) return answer(ok.error());
         if (auto stored =

@@ -9,12 +9,18 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/optional/optional.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <limits>
@@ -22,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -65,6 +72,11 @@ struct HttpListener::Impl {
     std::atomic<std::size_t> refusing{0};
     std::atomic<std::uint64_t> replyBytesHeld{0};
     std::atomic<std::uint64_t> peakReplyBytesHeld{0};
+    // Admission, under sessionsMutex: the slots sessions hold (one each until they end or only
+    // linger after a refusal), per client address, and how many read a large body now.
+    std::size_t slotsHeld = 0;
+    std::map<std::string, std::size_t> slotsByAddress;
+    std::size_t largeBodies = 0;
 
     // One context per worker thread. A connection stays on the context it was accepted into, so
     // its steps never hand over between threads: with a shared context each step woke another
@@ -91,11 +103,17 @@ struct HttpListener::Impl {
         }
     }
     void dropReplyBytes(std::uint64_t bytes) { replyBytesHeld.fetch_sub(bytes); }
+    // A slot for a new connection from address, or false when the caps are reached.
+    bool takeSlot(const std::string& address);
+    void giveBackSlot(const std::string& address);
+    // Whether a large body may be read now; true counts it until giveBackLargeBody().
+    bool takeLargeBody();
+    void giveBackLargeBody();
 };
 
 namespace {
 
-std::string methodText(const http::request<http::string_body>& req) { return std::string(req.method_string()); }
+std::string methodText(const http::request_header<>& req) { return std::string(req.method_string()); }
 
 // Path without the query, made safe for a log line.
 std::string logPath(std::string_view target) {
@@ -114,7 +132,7 @@ void logLine(const HttpListenerOptions& options, const std::string& method, cons
 }
 
 // The bytes of a message's fields as they travel ("Name: value\r\n").
-std::size_t fieldBytes(const http::request<http::string_body>& req) {
+std::size_t fieldBytes(const http::request_header<>& req) {
     std::size_t n = 0;
     for (const auto& field : req) n += field.name_string().size() + field.value().size() + 4;
     return n;
@@ -123,6 +141,180 @@ std::size_t fieldBytes(const http::request<http::string_body>& req) {
 constexpr std::size_t kMaxDrainBytes = 64u << 20;
 constexpr std::size_t kBodyReadBytes = 64u << 10;
 constexpr std::size_t kFilePieceBytes = 64u << 10;
+
+// A file for one request body that no other process can open: unnamed from the start where the
+// file system allows, else named and unlinked at once ("body-" files are what a crash in between
+// leaves; the listener removes them at start). -1 on failure.
+int openUnnamedFile(const std::filesystem::path& folder) {
+#ifdef O_TMPFILE
+    const int anonymous = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (anonymous >= 0) return anonymous;
+#endif
+    static std::atomic<std::uint64_t> counter{0};
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const auto path = folder / ("body-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::unlink(path.c_str());
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+void sweepBodyFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (it->path().filename().string().rfind("body-", 0) == 0) std::filesystem::remove(it->path(), ignored);
+    }
+}
+
+// A request body as the parser hands it over: in memory up to a bound, then in an unnamed file.
+// Nothing is reserved for a declared length, so a header that only announces a size costs nothing
+// until the bytes come.
+struct SpillBody {
+    class value_type {
+    public:
+        value_type() = default;
+        value_type(value_type&& other) noexcept
+            : folder_(other.folder_),
+              memoryBytes_(other.memoryBytes_),
+              memory_(std::move(other.memory_)),
+              fd_(std::exchange(other.fd_, -1)),
+              size_(other.size_),
+              failed_(other.failed_) {}
+        value_type& operator=(value_type&& other) noexcept {
+            if (this != &other) {
+                closeFile();
+                folder_ = other.folder_;
+                memoryBytes_ = other.memoryBytes_;
+                memory_ = std::move(other.memory_);
+                fd_ = std::exchange(other.fd_, -1);
+                size_ = other.size_;
+                failed_ = other.failed_;
+            }
+            return *this;
+        }
+        ~value_type() { closeFile(); }
+
+        // folder must outlive the body; null keeps every byte in memory.
+        void configure(const std::filesystem::path* folder, std::size_t memoryBytes) {
+            folder_ = folder && !folder->empty() ? folder : nullptr;
+            memoryBytes_ = memoryBytes;
+        }
+        std::uint64_t size() const { return size_; }
+        bool failed() const { return failed_; }  // the file could not be made or written
+
+        bool append(const char* data, std::size_t n) {
+            if (fd_ < 0 && (!folder_ || memory_.size() + n <= memoryBytes_)) {
+                memory_.append(data, n);
+                size_ += n;
+                return true;
+            }
+            if (fd_ < 0) {
+                fd_ = openUnnamedFile(*folder_);
+                if (fd_ < 0 || !writeAll(memory_.data(), memory_.size())) return fail();
+                std::string().swap(memory_);
+            }
+            if (!writeAll(data, n)) return fail();
+            size_ += n;
+            return true;
+        }
+
+        // The body for the handler; the file, if any, passes to it.
+        base::Result<RequestBody> take() {
+            if (fd_ < 0) return RequestBody(std::move(memory_));
+            auto file = FileBody::adopt(std::exchange(fd_, -1));
+            if (!file) return file.error();
+            return RequestBody::inFile(std::move(file).value());
+        }
+
+    private:
+        bool writeAll(const char* data, std::size_t n) {
+            while (n > 0) {
+                const ssize_t w = ::write(fd_, data, n);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return false;
+                data += w;
+                n -= static_cast<std::size_t>(w);
+            }
+            return true;
+        }
+        bool fail() {
+            failed_ = true;
+            closeFile();
+            return false;
+        }
+        void closeFile() {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = -1;
+        }
+
+        const std::filesystem::path* folder_ = nullptr;
+        std::size_t memoryBytes_ = 0;
+        std::string memory_;
+        int fd_ = -1;
+        std::uint64_t size_ = 0;
+        bool failed_ = false;
+    };
+
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+        void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+        template <class ConstBufferSequence>
+        std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
+            std::size_t n = 0;
+            for (const auto buffer : beast::buffers_range_ref(buffers)) {
+                if (!body_.append(static_cast<const char*>(buffer.data()), buffer.size())) {
+                    ec = beast::error_code(ENOSPC, beast::system_category());
+                    return n;
+                }
+                n += buffer.size();
+            }
+            ec = {};
+            return n;
+        }
+        void finish(beast::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+    };
+};
+
+// What a request's Transfer-Encoding allows: its fields' codings, read as RFC 9112 asks. Only
+// chunked is understood, and it must come last.
+enum class Framing { length, chunked, bad, unsupported };
+
+Framing transferFraming(const http::request_header<>& req) {
+    std::vector<std::string> codings;
+    bool present = false;
+    for (const auto& field : req) {
+        if (field.name() != http::field::transfer_encoding) continue;
+        present = true;
+        std::string_view list(field.value().data(), field.value().size());
+        while (!list.empty()) {
+            const std::size_t comma = list.find(',');
+            std::string_view item = list.substr(0, comma);
+            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            item = item.substr(0, item.find(';'));  // parameters do not change which coding it is
+            while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+            while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+            if (!item.empty()) codings.push_back(base::asciiLowered(item));
+        }
+    }
+    if (!present) return Framing::length;
+    // The length could be read two ways: refused, never guessed (request smuggling).
+    if (codings.empty() || req.count(http::field::content_length) > 0 || req.version() < 11) return Framing::bad;
+    if (codings.back() != "chunked") return Framing::bad;
+    for (std::size_t i = 0; i + 1 < codings.size(); ++i)
+        if (codings[i] == "chunked") return Framing::bad;  // chunked may be applied once only
+    return codings.size() == 1 ? Framing::chunked : Framing::unsupported;
+}
 
 // A connection over the cap: it is told so and closed, without its request being read. It lingers
 // a moment reading what the client still sends, so that the close does not reset the connection
@@ -174,11 +366,14 @@ private:
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpListener::Impl& owner, tcp::socket socket)
+    // slotAddress: the client address whose slot this session holds (HttpListener::Impl::takeSlot).
+    Session(HttpListener::Impl& owner, tcp::socket socket, std::string slotAddress)
         : owner_(owner),
           stream_(std::move(socket)),
           idleTimer_(stream_.get_executor()),
-          buffer_(owner.options.maxHeaderBytes + 2 * kBodyReadBytes) {
+          rateTimer_(stream_.get_executor()),
+          buffer_(owner.options.maxHeaderBytes + 2 * kBodyReadBytes),
+          slotAddress_(std::move(slotAddress)) {
         beast::error_code ec;
         stream_.socket().set_option(tcp::no_delay(true), ec);  // answers are written whole; do not hold them back
         const auto remote = stream_.socket().remote_endpoint(ec);
@@ -193,6 +388,9 @@ public:
     }
     ~Session() {
         if (heldReplyBytes_) owner_.dropReplyBytes(heldReplyBytes_);
+        giveBackLargeBody();
+        giveBackSlot();
+        if (lingerCounted_) owner_.refusing.fetch_sub(1);
         owner_.unregisterSession(id_);
     }
 
@@ -230,18 +428,56 @@ private:
     void readHeader() {
         started_ = std::chrono::steady_clock::now();
         parser_.emplace();
+        parser_->get().body().configure(&owner_.options.bodyFolder, owner_.options.memoryBodyBytes);
         parser_->header_limit(static_cast<std::uint32_t>(owner_.options.maxHeaderBytes));
         // The route, known only once the header is in, sets the real body limit; until then the
         // header parse must not judge the Content-Length.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         parser_->on_chunk_header(onChunkHeader_);
         extensionBytes_ = 0;
+        headerBytes_ = 0;
         stream_.expires_after(owner_.options.requestDeadline);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+        startRateCheck();
+        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->headerBytes_ = n;
+            self->onHeader(ec);
+        });
+    }
+
+    // The bytes the request in progress has brought so far (what the parser has consumed, and
+    // what waits in the buffer). Chunk-size lines count only while they wait.
+    std::uint64_t requestProgress() const {
+        std::uint64_t n = buffer_.size();
+        if (parser_ && parser_->is_header_done()) n += headerBytes_ + extensionBytes_ + parser_->get().body().size();
+        return n;
+    }
+
+    // The running rate: window after window, from the start of the header until the request has
+    // been read whole, each window must bring minBytesPerWindow. The deadlines alone let a client
+    // that trickles a byte now and then hold its slot for minutes.
+    void startRateCheck() {
+        ++rateRound_;
+        if (owner_.options.minBytesPerWindow == 0 || owner_.options.rateWindow.count() <= 0) return;
+        rateMark_ = requestProgress();
+        armRateCheck();
+    }
+    void armRateCheck() {
+        rateTimer_.expires_after(owner_.options.rateWindow);
+        rateTimer_.async_wait([self = shared_from_this(), round = rateRound_](beast::error_code ec) {
+            if (ec || round != self->rateRound_) return;
+            const std::uint64_t now = self->requestProgress();
+            if (now < self->rateMark_ + self->owner_.options.minBytesPerWindow) return self->cutOff();
+            self->rateMark_ = now;
+            self->armRateCheck();
+        });
+    }
+    void stopRateCheck() {
+        ++rateRound_;
+        rateTimer_.cancel();
     }
 
     void onHeader(beast::error_code ec) {
+        if (cut_) return close();
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return fail(431, "request headers too large");
         if (ec == beast::error::timeout) return cutOff();
@@ -251,6 +487,16 @@ private:
         if (ec) return fail(400, "malformed request");
 
         auto& req = parser_->get();
+        switch (transferFraming(req)) {
+        case Framing::length: break;
+        case Framing::chunked:
+            // The parser must read the body as this judgement does, or the two would disagree on
+            // where the next request starts.
+            if (!parser_->chunked()) return fail(400, "malformed Transfer-Encoding");
+            break;
+        case Framing::bad: return fail(400, "malformed Transfer-Encoding");
+        case Framing::unsupported: return fail(501, "unsupported Transfer-Encoding");
+        }
         const std::string target(req.target());
         const std::string path = target.substr(0, target.find('?'));
         route_ = owner_.router.find(methodText(req), path);
@@ -261,6 +507,12 @@ private:
         if (const auto length = parser_->content_length(); length && *length > route_->maxBody)
             return fail(413, "request body too large");
         parser_->body_limit(route_->maxBody);
+        // A body too large for memory holds one of the slots not kept for small requests.
+        const bool large = parser_->chunked() || parser_->content_length().value_or(0) > owner_.options.memoryBodyBytes;
+        if (large) {
+            if (!owner_.takeLargeBody()) return fail(503, "server busy");
+            holdsLargeBody_ = true;
+        }
         // A large body may take longer than the header deadline on a slow link, but only as long as
         // it keeps arriving at the minimum rate; the route's limit bounds how long that can be.
         const std::uint64_t bodyBytes = parser_->content_length().value_or(route_->maxBody);
@@ -297,6 +549,7 @@ private:
     }
 
     void onBodyPiece(beast::error_code ec) {
+        if (cut_) return close();
         // Beast bounds chunk data by the body limit but neither the chunk extensions nor the
         // trailers; they are held to the header bound here, as they arrive and once whole.
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
@@ -311,7 +564,11 @@ private:
     }
 
     void onBody(beast::error_code ec) {
+        if (cut_) return close();
+        stopRateCheck();
+        giveBackLargeBody();
         if (ec == http::error::body_limit) return fail(413, "request body too large");
+        if (parser_->get().body().failed()) return fail(503, "cannot hold the request body");
         if (ec == beast::error::timeout) return cutOff();
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset)
             return close();
@@ -333,15 +590,30 @@ private:
                                         std::string(field.value()));
             if (!inserted) it->second += ", " + std::string(field.value());
         }
-        request.body = std::move(req.body());
         request.remoteAddress = remoteAddress_;
         request.fromLoopback = fromLoopback_;
 
         Response response;
         auto query = net::formDecode(request.rawQuery);
-        const DecodeStatus decoded =
-            decodeContent(request.header("content-encoding"), request.body, route_->maxBody);
-        if (!query) {
+        auto body = req.body().take();
+        DecodeStatus decoded = DecodeStatus::ok;
+        if (body) {
+            request.body = std::move(body).value();
+            // A coded body is undone in memory; the decoded size is bounded by the route's limit.
+            const std::string encoding = request.header("content-encoding");
+            if (!encoding.empty() && !beast::iequals(encoding, "identity")) {
+                try {
+                    std::string bytes = request.body.text();
+                    decoded = decodeContent(encoding, bytes, route_->maxBody);
+                    if (decoded == DecodeStatus::ok) request.body = RequestBody(std::move(bytes));
+                } catch (const std::exception&) {
+                    body = base::Error{"cannot read the request body"};
+                }
+            }
+        }
+        if (!body) {
+            response = Response::text(500, "cannot read the request body\n");
+        } else if (!query) {
             response = Response::text(400, "malformed query string\n");
         } else if (decoded == DecodeStatus::tooLarge) {
             response = Response::text(413, "request body too large\n");
@@ -447,6 +719,7 @@ private:
     // Answers a request the listener refuses and closes the connection afterwards (the rest of the
     // request is not read).
     void fail(int status, const char* reason) {
+        stopRateCheck();
         keepAlive_ = false;
         linger_ = true;
         std::string method = "-", target = "-";
@@ -454,10 +727,14 @@ private:
             method = methodText(parser_->get());
             target = std::string(parser_->get().target());
         }
-        send(Response::text(status, std::string(reason) + "\n"), method, target);
+        Response response = Response::text(status, std::string(reason) + "\n");
+        if (status == 503) response.headers.emplace_back("Retry-After", "1");
+        send(std::move(response), method, target);
     }
 
     void cutOff() {
+        cut_ = true;
+        stopRateCheck();
         std::string method = "-", target = "-";
         if (parser_ && parser_->is_header_done()) {
             method = methodText(parser_->get());
@@ -471,6 +748,17 @@ private:
     // client still sends for a short while, then close. Closing at once would make the kernel reset
     // the connection, and the client could lose the answer.
     void drainThenClose() {
+        // A refused request gives its slot back at once: the lingering is only for the answer's
+        // sake. Lingering connections are bounded like refused ones; beyond that they close now.
+        giveBackLargeBody();
+        giveBackSlot();
+        if (!lingerCounted_) {
+            if (owner_.refusing.fetch_add(1) >= owner_.options.maxConnections) {
+                owner_.refusing.fetch_sub(1);
+                return close();
+            }
+            lingerCounted_ = true;
+        }
         beast::error_code ec;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
         stream_.expires_after(std::min<std::chrono::milliseconds>(owner_.options.requestDeadline,
@@ -487,8 +775,20 @@ private:
         });
     }
 
+    void giveBackSlot() {
+        if (!holdsSlot_) return;
+        holdsSlot_ = false;
+        owner_.giveBackSlot(slotAddress_);
+    }
+    void giveBackLargeBody() {
+        if (!holdsLargeBody_) return;
+        holdsLargeBody_ = false;
+        owner_.giveBackLargeBody();
+    }
+
     void close() {
         idleTimer_.cancel();
+        stopRateCheck();
         beast::error_code ec;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
         stream_.close();
@@ -497,20 +797,29 @@ private:
     HttpListener::Impl& owner_;
     beast::tcp_stream stream_;
     asio::steady_timer idleTimer_;
+    asio::steady_timer rateTimer_;
+    std::uint64_t rateRound_ = 0;  // a rate check of an earlier round ignores its timer
+    std::uint64_t rateMark_ = 0;   // requestProgress() at the start of the current window
     // Bounded: what the parser cannot consume yet (a header, a chunk-size line, trailers) collects
     // here; a request that overflows it is refused.
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::request_parser<SpillBody>> parser_;
     // Called by the parser for each chunk-size line; counts the extensions of the request.
     std::function<void(std::uint64_t, boost::beast::string_view, beast::error_code&)> onChunkHeader_;
     std::size_t extensionBytes_ = 0;
     std::size_t headerFieldBytes_ = 0;  // the header's fields; what the trailers add comes on top
+    std::size_t headerBytes_ = 0;       // the header as it came, request line and blank line included
     const Route* route_ = nullptr;
     std::optional<FileBody> file_;  // the reply being sent from a file
     std::uint64_t fileSent_ = 0;
     std::unique_ptr<std::array<char, kFilePieceBytes>> piece_;  // made on the first file reply
     std::uint64_t heldReplyBytes_ = 0;
     std::string remoteAddress_;
+    std::string slotAddress_;
+    bool holdsSlot_ = true;  // given at accept
+    bool holdsLargeBody_ = false;
+    bool lingerCounted_ = false;  // counted in owner_.refusing while it lingers
+    bool cut_ = false;            // cut off; reads still pending end it
     bool fromLoopback_ = false;
     bool idle_ = false;
     bool keepAlive_ = false;
@@ -533,13 +842,14 @@ void HttpListener::Impl::accept() {
         if (stopping) return;
         std::shared_ptr<Session> session;
         std::uint64_t id = 0;
-        {
+        beast::error_code endpointError;
+        const auto remote = socket.remote_endpoint(endpointError);
+        std::string address = endpointError ? std::string() : remote.address().to_string();
+        if (takeSlot(address)) {
+            session = std::make_shared<Session>(*this, std::move(socket), std::move(address));
             std::lock_guard lock(sessionsMutex);
-            if (sessions.size() < options.maxConnections) {
-                session = std::make_shared<Session>(*this, std::move(socket));
-                id = ++nextSessionId;
-                sessions.emplace(id, session);
-            }
+            id = ++nextSessionId;
+            sessions.emplace(id, session);
         }
         if (session)
             session->start(id);
@@ -562,6 +872,39 @@ void HttpListener::Impl::refuse(tcp::socket socket) {
     asio::dispatch(executor, [refusal] { refusal->start(); });
 }
 
+bool HttpListener::Impl::takeSlot(const std::string& address) {
+    std::lock_guard lock(sessionsMutex);
+    if (slotsHeld >= options.maxConnections) return false;
+    std::size_t& fromAddress = slotsByAddress[address];
+    if (options.maxConnectionsPerAddress > 0 && fromAddress >= options.maxConnectionsPerAddress) {
+        if (fromAddress == 0) slotsByAddress.erase(address);
+        return false;
+    }
+    ++fromAddress;
+    ++slotsHeld;
+    return true;
+}
+
+void HttpListener::Impl::giveBackSlot(const std::string& address) {
+    std::lock_guard lock(sessionsMutex);
+    --slotsHeld;
+    auto it = slotsByAddress.find(address);
+    if (it != slotsByAddress.end() && --it->second == 0) slotsByAddress.erase(it);
+}
+
+bool HttpListener::Impl::takeLargeBody() {
+    const std::size_t reserved = std::min(options.reservedSmallSlots, options.maxConnections / 2);
+    std::lock_guard lock(sessionsMutex);
+    if (largeBodies >= options.maxConnections - reserved) return false;
+    ++largeBodies;
+    return true;
+}
+
+void HttpListener::Impl::giveBackLargeBody() {
+    std::lock_guard lock(sessionsMutex);
+    --largeBodies;
+}
+
 void HttpListener::Impl::unregisterSession(std::uint64_t id) {
     std::lock_guard lock(sessionsMutex);
     sessions.erase(id);
@@ -580,6 +923,7 @@ base::Result<std::unique_ptr<HttpListener>> HttpListener::start(const Router& ro
             std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
         };
     auto impl = std::make_unique<Impl>(router, std::move(options));
+    if (!impl->options.bodyFolder.empty()) sweepBodyFolder(impl->options.bodyFolder);
     beast::error_code ec;
     const auto address = asio::ip::make_address(impl->options.address, ec);
     if (ec) return base::Error{"invalid listen address \"" + impl->options.address + "\""};
@@ -610,6 +954,7 @@ ListenerStats HttpListener::stats() const {
     {
         std::lock_guard lock(impl_->sessionsMutex);
         s.openConnections = impl_->sessions.size();
+        s.largeBodiesInFlight = impl_->largeBodies;
     }
     s.replyBytesHeld = impl_->replyBytesHeld.load();
     s.peakReplyBytesHeld = impl_->peakReplyBytesHeld.load();

@@ -9,12 +9,19 @@
 // unknown Content-Encoding -> 415; no route -> 404 / 405. A request whose header does not arrive
 // within requestDeadline, whose body does not arrive within requestDeadline plus its length at
 // minBodyBytesPerSecond, a reply piece the client does not take within requestDeadline, or an idle
-// keep-alive connection after idleTimeout, is cut off.
+// keep-alive connection after idleTimeout, is cut off; so is a request (header and body) that brings
+// fewer than minBytesPerWindow bytes in a rateWindow, however long its deadline.
+// Admission: more than maxConnectionsPerAddress open from one client address -> 503 and close; a
+// request whose body is large (declared over memoryBodyBytes, or chunked) while all but
+// reservedSmallSlots of maxConnections are taken by such bodies -> 503, so small requests always
+// find a slot. Bodies over memoryBodyBytes go to an unnamed file in bodyFolder as they arrive;
+// nothing is reserved for a declared length.
 // Threads: each worker thread runs its own connections from accept to close, so a handler that
 // blocks delays the other connections of its thread only. start() and stop() are called from one
 // owner thread; the Router must stay unchanged and alive until stop() returns.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +44,16 @@ struct HttpListenerOptions {
     // A body gets requestDeadline plus its size at this rate (0: no extra time).
     std::uint64_t minBodyBytesPerSecond = 64 * 1024;
     std::chrono::milliseconds idleTimeout{30000};
+    // A request that brings fewer bytes than this in a window (counted from the start of its
+    // header, window after window) is cut off. 0 bytes: no running check.
+    std::chrono::milliseconds rateWindow{10000};
+    std::uint64_t minBytesPerWindow = 2048;
+    std::size_t maxConnectionsPerAddress = 64;  // 0: only maxConnections bounds one address
+    std::size_t reservedSmallSlots = 16;        // at most half of maxConnections is kept
+    // Bodies larger than memoryBodyBytes are written here while they arrive, in files that have no
+    // name once open (any left by a crash are removed at start); empty: every body in memory.
+    std::filesystem::path bodyFolder;
+    std::size_t memoryBodyBytes = 64 * 1024;
     std::chrono::milliseconds stopGrace{10000};  // how long stop() waits for requests in flight
     LogSink log;  // one line per request; must not be empty
 };
@@ -46,6 +63,7 @@ struct ListenerStats {
     std::size_t openConnections = 0;
     std::uint64_t replyBytesHeld = 0;      // reply bodies in memory now, and send buffers of file replies
     std::uint64_t peakReplyBytesHeld = 0;  // the most replyBytesHeld has been since the start
+    std::size_t largeBodiesInFlight = 0;   // requests whose large body is being read now
 };
 
 class HttpListener {

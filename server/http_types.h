@@ -1,9 +1,10 @@
 #pragma once
 // The server's view of one HTTP exchange, independent of the network library. Handlers get a
-// fully read Request (body within the route's limit) and return a Response, whose body is either
-// text in memory or a FileBody (an open file, or a stream from the blob store) that the listener
-// sends in bounded pieces, read as the client takes them. Handlers run on the
-// server's worker threads, several at once: anything they share must be thread-safe.
+// fully read Request (body within the route's limit, in memory or in a temporary file) and return
+// a Response, whose body is either text in memory or a FileBody (an open file, or a stream from
+// the blob store) that the listener sends in bounded pieces, read as the client takes them.
+// Handlers run on the server's worker threads, several at once: anything they share must be
+// thread-safe.
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "server/file_body.h"
+#include "server/request_body.h"
 
 namespace server {
 
@@ -21,7 +23,7 @@ struct Request {
     std::string rawQuery; // the part after "?", without it; still encoded
     std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
     std::map<std::string, std::string> headers;               // names lower-case
-    std::string body;
+    RequestBody body;  // decoded (Content-Encoding undone); in a file when large
     std::string remoteAddress;
     bool fromLoopback = false;
 

@@ -31,6 +31,9 @@ const char* const kUsage =
     "  --request-timeout MS    a request must arrive within this many milliseconds (default 30000)\n"
     "  --threads N             worker threads (default: by the machine)\n"
     "  --max-connections N     open connections at most; more are answered 503 (default 256)\n"
+    "  --max-connections-per-address N\n"
+    "                          open connections from one client address at most; more are answered\n"
+    "                          503 (default 64; 0: only --max-connections bounds them)\n"
     "  --max-stored-mib N      MiB of uploads, objects and database values at most; more are\n"
     "                          answered 507 (default 1024)\n"
     "  --blobs s3://BUCKET@http://HOST:PORT\n"
@@ -139,6 +142,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.maxConnections = n;
+        } else if (arg == "--max-connections-per-address") {
+            if (!parseCount(value(), 1000000, n)) {
+                std::cerr << "plovik-server: --max-connections-per-address wants a number from 0 to 1000000\n";
+                return 2;
+            }
+            options.maxConnectionsPerAddress = n;
         } else if (arg == "--max-stored-mib") {
             if (!parseCount(value(), 100000000, n)) {
                 std::cerr << "plovik-server: --max-stored-mib wants a number of MiB\n";

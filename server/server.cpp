@@ -196,6 +196,11 @@ base::Result<void> Server::listen() {
     lo.requestDeadline = impl_->options.requestDeadline;
     lo.idleTimeout = impl_->options.idleTimeout;
     lo.minBodyBytesPerSecond = impl_->options.minBodyBytesPerSecond;
+    lo.rateWindow = impl_->options.rateWindow;
+    lo.minBytesPerWindow = impl_->options.minBytesPerWindow;
+    lo.maxConnectionsPerAddress = impl_->options.maxConnectionsPerAddress;
+    lo.reservedSmallSlots = impl_->options.reservedSmallSlots;
+    lo.bodyFolder = impl_->options.dataDir / "request-bodies";
     lo.stopGrace = impl_->options.requestDeadline + std::chrono::seconds(5);
     lo.log = impl_->options.log;
     auto listener = HttpListener::start(impl_->router, lo);

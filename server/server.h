@@ -47,6 +47,11 @@ struct ServerOptions {
     std::chrono::milliseconds requestDeadline{30000};  // the header must arrive within this
     std::uint64_t minBodyBytesPerSecond = 64 * 1024;   // a body gets its length at this rate on top
     std::chrono::milliseconds idleTimeout{30000};      // keep-alive connections idle this long close
+    // A request that brings fewer than minBytesPerWindow bytes in a rateWindow is cut off.
+    std::chrono::milliseconds rateWindow{10000};
+    std::uint64_t minBytesPerWindow = 2048;
+    std::size_t maxConnectionsPerAddress = 64;  // from one client address at most; 0: no cap of its own
+    std::size_t reservedSmallSlots = 16;        // connections kept for requests with small bodies
     std::function<std::int64_t()> nowSeconds;          // token clock; empty: system clock
     // Sample games (server/seed.h) published when the data folder is new (it has no database
     // yet); empty: a new server starts with no games.

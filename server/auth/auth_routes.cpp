@@ -74,7 +74,7 @@ std::optional<net::Fields> fieldsOf(const Request& request) {
     net::Fields out = request.query;
     if (request.body.empty()) return out;
     if (!base::startsWithIgnoreCase(request.header("content-type"), "application/x-www-form-urlencoded")) return std::nullopt;
-    auto body = net::formDecode(request.body);
+    auto body = net::formDecode(request.body.text());
     if (!body) return std::nullopt;
     out.insert(out.end(), body->begin(), body->end());
     return out;

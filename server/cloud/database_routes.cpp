@@ -80,9 +80,9 @@ server::Response DatabaseRoutes::put(const server::Request& request) {
     auto keys = parsePath(request.path);
     if (!keys) return errorResponse(keys.error());
     if (request.body.size() > kMaxDbBodyBytes) return errorResponse(413, "body larger than 1 MiB");
-    if (net::jsonNestingDepth(request.body) + static_cast<int>(keys->size()) > kMaxDbDepth)
+    if (net::jsonNestingDepth(request.body.text()) + static_cast<int>(keys->size()) > kMaxDbDepth)
         return errorResponse(400, "value nests deeper than 32 levels");
-    const nlohmann::json value = nlohmann::json::parse(request.body, nullptr, false);
+    const nlohmann::json value = nlohmann::json::parse(request.body.text(), nullptr, false);
     if (value.is_discarded()) return errorResponse(400, "body is not JSON");
     auto writer = access_.check(request);
     if (!writer) return unauthorized(writer.error());

@@ -113,7 +113,7 @@ server::Response ObjectRoutes::upload(const server::Request& request) {
     auto writer = access_.check(request);
     if (!writer) return unauthorized(writer.error());
 
-    auto meta = store_.put(target->bucket, *name, type, request.body, *writer);
+    auto meta = store_.put(target->bucket, *name, type, request.body.text(), *writer);
     if (!meta) return refusedWrite(meta.error());
     return server::Response::json(200, metadataJson(*meta));
 }

@@ -270,7 +270,7 @@ TEST_F(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
     r.method = "POST";
     r.path = "/v0/b/b/o";
     r.query = {{"name", "bigger"}};
-    r.body.assign((size_t{16} << 20) + 1, 'z');
+    r.body = std::string((size_t{16} << 20) + 1, 'z');
     EXPECT_EQ(route->handler(r).status, 413);
     EXPECT_EQ(send("GET", "/v0/b/b/o/bigger").status, 404);
 }
