@@ -52,10 +52,10 @@ struct HttpListenerOptions {
     std::size_t reservedSmallSlots = 16;        // at most half of maxConnections is kept
     // Bodies larger than memoryBodyBytes are written here while they arrive, in files that have no
     // name once open (any left by a crash are removed at start); empty: every body in memory.
-    std::filesystem::path bodyFolder;
+    std::filesystem::path bodyFolder{};
     std::size_t memoryBodyBytes = 64 * 1024;
     std::chrono::milliseconds stopGrace{10000};  // how long stop() waits for requests in flight
-    LogSink log;  // one line per request; must not be empty
+    LogSink log{};  // one line per request; must not be empty
 };
 
 // What the listener holds at one moment, for operators and tests. Any thread.
