@@ -144,6 +144,7 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     co.verifier = impl->verifier.get();
     co.storedBytes = impl->storedBytes.get();
     co.blobs = impl->blobs.get();
+    co.records = impl->store->cloudRecords();
     auto cloudService = cloud::CloudService::open(co);
     if (!cloudService) return cloudService.error();
     impl->cloud = std::move(cloudService).value();
