@@ -383,19 +383,34 @@ base::Result<std::optional<ObjectRow>> PostgresRecords::removeObject(const std::
 base::Result<std::vector<std::string>> PostgresRecords::objectNames(const std::string& bucket,
                                                                     const std::string& prefix,
                                                                     const std::string& after, std::size_t limit) {
-    static constexpr PgStatement kBounded{
-        "object_names",
-        "SELECT name FROM objects WHERE bucket = $1 AND name > $2 AND name >= $3 AND name < $4"
-        " ORDER BY name LIMIT $5::bigint"};
-    static constexpr PgStatement kOpen{
-        "object_names_open",
-        "SELECT name FROM objects WHERE bucket = $1 AND name > $2 AND name >= $3 ORDER BY name LIMIT $4::bigint"};
+    // [inclusive lower bound][upper bound]
+    static constexpr PgStatement kSql[2][2] = {
+        {{"object_names_after_open",
+          "SELECT name FROM objects WHERE bucket = $1 AND name > $2 AND name >= $3 ORDER BY name LIMIT $4::bigint"},
+         {"object_names_after",
+          "SELECT name FROM objects WHERE bucket = $1 AND name > $2 AND name >= $3 AND name < $4"
+          " ORDER BY name LIMIT $5::bigint"}},
+        {{"object_names_from_open",
+          "SELECT name FROM objects WHERE bucket = $1 AND name >= $2 AND name >= $3 ORDER BY name LIMIT $4::bigint"},
+         {"object_names_from",
+          "SELECT name FROM objects WHERE bucket = $1 AND name >= $2 AND name >= $3 AND name < $4"
+          " ORDER BY name LIMIT $5::bigint"}}};
+    // A page mark may end in a 0xFF byte, meaning after every name that starts with what comes
+    // before it; PostgreSQL text holds UTF-8 only, so that becomes "from the next such prefix".
+    std::string from = after;
+    bool inclusive = false;
+    if (const auto ff = after.find('\xff'); ff != std::string::npos) {
+        const auto next = prefixEnd(after.substr(0, ff));
+        if (!next) return std::vector<std::string>();
+        from = *next;
+        inclusive = true;
+    }
     return pool_->run([&](PgConnection& c) -> base::Result<std::vector<std::string>> {
         const auto end = prefixEnd(prefix);
-        std::vector<std::string> params = {bucket, after, prefix};
+        std::vector<std::string> params = {bucket, from, prefix};
         if (end) params.push_back(*end);
         params.push_back(std::to_string(limit));
-        auto rows = c.run(end ? kBounded : kOpen, params);
+        auto rows = c.run(kSql[inclusive ? 1 : 0][end ? 1 : 0], params);
         if (!rows) return rows.error();
         std::vector<std::string> names;
         for (int i = 0; i < rows->size(); ++i) names.push_back(rows->text(i, 0));
