@@ -79,7 +79,13 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     if (newRecords && !options.seedDir.empty()) {
         auto seeded = seedGames(options.seedDir, *impl->blobs, *impl->store);
         if (!seeded) return seeded.error();
-        impl->storedBytes->addStored(*seeded);
+        if (impl->store->sharedStoredTotal()) {
+            // A shared total counts only what is stored through it; the sample games are small and
+            // may pass a tiny bound, which then just starts full.
+            if (auto room = impl->storedBytes->reserve(*seeded)) room->keep();
+        } else {
+            impl->storedBytes->addStored(*seeded);
+        }
     }
 
     if (options.devIssuer || !options.jwksFile.empty()) {

@@ -159,6 +159,11 @@ std::optional<std::string> prefixEnd(const std::string& prefix) {
     return out;
 }
 
+// Statements more than one operation runs. Prepared statements are known by name on each
+// connection, so one name must never stand for two texts.
+constexpr PgStatement kShrink{"stored_shrink", "UPDATE stored_bytes SET used = GREATEST(used - $1::bigint, 0)"};
+constexpr PgStatement kKey{"issuer_key", "SELECT pem FROM issuer_key"};
+
 // The leaves at a path and below it: [path + "/", path + "0") since "0" is the byte after "/".
 constexpr const char* kSubtreeWhere = " WHERE path = $1 OR (path >= $2 AND path < $3)";
 
@@ -282,7 +287,6 @@ base::Result<Counts> PostgresRecords::counts(const std::string& name) {
 }
 
 base::Result<std::optional<std::string>> PostgresRecords::issuerKey() {
-    static constexpr PgStatement kKey{"issuer_key", "SELECT pem FROM issuer_key"};
     return pool_->run([&](PgConnection& c) -> base::Result<std::optional<std::string>> {
         auto rows = c.run(kKey);
         if (!rows) return rows.error();
@@ -295,7 +299,6 @@ base::Result<std::string> PostgresRecords::keepIssuerKey(const std::string& pem)
     // One statement: the row inserted, or the one that won, whichever is there after it.
     static constexpr PgStatement kKeep{"keep_issuer_key",
                                        "INSERT INTO issuer_key(id, pem) VALUES(1, $1) ON CONFLICT(id) DO NOTHING"};
-    static constexpr PgStatement kKey{"issuer_key", "SELECT pem FROM issuer_key"};
     return pool_->run([&](PgConnection& c) -> base::Result<std::string> {
         const std::string params[] = {pem};
         if (auto r = c.run(kKeep, params); !r) return r.error();
@@ -484,8 +487,6 @@ base::Result<void> PostgresRecords::replaceLeaves(const std::string& path, const
     static constexpr PgStatement kGrow{"stored_grow",
                                        "UPDATE stored_bytes SET used = used + $1::bigint"
                                        " WHERE $1::bigint <= $2::bigint - used"};
-    static constexpr PgStatement kShrink{"stored_shrink",
-                                         "UPDATE stored_bytes SET used = GREATEST(used - $1::bigint, 0)"};
     static constexpr PgStatement kInsert{"insert_leaf", "INSERT INTO db_leaves(path, value) VALUES($1, $2)"};
     std::int64_t added = 0;
     for (const auto& [leafPath, leaf] : leaves) added += static_cast<std::int64_t>(leafPath.size() + leaf.size());
@@ -514,8 +515,6 @@ base::Result<void> PostgresRecords::replaceLeaves(const std::string& path, const
 base::Result<void> PostgresRecords::removeLeaves(const std::string& path, StoredBytes& bound) {
     if (bound.shared() != static_cast<StoredTotal*>(this))
         return base::Error{"the bound on stored bytes must count in the records"};
-    static constexpr PgStatement kShrink{"stored_shrink",
-                                         "UPDATE stored_bytes SET used = GREATEST(used - $1::bigint, 0)"};
     return pool_->run([&](PgConnection& c) -> base::Result<void> {
         auto tx = PgTransaction::begin(c);
         if (!tx) return tx.error();
@@ -553,11 +552,9 @@ base::Result<bool> PostgresRecords::tryAdd(std::uint64_t bytes, std::uint64_t li
 }
 
 base::Result<void> PostgresRecords::subtract(std::uint64_t bytes) {
-    static constexpr PgStatement kSubtract{"stored_subtract",
-                                           "UPDATE stored_bytes SET used = GREATEST(used - $1::bigint, 0)"};
     return pool_->run([&](PgConnection& c) -> base::Result<void> {
         const std::string params[] = {bigint(bytes)};
-        auto r = c.run(kSubtract, params);
+        auto r = c.run(kShrink, params);
         if (!r) return r.error();
         return {};
     });
