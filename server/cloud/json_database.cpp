@@ -90,23 +90,25 @@ base::Result<JsonDatabase::Prepared> JsonDatabase::prepare(const std::vector<std
     return prepared;
 }
 
-base::Result<void> JsonDatabase::set(const Prepared& value) {
+base::Result<void> JsonDatabase::set(const Prepared& value, const Writer& writer) {
     // What goes: the subtree at the path, and any leaf above it, which would otherwise hide the
-    // new subtree.
+    // new subtree. All of it must be the writer's to change.
     std::vector<std::string> above;
     for (size_t n = 0; n < value.path.size(); ++n)
         above.push_back(joinPath(std::vector<std::string>(value.path.begin(), value.path.begin() + static_cast<long>(n))));
-    auto replaced = records_.replaceLeaves(joinPath(value.path), above, value.leaves, storedBytes_);
+    auto replaced = records_.replaceLeaves(joinPath(value.path), above, value.leaves, writer.owner, storedBytes_);
     if (!replaced) {
         if (replaced.error().code == storage::kStorageFullStatus) return replaced.error();
         return base::Error{"cannot write: " + replaced.error().message, replaced.error().code};
     }
+    if (*replaced == storage::Change::notOwner) return notOwner();
     return {};
 }
 
-base::Result<void> JsonDatabase::remove(const std::vector<std::string>& path) {
-    auto removed = records_.removeLeaves(joinPath(path), storedBytes_);
+base::Result<void> JsonDatabase::remove(const std::vector<std::string>& path, const Writer& writer) {
+    auto removed = records_.removeLeaves(joinPath(path), writer.owner, storedBytes_);
     if (!removed) return base::Error{"cannot delete: " + removed.error().message, removed.error().code};
+    if (*removed == storage::Change::notOwner) return notOwner();
     return {};
 }
 

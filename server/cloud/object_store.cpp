@@ -76,7 +76,15 @@ base::Result<void> ObjectStore::sweep() {
 }
 
 base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::string& name,
-                                          const std::string& contentType, const std::string& bytes) {
+                                          const std::string& contentType, const std::string& bytes,
+                                          const Writer& writer) {
+    // Refused before any bytes are written when another account owns it; checked again where it
+    // counts, in the transaction that changes the row.
+    if (writer.owner) {
+        auto current = records_.object(bucket, name);
+        if (!current) return current.error();
+        if (*current && !writer.mayChange((*current)->owner)) return notOwner();
+    }
     auto room = storedBytes_.reserve(bytes.size());
     if (!room) return room.error();
     const auto id = newFileId();
@@ -103,10 +111,12 @@ base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::
     row.generation = now;
     row.updatedMs = now / 1000;
     row.createdMs = row.updatedMs;
-    auto stored = records_.putObject(row);
-    if (!stored) {
+    row.owner = writer.ownerToStore();
+    auto stored = records_.putObject(row, writer.owner);
+    if (!stored || stored->change == storage::Change::notOwner) {
         (void)blobs_.remove(prefix_ + file);  // unnamed by any row: a failure here leaves what a sweep removes
-        return stored.error();
+        if (!stored) return stored.error();
+        return notOwner();
     }
     room->keep();
     if (stored->replaced) {
@@ -174,12 +184,13 @@ base::Result<ObjectStore::Opened> ObjectStore::read(const std::string& bucket, c
     return base::Error{"the object changed too often while it was opened"};
 }
 
-base::Result<Lookup> ObjectStore::remove(const std::string& bucket, const std::string& name) {
-    auto removed = records_.removeObject(bucket, name);
+base::Result<Lookup> ObjectStore::remove(const std::string& bucket, const std::string& name, const Writer& writer) {
+    auto removed = records_.removeObject(bucket, name, writer.owner);
     if (!removed) return removed.error();
-    if (!*removed) return Lookup::notFound;
-    (void)blobs_.remove(prefix_ + (*removed)->file);
-    storedBytes_.release(static_cast<std::uint64_t>((*removed)->size));
+    if (removed->change == storage::Change::notOwner) return notOwner();
+    if (!removed->row) return Lookup::notFound;
+    (void)blobs_.remove(prefix_ + removed->row->file);
+    storedBytes_.release(static_cast<std::uint64_t>(removed->row->size));
     return Lookup::found;
 }
 

@@ -5,12 +5,14 @@
 namespace server::cloud {
 namespace {
 
+using storage::Change;
 using storage::ObjectRow;
+using storage::Writer;
 using storage::SqliteConnection;
 using storage::SqliteTransaction;
 
 constexpr const char* kSelectRow =
-    "SELECT file, size, content_type, md5, token, generation, created_ms, updated_ms FROM objects "
+    "SELECT file, size, content_type, md5, token, generation, created_ms, updated_ms, owner FROM objects "
     "WHERE bucket = ?1 AND name = ?2";
 
 base::Result<std::optional<ObjectRow>> selectRow(SqliteConnection& c, const std::string& bucket,
@@ -33,6 +35,7 @@ base::Result<std::optional<ObjectRow>> selectRow(SqliteConnection& c, const std:
     row.generation = st->integer(5);
     row.createdMs = st->integer(6);
     row.updatedMs = st->integer(7);
+    row.owner = st->text(8);
     return std::optional<ObjectRow>(std::move(row));
 }
 
@@ -42,16 +45,25 @@ base::Result<std::optional<ObjectRow>> selectRow(SqliteConnection& c, const std:
 struct Rows {
     const char* bytes;
     const char* erase;
+    const char* foreign;  // finds a row there owned by an account other than ?4 (bound last)
     bool below;  // also the leaves below the path (?2 and ?3 bound)
 };
 constexpr Rows kSubtree = {
     "SELECT COALESCE(SUM(LENGTH(CAST(path AS BLOB)) + LENGTH(CAST(value AS BLOB))), 0) FROM db_leaves"
     " WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
-    "DELETE FROM db_leaves WHERE path = ?1 OR (path >= ?2 AND path < ?3)", true};
+    "DELETE FROM db_leaves WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
+    "SELECT 1 FROM db_leaves WHERE (path = ?1 OR (path >= ?2 AND path < ?3)) AND owner <> '' AND owner <> ?4"
+    " LIMIT 1",
+    true};
 constexpr Rows kLeaf = {
     "SELECT COALESCE(SUM(LENGTH(CAST(path AS BLOB)) + LENGTH(CAST(value AS BLOB))), 0) FROM db_leaves"
     " WHERE path = ?1",
-    "DELETE FROM db_leaves WHERE path = ?1", false};
+    "DELETE FROM db_leaves WHERE path = ?1",
+    "SELECT 1 FROM db_leaves WHERE path = ?1 AND owner <> '' AND owner <> ?4", false};
+
+bool mayChange(const Writer& writer, const std::string& storedOwner) {
+    return !writer || storedOwner.empty() || storedOwner == *writer;
+}
 
 base::Result<std::int64_t> bytesAt(SqliteConnection& c, const Rows& rows, const std::string& p) {
     auto st = c.statement(rows.bytes);
@@ -63,6 +75,19 @@ base::Result<std::int64_t> bytesAt(SqliteConnection& c, const Rows& rows, const 
         return std::int64_t{0};
     }
     return st->integer(0);
+}
+
+// Whether writer may change every row at p.
+base::Result<bool> mayChangeAt(SqliteConnection& c, const Rows& rows, const std::string& p, const Writer& writer) {
+    if (!writer) return true;
+    auto st = c.statement(rows.foreign);
+    if (!st) return st.error();
+    st->bind(1, p);
+    if (rows.below) st->bind(2, p + "/").bind(3, p + "0");
+    st->bind(4, *writer);
+    if (st->next()) return false;
+    if (auto s = st->status(); !s) return s.error();
+    return true;
 }
 
 base::Result<void> deleteAt(SqliteConnection& c, const Rows& rows, const std::string& p) {
@@ -86,16 +111,21 @@ base::Result<std::optional<ObjectRow>> SqliteCloudRecords::object(const std::str
     return db_->read([&](SqliteConnection& c) { return selectRow(c, bucket, name); });
 }
 
-base::Result<SqliteCloudRecords::PutObject> SqliteCloudRecords::putObject(const ObjectRow& row) {
+base::Result<SqliteCloudRecords::PutObject> SqliteCloudRecords::putObject(const ObjectRow& row, const Writer& writer) {
     return db_->write([&](SqliteConnection& c) -> base::Result<PutObject> {
         auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
         if (!tx) return tx.error();
         auto old = selectRow(c, row.bucket, row.name);
         if (!old) return old.error();
         PutObject out;
+        if (*old && !mayChange(writer, (*old)->owner)) {
+            out.change = Change::notOwner;
+            return out;
+        }
         out.stored = row;
         ObjectRow& meta = out.stored;
         if (*old) {
+            if (meta.owner.empty()) meta.owner = (*old)->owner;
             meta.downloadToken = (*old)->downloadToken;
             meta.createdMs = (*old)->createdMs;
             if ((*old)->generation >= meta.generation) meta.generation = (*old)->generation + 1;
@@ -103,14 +133,14 @@ base::Result<SqliteCloudRecords::PutObject> SqliteCloudRecords::putObject(const 
         {
             auto st = c.statement(
                 "INSERT INTO objects (bucket, name, file, size, content_type, md5, token, generation, created_ms, "
-                "updated_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+                "updated_ms, owner) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
                 "ON CONFLICT (bucket, name) DO UPDATE SET file = excluded.file, size = excluded.size, "
                 "content_type = excluded.content_type, md5 = excluded.md5, generation = excluded.generation, "
-                "updated_ms = excluded.updated_ms");
+                "updated_ms = excluded.updated_ms, owner = excluded.owner");
             if (!st) return st.error();
             st->bind(1, meta.bucket).bind(2, meta.name).bind(3, meta.file).bind(4, meta.size);
             st->bind(5, meta.contentType).bind(6, meta.md5Hash).bind(7, meta.downloadToken);
-            st->bind(8, meta.generation).bind(9, meta.createdMs).bind(10, meta.updatedMs);
+            st->bind(8, meta.generation).bind(9, meta.createdMs).bind(10, meta.updatedMs).bind(11, meta.owner);
             if (auto r = st->run(); !r) return base::Error{"cannot store object metadata: " + r.error().message};
         }
         if (auto r = tx->commit(); !r) return base::Error{"cannot store object metadata: " + r.error().message};
@@ -119,13 +149,20 @@ base::Result<SqliteCloudRecords::PutObject> SqliteCloudRecords::putObject(const 
     });
 }
 
-base::Result<std::optional<ObjectRow>> SqliteCloudRecords::removeObject(const std::string& bucket,
-                                                                        const std::string& name) {
-    return db_->write([&](SqliteConnection& c) -> base::Result<std::optional<ObjectRow>> {
+base::Result<SqliteCloudRecords::Removed> SqliteCloudRecords::removeObject(const std::string& bucket,
+                                                                          const std::string& name,
+                                                                          const Writer& writer) {
+    return db_->write([&](SqliteConnection& c) -> base::Result<Removed> {
         auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
         if (!tx) return tx.error();
         auto row = selectRow(c, bucket, name);
-        if (!row || !*row) return row;
+        if (!row) return row.error();
+        Removed out;
+        if (!*row) return out;
+        if (!mayChange(writer, (*row)->owner)) {
+            out.change = Change::notOwner;
+            return out;
+        }
         {
             auto st = c.statement("DELETE FROM objects WHERE bucket = ?1 AND name = ?2");
             if (!st) return st.error();
@@ -133,7 +170,8 @@ base::Result<std::optional<ObjectRow>> SqliteCloudRecords::removeObject(const st
                 return base::Error{"cannot delete object: " + r.error().message};
         }
         if (auto r = tx->commit(); !r) return base::Error{"cannot delete object: " + r.error().message};
-        return row;
+        out.row = std::move(row).value();
+        return out;
     });
 }
 
@@ -192,14 +230,22 @@ base::Result<SqliteCloudRecords::LeavesAt> SqliteCloudRecords::leavesAt(const st
     });
 }
 
-base::Result<void> SqliteCloudRecords::replaceLeaves(const std::string& p, const std::vector<std::string>& above,
-                                                     const std::vector<storage::Leaf>& leaves,
-                                                     storage::StoredBytes& bound) {
+base::Result<Change> SqliteCloudRecords::replaceLeaves(const std::string& p, const std::vector<std::string>& above,
+                                                       const std::vector<storage::Leaf>& leaves, const Writer& writer,
+                                                       storage::StoredBytes& bound) {
     std::int64_t added = 0;
     for (const auto& [leafPath, leaf] : leaves) added += static_cast<std::int64_t>(leafPath.size() + leaf.size());
-    auto removed = db_->write([&](SqliteConnection& c) -> base::Result<std::int64_t> {
+    auto removed = db_->write([&](SqliteConnection& c) -> base::Result<std::optional<std::int64_t>> {
         auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
         if (!tx) return tx.error();
+        auto may = mayChangeAt(c, kSubtree, p, writer);
+        if (!may) return may.error();
+        if (!*may) return std::optional<std::int64_t>();
+        for (const auto& a : above) {
+            auto mayAbove = mayChangeAt(c, kLeaf, a, writer);
+            if (!mayAbove) return mayAbove.error();
+            if (!*mayAbove) return std::optional<std::int64_t>();
+        }
         auto removedBytes = bytesAt(c, kSubtree, p);
         if (!removedBytes) return removedBytes.error();
         std::int64_t gone = *removedBytes;
@@ -216,33 +262,40 @@ base::Result<void> SqliteCloudRecords::replaceLeaves(const std::string& p, const
             room.emplace(std::move(reserved).value());
         }
         if (auto r = deleteAt(c, kSubtree, p); !r) return r.error();
+        const std::string owner = writer.value_or(std::string());
         for (const auto& [leafPath, leaf] : leaves) {
-            auto st = c.statement("INSERT INTO db_leaves (path, value) VALUES (?1, ?2)");
+            auto st = c.statement("INSERT INTO db_leaves (path, value, owner) VALUES (?1, ?2, ?3)");
             if (!st) return st.error();
-            if (auto r = st->bind(1, leafPath).bind(2, leaf).run(); !r) return r.error();
+            if (auto r = st->bind(1, leafPath).bind(2, leaf).bind(3, owner).run(); !r) return r.error();
         }
         if (auto r = tx->commit(); !r) return r.error();
         if (room) room->keep();
-        return gone;
+        return std::optional<std::int64_t>(gone);
     });
     if (!removed) return removed.error();
-    if (*removed > added) bound.release(static_cast<std::uint64_t>(*removed - added));
-    return {};
+    if (!*removed) return Change::notOwner;
+    if (**removed > added) bound.release(static_cast<std::uint64_t>(**removed - added));
+    return Change::done;
 }
 
-base::Result<void> SqliteCloudRecords::removeLeaves(const std::string& p, storage::StoredBytes& bound) {
-    auto removed = db_->write([&](SqliteConnection& c) -> base::Result<std::int64_t> {
+base::Result<Change> SqliteCloudRecords::removeLeaves(const std::string& p, const Writer& writer,
+                                                      storage::StoredBytes& bound) {
+    auto removed = db_->write([&](SqliteConnection& c) -> base::Result<std::optional<std::int64_t>> {
         auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
         if (!tx) return tx.error();
+        auto may = mayChangeAt(c, kSubtree, p, writer);
+        if (!may) return may.error();
+        if (!*may) return std::optional<std::int64_t>();
         auto bytes = bytesAt(c, kSubtree, p);
         if (!bytes) return bytes.error();
         if (auto r = deleteAt(c, kSubtree, p); !r) return r.error();
         if (auto r = tx->commit(); !r) return r.error();
-        return bytes;
+        return std::optional<std::int64_t>(*bytes);
     });
     if (!removed) return removed.error();
-    bound.release(static_cast<std::uint64_t>(*removed));
-    return {};
+    if (!*removed) return Change::notOwner;
+    bound.release(static_cast<std::uint64_t>(**removed));
+    return Change::done;
 }
 
 base::Result<std::uint64_t> SqliteCloudRecords::leafBytes() {

@@ -17,16 +17,18 @@ public:
     static base::Result<std::unique_ptr<SqliteCloudRecords>> open(const std::filesystem::path& file);
 
     base::Result<std::optional<storage::ObjectRow>> object(const std::string& bucket, const std::string& name) override;
-    base::Result<PutObject> putObject(const storage::ObjectRow& row) override;
-    base::Result<std::optional<storage::ObjectRow>> removeObject(const std::string& bucket,
-                                                                 const std::string& name) override;
+    base::Result<PutObject> putObject(const storage::ObjectRow& row, const storage::Writer& writer) override;
+    base::Result<Removed> removeObject(const std::string& bucket, const std::string& name,
+                                       const storage::Writer& writer) override;
     base::Result<std::vector<std::string>> objectNames(const std::string& bucket, const std::string& prefix,
                                                        const std::string& after, std::size_t limit) override;
     base::Result<std::vector<storage::StoredFile>> objectFiles() override;
     base::Result<LeavesAt> leavesAt(const std::string& path) override;
-    base::Result<void> replaceLeaves(const std::string& path, const std::vector<std::string>& above,
-                                     const std::vector<storage::Leaf>& leaves, storage::StoredBytes& bound) override;
-    base::Result<void> removeLeaves(const std::string& path, storage::StoredBytes& bound) override;
+    base::Result<storage::Change> replaceLeaves(const std::string& path, const std::vector<std::string>& above,
+                                                const std::vector<storage::Leaf>& leaves, const storage::Writer& writer,
+                                                storage::StoredBytes& bound) override;
+    base::Result<storage::Change> removeLeaves(const std::string& path, const storage::Writer& writer,
+                                               storage::StoredBytes& bound) override;
     base::Result<std::uint64_t> leafBytes() override;
 
     class Key {

@@ -6,7 +6,10 @@
 // "cloud/cloud.sqlite" (SqliteCloudRecords) or PostgreSQL (PostgresRecords), shared by servers.
 //
 // Contract shared by every implementation: each operation is one transaction; names and paths
-// compare byte-wise; reads see one snapshot. Threads: any thread. Failures come back as
+// compare byte-wise; reads see one snapshot. Owner rules: every object and leaf keeps the owner
+// key of the account that wrote it ("" for none). A write for a writer (an owner key; nullopt for
+// open writes, which apply no rules) is refused, changing nothing, when something it would
+// replace or remove has another owner; a thing with no owner may be taken by any writer. Threads: any thread. Failures come back as
 // base::Result errors (kUnavailableStatus when the store cannot be reached), never thrown.
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +34,16 @@ struct ObjectRow {
     std::int64_t generation = 0;
     std::int64_t createdMs = 0;
     std::int64_t updatedMs = 0;
+    std::string owner;  // the owner key; "" for none
 };
+
+// What a write did under the owner rules.
+enum class Change {
+    done,
+    notOwner,  // refused: something it would change has another owner; nothing changed
+};
+
+using Writer = std::optional<std::string>;  // the writer's owner key; nullopt: open writes
 
 struct StoredFile {
     std::string file;
@@ -45,16 +57,22 @@ public:
     virtual ~CloudRecords() = default;
 
     virtual base::Result<std::optional<ObjectRow>> object(const std::string& bucket, const std::string& name) = 0;
-    // Creates or replaces the row of row.bucket and row.name. A row replaced keeps its download
-    // token and creation time, and the generation grows past its own (row.generation otherwise).
+    // Creates or replaces the row of row.bucket and row.name for writer. A row replaced keeps its
+    // download token and creation time (and its owner, when row.owner is ""), and the generation
+    // grows past its own (row.generation otherwise).
     struct PutObject {
+        Change change = Change::done;
         ObjectRow stored;
         std::optional<ObjectRow> replaced;
     };
-    virtual base::Result<PutObject> putObject(const ObjectRow& row) = 0;
-    // The row removed; nullopt when there was none.
-    virtual base::Result<std::optional<ObjectRow>> removeObject(const std::string& bucket,
-                                                                const std::string& name) = 0;
+    virtual base::Result<PutObject> putObject(const ObjectRow& row, const Writer& writer) = 0;
+    // The row removed; none when there was none (or the writer may not remove it).
+    struct Removed {
+        Change change = Change::done;
+        std::optional<ObjectRow> row;
+    };
+    virtual base::Result<Removed> removeObject(const std::string& bucket, const std::string& name,
+                                               const Writer& writer) = 0;
     // Up to limit names of bucket's objects that start with prefix and sort after `after`, in byte
     // order.
     virtual base::Result<std::vector<std::string>> objectNames(const std::string& bucket, const std::string& prefix,
@@ -69,13 +87,14 @@ public:
     };
     virtual base::Result<LeavesAt> leavesAt(const std::string& path) = 0;
     // Removes the leaf at each path of `above`, the leaf at path and every leaf below it, and
-    // stores leaves, all in one transaction. The bytes (paths and values) it adds beyond those it
+    // stores leaves owned by writer ("" for open writes), all in one transaction. The bytes (paths and values) it adds beyond those it
     // removes are room taken from bound first: an error with code kStorageFullStatus when they
     // do not fit, and then nothing changes; bytes it removes beyond those it adds are given back.
-    virtual base::Result<void> replaceLeaves(const std::string& path, const std::vector<std::string>& above,
-                                             const std::vector<Leaf>& leaves, StoredBytes& bound) = 0;
+    virtual base::Result<Change> replaceLeaves(const std::string& path, const std::vector<std::string>& above,
+                                               const std::vector<Leaf>& leaves, const Writer& writer,
+                                               StoredBytes& bound) = 0;
     // Removes the leaf at path and every leaf below it, giving their bytes back to bound.
-    virtual base::Result<void> removeLeaves(const std::string& path, StoredBytes& bound) = 0;
+    virtual base::Result<Change> removeLeaves(const std::string& path, const Writer& writer, StoredBytes& bound) = 0;
     // The bytes of every stored leaf.
     virtual base::Result<std::uint64_t> leafBytes() = 0;
 };

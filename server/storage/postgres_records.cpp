@@ -34,8 +34,8 @@ const char* const kMigrations[] = {
     "CREATE TABLE objects(bucket text COLLATE \"C\" NOT NULL, name text COLLATE \"C\" NOT NULL,"
     " file text NOT NULL, size bigint NOT NULL, content_type text NOT NULL, md5 text NOT NULL,"
     " token text NOT NULL, generation bigint NOT NULL, created_ms bigint NOT NULL, updated_ms bigint NOT NULL,"
-    " PRIMARY KEY(bucket, name));"
-    "CREATE TABLE db_leaves(path text COLLATE \"C\" PRIMARY KEY, value text NOT NULL);",
+    " owner text NOT NULL DEFAULT '', PRIMARY KEY(bucket, name));"
+    "CREATE TABLE db_leaves(path text COLLATE \"C\" PRIMARY KEY, value text NOT NULL, owner text NOT NULL DEFAULT '');",
 };
 
 struct ClaimStatements {
@@ -103,7 +103,7 @@ std::string bigint(std::uint64_t v) {
 }
 
 constexpr const char* kObjectColumns =
-    "bucket, name, file, size, content_type, md5, token, generation, created_ms, updated_ms";
+    "bucket, name, file, size, content_type, md5, token, generation, created_ms, updated_ms, owner";
 
 ObjectRow objectRow(const PgRows& rows, int i) {
     ObjectRow row;
@@ -117,6 +117,7 @@ ObjectRow objectRow(const PgRows& rows, int i) {
     row.generation = rows.integer(i, 7);
     row.createdMs = rows.integer(i, 8);
     row.updatedMs = rows.integer(i, 9);
+    row.owner = rows.text(i, 10);
     return row;
 }
 
@@ -157,6 +158,10 @@ std::optional<std::string> prefixEnd(const std::string& prefix) {
         }
     }
     return out;
+}
+
+bool mayChange(const Writer& writer, const std::string& storedOwner) {
+    return !writer || storedOwner.empty() || storedOwner == *writer;
 }
 
 // Statements more than one operation runs. Prepared statements are known by name on each
@@ -322,7 +327,7 @@ base::Result<std::optional<ObjectRow>> PostgresRecords::object(const std::string
     });
 }
 
-base::Result<CloudRecords::PutObject> PostgresRecords::putObject(const ObjectRow& row) {
+base::Result<CloudRecords::PutObject> PostgresRecords::putObject(const ObjectRow& row, const Writer& writer) {
     // Uploads of one object take turns from the lock on its name to their commit (a new object
     // has no row to lock yet), so each sees the row it replaces, whose blob is then removed.
     static constexpr PgStatement kLock{"lock_object",
@@ -332,11 +337,11 @@ base::Result<CloudRecords::PutObject> PostgresRecords::putObject(const ObjectRow
     static const PgStatement kOld{"object_to_replace", kOldSql.c_str()};
     static constexpr PgStatement kPut{
         "put_object",
-        "INSERT INTO objects(bucket, name, file, size, content_type, md5, token, generation, created_ms, updated_ms)"
-        " VALUES($1, $2, $3, $4::bigint, $5, $6, $7, $8::bigint, $9::bigint, $10::bigint)"
+        "INSERT INTO objects(bucket, name, file, size, content_type, md5, token, generation, created_ms, updated_ms,"
+        " owner) VALUES($1, $2, $3, $4::bigint, $5, $6, $7, $8::bigint, $9::bigint, $10::bigint, $11)"
         " ON CONFLICT(bucket, name) DO UPDATE SET file = excluded.file, size = excluded.size,"
         " content_type = excluded.content_type, md5 = excluded.md5, generation = excluded.generation,"
-        " updated_ms = excluded.updated_ms"};
+        " updated_ms = excluded.updated_ms, owner = excluded.owner"};
     return pool_->run([&](PgConnection& c) -> base::Result<PutObject> {
         auto tx = PgTransaction::begin(c);
         if (!tx) return tx.error();
@@ -345,10 +350,15 @@ base::Result<CloudRecords::PutObject> PostgresRecords::putObject(const ObjectRow
         auto old = c.run(kOld, key);
         if (!old) return old.error();
         PutObject out;
+        if (old->size() == 1 && !mayChange(writer, old->text(0, 10))) {
+            out.change = Change::notOwner;
+            return out;
+        }
         out.stored = row;
         ObjectRow& meta = out.stored;
         if (old->size() == 1) {
             out.replaced = objectRow(*old, 0);
+            if (meta.owner.empty()) meta.owner = out.replaced->owner;
             meta.downloadToken = out.replaced->downloadToken;
             meta.createdMs = out.replaced->createdMs;
             if (out.replaced->generation >= meta.generation) meta.generation = out.replaced->generation + 1;
@@ -362,24 +372,36 @@ base::Result<CloudRecords::PutObject> PostgresRecords::putObject(const ObjectRow
                                       meta.downloadToken,
                                       std::to_string(meta.generation),
                                       std::to_string(meta.createdMs),
-                                      std::to_string(meta.updatedMs)};
+                                      std::to_string(meta.updatedMs),
+                                      meta.owner};
         if (auto r = c.run(kPut, params); !r) return r.error();
         if (auto r = tx->commit(); !r) return r.error();
         return out;
     });
 }
 
-base::Result<std::optional<ObjectRow>> PostgresRecords::removeObject(const std::string& bucket,
-                                                                     const std::string& name) {
+base::Result<CloudRecords::Removed> PostgresRecords::removeObject(const std::string& bucket, const std::string& name,
+                                                                  const Writer& writer) {
     static const std::string kSql =
-        std::string("DELETE FROM objects WHERE bucket = $1 AND name = $2 RETURNING ") + kObjectColumns;
-    static const PgStatement kRemove{"remove_object", kSql.c_str()};
-    return pool_->run([&](PgConnection& c) -> base::Result<std::optional<ObjectRow>> {
+        std::string("SELECT ") + kObjectColumns + " FROM objects WHERE bucket = $1 AND name = $2 FOR UPDATE";
+    static const PgStatement kLocked{"object_to_remove", kSql.c_str()};
+    static constexpr PgStatement kRemove{"remove_object", "DELETE FROM objects WHERE bucket = $1 AND name = $2"};
+    return pool_->run([&](PgConnection& c) -> base::Result<Removed> {
+        auto tx = PgTransaction::begin(c);
+        if (!tx) return tx.error();
         const std::string params[] = {bucket, name};
-        auto rows = c.run(kRemove, params);
+        auto rows = c.run(kLocked, params);
         if (!rows) return rows.error();
-        if (rows->size() == 0) return std::optional<ObjectRow>();
-        return std::optional<ObjectRow>(objectRow(*rows, 0));
+        Removed out;
+        if (rows->size() == 0) return out;
+        if (!mayChange(writer, rows->text(0, 10))) {
+            out.change = Change::notOwner;
+            return out;
+        }
+        if (auto r = c.run(kRemove, params); !r) return r.error();
+        if (auto r = tx->commit(); !r) return r.error();
+        out.row = objectRow(*rows, 0);
+        return out;
     });
 }
 
@@ -478,21 +500,52 @@ base::Result<std::int64_t> deleteLeaves(PgConnection& c, const std::string& path
     return gone;
 }
 
+// Within a transaction: waits for the writes of leaves before it (they take turns until their
+// commit), then says whether writer may change every leaf at path and below it, and the leaf at
+// each of above.
+base::Result<bool> lockLeavesFor(PgConnection& c, const std::string& path, const std::vector<std::string>& above,
+                                 const Writer& writer) {
+    static constexpr PgStatement kLock{"lock_leaves", "SELECT pg_advisory_xact_lock(hashtext('plovik-db-leaves'))"};
+    static constexpr PgStatement kForeign{
+        "foreign_leaves",
+        "SELECT 1 FROM db_leaves WHERE (path = $1 OR (path >= $2 AND path < $3)) AND owner <> '' AND owner <> $4"
+        " LIMIT 1"};
+    static constexpr PgStatement kForeignLeaf{"foreign_leaf",
+                                              "SELECT 1 FROM db_leaves WHERE path = $1 AND owner <> '' AND owner <> $2"};
+    if (auto r = c.run(kLock); !r) return r.error();
+    if (!writer) return true;
+    const std::string params[] = {path, path + "/", path + "0", *writer};
+    auto foreign = c.run(kForeign, params);
+    if (!foreign) return foreign.error();
+    if (foreign->size() > 0) return false;
+    for (const auto& a : above) {
+        const std::string leaf[] = {a, *writer};
+        auto rows = c.run(kForeignLeaf, leaf);
+        if (!rows) return rows.error();
+        if (rows->size() > 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-base::Result<void> PostgresRecords::replaceLeaves(const std::string& path, const std::vector<std::string>& above,
-                                                  const std::vector<Leaf>& leaves, StoredBytes& bound) {
+base::Result<Change> PostgresRecords::replaceLeaves(const std::string& path, const std::vector<std::string>& above,
+                                                    const std::vector<Leaf>& leaves, const Writer& writer,
+                                                    StoredBytes& bound) {
     if (bound.shared() != static_cast<StoredTotal*>(this))
         return base::Error{"the bound on stored bytes must count in the records"};
     static constexpr PgStatement kGrow{"stored_grow",
                                        "UPDATE stored_bytes SET used = used + $1::bigint"
                                        " WHERE $1::bigint <= $2::bigint - used"};
-    static constexpr PgStatement kInsert{"insert_leaf", "INSERT INTO db_leaves(path, value) VALUES($1, $2)"};
+    static constexpr PgStatement kInsert{"insert_leaf", "INSERT INTO db_leaves(path, value, owner) VALUES($1, $2, $3)"};
     std::int64_t added = 0;
     for (const auto& [leafPath, leaf] : leaves) added += static_cast<std::int64_t>(leafPath.size() + leaf.size());
-    return pool_->run([&](PgConnection& c) -> base::Result<void> {
+    return pool_->run([&](PgConnection& c) -> base::Result<Change> {
         auto tx = PgTransaction::begin(c);
         if (!tx) return tx.error();
+        auto may = lockLeavesFor(c, path, above, writer);
+        if (!may) return may.error();
+        if (!*may) return Change::notOwner;
         auto gone = deleteLeaves(c, path, above);
         if (!gone) return gone.error();
         if (added > *gone) {
@@ -504,27 +557,33 @@ base::Result<void> PostgresRecords::replaceLeaves(const std::string& path, const
             const std::string params[] = {std::to_string(*gone - added)};
             if (auto r = c.run(kShrink, params); !r) return r.error();
         }
+        const std::string owner = writer.value_or(std::string());
         for (const auto& [leafPath, leaf] : leaves) {
-            const std::string params[] = {leafPath, leaf};
+            const std::string params[] = {leafPath, leaf, owner};
             if (auto r = c.run(kInsert, params); !r) return r.error();
         }
-        return tx->commit();
+        if (auto r = tx->commit(); !r) return r.error();
+        return Change::done;
     });
 }
 
-base::Result<void> PostgresRecords::removeLeaves(const std::string& path, StoredBytes& bound) {
+base::Result<Change> PostgresRecords::removeLeaves(const std::string& path, const Writer& writer, StoredBytes& bound) {
     if (bound.shared() != static_cast<StoredTotal*>(this))
         return base::Error{"the bound on stored bytes must count in the records"};
-    return pool_->run([&](PgConnection& c) -> base::Result<void> {
+    return pool_->run([&](PgConnection& c) -> base::Result<Change> {
         auto tx = PgTransaction::begin(c);
         if (!tx) return tx.error();
+        auto may = lockLeavesFor(c, path, {}, writer);
+        if (!may) return may.error();
+        if (!*may) return Change::notOwner;
         auto gone = deleteLeaves(c, path, {});
         if (!gone) return gone.error();
         if (*gone > 0) {
             const std::string params[] = {std::to_string(*gone)};
             if (auto r = c.run(kShrink, params); !r) return r.error();
         }
-        return tx->commit();
+        if (auto r = tx->commit(); !r) return r.error();
+        return Change::done;
     });
 }
 

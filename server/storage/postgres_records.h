@@ -43,17 +43,20 @@ public:
     CloudRecords* cloudRecords() override { return this; }
 
     base::Result<std::optional<ObjectRow>> object(const std::string& bucket, const std::string& name) override;
-    base::Result<PutObject> putObject(const ObjectRow& row) override;
-    base::Result<std::optional<ObjectRow>> removeObject(const std::string& bucket, const std::string& name) override;
+    base::Result<PutObject> putObject(const ObjectRow& row, const Writer& writer) override;
+    base::Result<Removed> removeObject(const std::string& bucket, const std::string& name,
+                                       const Writer& writer) override;
     base::Result<std::vector<std::string>> objectNames(const std::string& bucket, const std::string& prefix,
                                                        const std::string& after, std::size_t limit) override;
     base::Result<std::vector<StoredFile>> objectFiles() override;
     base::Result<LeavesAt> leavesAt(const std::string& path) override;
     // bound must count in these records' total (sharedStoredTotal()): the bytes are counted in the
-    // same transaction as the leaves change, so the total is exact whatever fails.
-    base::Result<void> replaceLeaves(const std::string& path, const std::vector<std::string>& above,
-                                     const std::vector<Leaf>& leaves, StoredBytes& bound) override;
-    base::Result<void> removeLeaves(const std::string& path, StoredBytes& bound) override;
+    // same transaction as the leaves change, so the total is exact whatever fails. Writes of
+    // leaves take turns, as in SQLite, so that the owner check and the change see the same rows.
+    base::Result<Change> replaceLeaves(const std::string& path, const std::vector<std::string>& above,
+                                       const std::vector<Leaf>& leaves, const Writer& writer,
+                                       StoredBytes& bound) override;
+    base::Result<Change> removeLeaves(const std::string& path, const Writer& writer, StoredBytes& bound) override;
     base::Result<std::uint64_t> leafBytes() override;
 
     class Key {

@@ -14,6 +14,7 @@
 
 namespace {
 
+using server::storage::Change;
 using server::storage::CloudRecords;
 using server::storage::Leaf;
 using server::storage::ObjectRow;
@@ -86,7 +87,7 @@ TEST_P(CloudRecordsContract, RacingUploadsOfOneObjectEachReplaceTheOneBefore) {
                 row.file = "f" + std::to_string(t) + "-" + std::to_string(i) + ".obj";
                 row.downloadToken = "token" + std::to_string(t * kEach + i);
                 row.generation = 5;
-                auto put = records.putObject(row);
+                auto put = records.putObject(row, std::nullopt);
                 if (!put) {
                     ++failed;
                     continue;
@@ -111,10 +112,12 @@ TEST_P(CloudRecordsContract, RacingUploadsOfOneObjectEachReplaceTheOneBefore) {
     auto listed = second_->objectFiles();
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 1u);
-    auto removed = second_->removeObject("b", "LevelsData/x.json");
-    ASSERT_TRUE(removed && *removed);
-    EXPECT_EQ((*removed)->file, (*last)->file);
-    EXPECT_FALSE(*first_->removeObject("b", "LevelsData/x.json"));
+    auto removed = second_->removeObject("b", "LevelsData/x.json", std::nullopt);
+    ASSERT_TRUE(removed && removed->row);
+    EXPECT_EQ(removed->row->file, (*last)->file);
+    auto again = first_->removeObject("b", "LevelsData/x.json", std::nullopt);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->row);
 }
 
 TEST_P(CloudRecordsContract, LeavesStayWithinTheBoundAcrossOpenings) {
@@ -125,23 +128,23 @@ TEST_P(CloudRecordsContract, LeavesStayWithinTheBoundAcrossOpenings) {
     };
     const std::vector<Leaf> town = {{"/SavedLevels/town/a", std::string(300, 'a')},
                                     {"/SavedLevels/town/b", std::string(300, 'b')}};
-    ASSERT_TRUE(first_->replaceLeaves("/SavedLevels/town", {"", "/SavedLevels"}, town, *firstBound_));
+    ASSERT_TRUE(first_->replaceLeaves("/SavedLevels/town", {"", "/SavedLevels"}, town, std::nullopt, *firstBound_));
     const std::vector<Leaf> beach = {{"/SavedLevels/beach", std::string(500, 'c')}};
-    auto full = second_->replaceLeaves("/SavedLevels/beach", {"", "/SavedLevels"}, beach, *secondBound_);
+    auto full = second_->replaceLeaves("/SavedLevels/beach", {"", "/SavedLevels"}, beach, std::nullopt, *secondBound_);
     ASSERT_FALSE(full);
     EXPECT_EQ(full.error().code, server::storage::kStorageFullStatus);
     EXPECT_EQ(second_->leafBytes().valueOr(0), bytesOf(town));  // nothing changed
     EXPECT_EQ(secondBound_->used(), bytesOf(town));
     // Replacing the subtree gives its old bytes back first, so a smaller value always fits.
     const std::vector<Leaf> smaller = {{"/SavedLevels/town", std::string(450, 'd')}};
-    ASSERT_TRUE(second_->replaceLeaves("/SavedLevels/town", {"", "/SavedLevels"}, smaller, *secondBound_));
+    ASSERT_TRUE(second_->replaceLeaves("/SavedLevels/town", {"", "/SavedLevels"}, smaller, std::nullopt, *secondBound_));
     EXPECT_EQ(firstBound_->used(), bytesOf(smaller));
     auto at = first_->leavesAt("/SavedLevels");
     ASSERT_TRUE(at);
     EXPECT_FALSE(at->leaf);
     ASSERT_EQ(at->below.size(), 1u);
     EXPECT_EQ(at->below[0], smaller[0]);
-    ASSERT_TRUE(first_->removeLeaves("/SavedLevels", *firstBound_));
+    ASSERT_TRUE(first_->removeLeaves("/SavedLevels", std::nullopt, *firstBound_));
     EXPECT_EQ(secondBound_->used(), 0u);
     EXPECT_EQ(second_->leafBytes().valueOr(1), 0u);
 }
@@ -154,7 +157,7 @@ TEST_P(CloudRecordsContract, NamesByPrefixAreThePrefixsOnly) {
         row.bucket = "b";
         row.name = n;
         row.file = n + ".obj";
-        ASSERT_TRUE(first_->putObject(row));
+        ASSERT_TRUE(first_->putObject(row, std::nullopt));
     }
     struct Case {
         std::string prefix, after;
@@ -174,6 +177,44 @@ TEST_P(CloudRecordsContract, NamesByPrefixAreThePrefixsOnly) {
     auto two = second_->objectNames("b", "", "", 2);
     ASSERT_TRUE(two);
     EXPECT_EQ(*two, (std::vector<std::string>{"a", "ab"}));
+}
+
+// What one account wrote, another cannot replace or remove through any opening; what open writes
+// left is taken by the first account that writes it.
+TEST_P(CloudRecordsContract, OwnersHoldAcrossOpenings) {
+    const server::storage::Writer ann = std::string("ann@example.org"), bob = std::string("bob@example.org");
+    ObjectRow row;
+    row.bucket = "b";
+    row.name = "n";
+    row.file = "1.obj";
+    row.owner = *ann;
+    ASSERT_EQ(first_->putObject(row, ann).valueOr({}).change, Change::done);
+    row.file = "2.obj";
+    row.owner = *bob;
+    EXPECT_EQ(second_->putObject(row, bob).valueOr({}).change, Change::notOwner);
+    EXPECT_EQ(second_->removeObject("b", "n", bob).valueOr({}).change, Change::notOwner);
+    EXPECT_EQ(first_->object("b", "n").valueOr(std::nullopt).value_or(ObjectRow{}).file, "1.obj");
+    row.owner = "";
+    auto open = second_->putObject(row, std::nullopt);  // open writes: no rules, the owner stays
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->stored.owner, *ann);
+
+    const std::vector<Leaf> leaf = {{"/x/a", "1"}};
+    EXPECT_EQ(first_->replaceLeaves("/x/a", {"", "/x"}, leaf, ann, *firstBound_).valueOr(Change::notOwner),
+              Change::done);
+    EXPECT_EQ(second_->replaceLeaves("/x/a", {"", "/x"}, leaf, bob, *secondBound_).valueOr(Change::done),
+              Change::notOwner);
+    EXPECT_EQ(second_->replaceLeaves("/x/a/deeper", {"", "/x", "/x/a"}, {{"/x/a/deeper", "2"}}, bob, *secondBound_)
+                  .valueOr(Change::done),
+              Change::notOwner);  // would hide ann's leaf above it
+    EXPECT_EQ(second_->removeLeaves("/x", bob, *secondBound_).valueOr(Change::done), Change::notOwner);
+    EXPECT_EQ(first_->leavesAt("/x/a").valueOr({}).leaf, std::optional<std::string>("1"));
+    ASSERT_EQ(first_->replaceLeaves("/y", {""}, {{"/y", "0"}}, std::nullopt, *firstBound_).valueOr(Change::notOwner),
+              Change::done);
+    EXPECT_EQ(second_->replaceLeaves("/y", {""}, {{"/y", "1"}}, bob, *secondBound_).valueOr(Change::notOwner),
+              Change::done);
+    EXPECT_EQ(first_->removeLeaves("/y", ann, *firstBound_).valueOr(Change::done), Change::notOwner);
+    EXPECT_EQ(second_->removeLeaves("/x", std::nullopt, *secondBound_).valueOr(Change::notOwner), Change::done);
 }
 
 }  // namespace

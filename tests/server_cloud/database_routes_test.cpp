@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "level/data_folder.h"
 #include "server/cloud/cloud_service.h"
 #include "tests/server_cloud/cloud_test_support.h"
 
@@ -42,9 +43,17 @@ TEST_P(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
     EXPECT_EQ(removed.body, "null");
     EXPECT_EQ(get("SavedLevels"), R"({"beach":"beach_CustomLevel.json"})");
     EXPECT_EQ(get("SavedLevels/town"), "null");
-    EXPECT_EQ(send("DELETE", "/db/SavedLevels.json").status, 200);
-    EXPECT_EQ(get("SavedLevels"), "null");
+    // The node itself holds every account's records: it is never removed whole.
+    EXPECT_EQ(send("DELETE", "/db/SavedLevels.json").status, 403);
+    EXPECT_EQ(get("SavedLevels"), R"({"beach":"beach_CustomLevel.json"})");
+    EXPECT_EQ(send("DELETE", "/db/SavedLevels/beach.json").status, 200);
     EXPECT_EQ(get(""), "null");
+}
+
+TEST_P(DatabaseRoutesTest, LongestGameNameTheAppTakesIsAKey) {
+    const std::string name(level::kMaxGameNameBytes, 'g');
+    EXPECT_EQ(put("SavedLevels/" + name, "\"" + name + "_CustomLevel.json\"").status, 200);
+    EXPECT_EQ(get("SavedLevels/" + name), "\"" + name + "_CustomLevel.json\"");
 }
 
 TEST_P(DatabaseRoutesTest, ChildrenComeInKeyOrder) {
@@ -115,6 +124,11 @@ TEST_P(DatabaseRoutesTest, BadBodiesAndKeysAreRefusedAndNothingIsWritten) {
         {"a/", "1"},
         {"%FF", "1"},
         {"%", "1"},
+        {"a%C2%85b", "1"},                 // U+0085, a C1 control
+        {std::string(129, 'k'), "1"},      // longer than a backend name
+        {"SavedLevels/" + std::string(255, 'k'), "1"},
+        {"x", "{\"a\xC2\x85" "b\":1}"},
+        {"x", "{\"" + std::string(129, 'k') + "\":1}"},
     };
     for (const auto& c : cases) EXPECT_EQ(put(c.path, c.body).status, 400) << c.path << " " << c.body;
     EXPECT_EQ(get(""), before);
@@ -129,11 +143,11 @@ TEST_F(CloudSchema, NewerSchemaIsRefused) {
     service_.reset();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir_.path() / "cloud" / "cloud.sqlite").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 3", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     auto again = server::cloud::CloudService::open({dir_.path()});
     ASSERT_FALSE(again);
-    EXPECT_NE(again.error().message.find("schema version 2"), std::string::npos) << again.error().message;
+    EXPECT_NE(again.error().message.find("schema version 3"), std::string::npos) << again.error().message;
 }
 
 TEST_F(CloudSchema, DamagedDatabaseFileIsRefusedNotUsed) {

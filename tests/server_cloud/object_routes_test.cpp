@@ -5,7 +5,10 @@
 #include <fstream>
 #include <regex>
 
+#include "level/data_folder.h"
 #include "net/url_encoding.h"
+#include "server/cloud/cloud_names.h"
+#include "server/names.h"
 #include "server/cloud/cloud_service.h"
 #include "tests/server_cloud/cloud_test_support.h"
 
@@ -203,8 +206,53 @@ TEST_P(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
     // A bad Content-Type (it would be echoed as a header) is refused too.
     EXPECT_EQ(upload("b", "ok", "x", "text/plain\r\nSet-Cookie: a=b").status, 400);
     EXPECT_TRUE(objectFiles().empty());
-    // Longest accepted names still work.
-    EXPECT_EQ(upload(std::string(222, 'b'), std::string(1024, 'x'), "x").status, 200);
+    // Longest accepted names still work: a 128-byte bucket, and 1024 bytes of 128-byte segments.
+    std::string longest;  // decoded: 8 segments of 128 bytes, 7 of them followed by "/"
+    for (int i = 0; i < 7; ++i) longest += std::string(127, 'x') + "%2F";
+    longest += std::string(128, 'x');
+    EXPECT_EQ(upload(std::string(128, 'b'), longest, "x").status, 200);
+}
+
+// The object routes and the database hold names to the backend's own rule (server/names.h): what
+// the backend refuses as a game or file name is refused here as a bucket, segment or key, and the
+// names the app writes ("images/N.png", "LevelsData/N_CustomLevel.json", "SavedLevels/N") pass
+// for every game name the app lets a person type.
+TEST_P(ObjectRoutesTest, NamesFollowTheBackendsRule) {
+    const std::string longGame(level::kMaxGameNameBytes, 'g');
+    struct Case {
+        std::string bucket, object;  // percent-encoded as on the wire
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"b", ".", 400},
+        {"b", "a%2F.%2Fb", 400},
+        {"b", "images%2F.", 400},
+        {"b", "a%C2%85b", 400},  // U+0085, a C1 control
+        {"b", std::string(129, 'n'), 400},
+        {"b", "LevelsData%2F" + std::string(129, 'n'), 400},
+        {"b", std::string(255, 'n'), 400},
+        {std::string(129, 'b'), "ok", 400},
+        {"b%C2%85", "ok", 400},
+        {".", "ok", 400},
+        {"b", std::string(128, 'n'), 200},
+        {"b", "images%2F" + longGame + ".png", 200},
+        {"b", "LevelsData%2F" + longGame + "_CustomLevel.json", 200},
+        {"b", "LevelsData%2F" + longGame + ".png", 200},
+        {"b", "x.y%2F%C5%BDluto%C4%8Dk%C3%BD", 200},
+    };
+    for (const auto& c : cases) {
+        const std::string desc = c.bucket.substr(0, 20) + " / " + c.object.substr(0, 40);
+        EXPECT_EQ(upload(c.bucket, c.object, "bytes").status, c.status) << desc;
+        EXPECT_EQ(send("GET", "/v0/b/" + c.bucket + "/o/" + c.object + "?alt=media").status, c.status == 200 ? 200 : 400)
+            << desc;
+    }
+    // The rule itself: a single name passes the cloud checks exactly when it passes the backend's.
+    for (const std::string& name : {std::string("."), std::string(".."), std::string("a\xC2\x85" "b"), std::string(129, 'n'),
+                                   std::string(128, 'n'), std::string("ok"), std::string("\xC2\x85")}) {
+        EXPECT_EQ(bool(server::cloud::checkBucketName(name)), bool(server::checkName(name))) << name;
+        EXPECT_EQ(bool(server::cloud::checkObjectName(name)), bool(server::checkName(name))) << name;
+        EXPECT_EQ(bool(server::cloud::checkDbKey(name)), bool(server::checkName(name))) << name;
+    }
 }
 
 TEST_P(ObjectRoutesTest, UnknownShapesAnswer404) {
