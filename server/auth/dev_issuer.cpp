@@ -8,6 +8,7 @@
 #include <openssl/rsa.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -87,8 +88,11 @@ base::Result<std::unique_ptr<DevIssuer>> DevIssuer::openKeyFile(const std::files
         if (newPem.empty()) return base::Error{"cannot encode the dev issuer key"};
         // Made whole beside the file, then linked to its name only if none is there yet: of
         // instances that share a key file and start together, one makes it and all load that one.
+        // Named per process and per call: servers in one process may start together too.
+        static std::atomic<unsigned> madeCount{0};
         const std::filesystem::path made =
-            file.parent_path() / (".." + file.filename().string() + ".tmp.new." + std::to_string(::getpid()));
+            file.parent_path() / (".." + file.filename().string() + ".tmp.new." + std::to_string(::getpid()) + "." +
+                                  std::to_string(madeCount++));
         if (auto stored = storage::writeFileAtomically(made, newPem, 0600); !stored)
             return base::Error{"cannot store the dev issuer key: " + stored.error().message};
         const bool linked = ::link(made.c_str(), file.c_str()) == 0;
@@ -99,12 +103,34 @@ base::Result<std::unique_ptr<DevIssuer>> DevIssuer::openKeyFile(const std::files
         pem = storage::readWholeFile(file);
         if (!pem) return base::Error{"cannot read the dev issuer key \"" + file.filename().string() + "\""};
     }
-    impl->key = loadPrivateKey(*pem);
-    if (!impl->key || EVP_PKEY_get_base_id(impl->key.get()) != EVP_PKEY_RSA)
-        return base::Error{"cannot read the dev issuer key \"" + file.filename().string() + "\""};
     std::error_code ec;
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, ec);
+    return fromPem(*pem, "\"" + file.filename().string() + "\"", std::move(issuer), std::move(audience));
+}
+
+base::Result<std::unique_ptr<DevIssuer>> DevIssuer::openKept(const KeyKeeping& keeping, std::string issuer,
+                                                             std::string audience) {
+    auto kept = keeping.load();
+    if (!kept) return kept.error();
+    if (!*kept) {
+        PkeyPtr made(EVP_RSA_gen(2048));
+        if (!made) return base::Error{"cannot make the dev issuer key"};
+        const std::string newPem = privateKeyPem(made.get());
+        if (newPem.empty()) return base::Error{"cannot encode the dev issuer key"};
+        auto winner = keeping.keep(newPem);
+        if (!winner) return winner.error();
+        *kept = std::move(winner).value();
+    }
+    return fromPem(**kept, "kept with the records", std::move(issuer), std::move(audience));
+}
+
+base::Result<std::unique_ptr<DevIssuer>> DevIssuer::fromPem(const std::string& pem, const std::string& where,
+                                                            std::string issuer, std::string audience) {
+    auto impl = std::make_unique<Impl>();
+    impl->key = loadPrivateKey(pem);
+    if (!impl->key || EVP_PKEY_get_base_id(impl->key.get()) != EVP_PKEY_RSA)
+        return base::Error{"cannot read the dev issuer key " + where};
     impl->n = bnParam(impl->key.get(), OSSL_PKEY_PARAM_RSA_N);
     impl->e = bnParam(impl->key.get(), OSSL_PKEY_PARAM_RSA_E);
     if (impl->n.empty() || impl->e.empty()) return base::Error{"cannot read the dev issuer public key"};

@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "base/result.h"
+#include "server/storage/store_status.h"
 #include "server/file_body.h"
 
 namespace server::storage {
 
 inline constexpr long kRangeNotSatisfiable = 416;  // the Error code of a range past the end
-inline constexpr long kUnavailableStatus = 503;    // the Error code when the store cannot be reached
 
 // length bytes from offset; a range that runs past the end ends there.
 struct ByteRange {

@@ -27,10 +27,19 @@ public:
     base::Result<Claim> publishGame(const std::string& name, const std::string& email) override;
     base::Result<Claim> claimUpload(const std::string& fileName, const std::string& email) override;
     base::Result<std::vector<GameEntry>> listGames(const std::optional<std::string>& owner) override;
+    base::Result<std::int64_t> listVersion() override;
+    base::Result<ListPage> listPage(const std::optional<ListCursor>& after, std::size_t limit,
+                                    const std::optional<std::string>& owner) override;
     // Each increments by one in a single statement.
-    base::Result<void> addPlay(const std::string& name) override;
-    base::Result<void> addLike(const std::string& name) override;
+    base::Result<Counted> addPlay(const std::string& name) override;
+    base::Result<Counted> addLike(const std::string& name) override;
     base::Result<Counts> counts(const std::string& name) override;
+    base::Result<std::optional<std::string>> issuerKey() override;
+    base::Result<std::string> keepIssuerKey(const std::string& pem) override;
+    // One server per database file: StoredBytes counts in the process, as the files are its own.
+    StoredTotal* sharedStoredTotal() override { return nullptr; }
+    // The cloud keeps its records in a file of its own ("cloud/cloud.sqlite"), as it always has.
+    CloudRecords* cloudRecords() override { return nullptr; }
 
     class Key {
         friend class GameStore;

@@ -79,6 +79,7 @@ TEST_F(LimitsTest, HostileNamesAreRefusedAndNothingIsWritten) {
 }
 
 TEST_F(LimitsTest, OversizedBodiesGet413) {
+    ASSERT_EQ(publish("G", "ann@example.org", token_, "png", "doc"), (std::vector<int>{200, 200, 200}));
     const std::string auth = "Authorization: Bearer " + token_ + "\r\n";
     struct Case {
         const char* what;
@@ -135,6 +136,7 @@ TEST_F(LimitsTest, OversizedBodiesGet413) {
 // Chunked text that is not chunk data (extensions on the chunk-size lines, trailers after the last
 // chunk) is held to the header bound, whether it arrives whole or never ends.
 TEST_F(LimitsTest, ChunkExtensionsAndTrailersAreBoundLikeHeaders) {
+    ASSERT_EQ(publish("G", "ann@example.org", token_, "png", "doc"), (std::vector<int>{200, 200, 200}));
     const std::string head = "POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
                              "Transfer-Encoding: chunked\r\n\r\n";
     const std::string big(20 * 1024, 'e');  // over the 16 KiB header bound
@@ -175,6 +177,7 @@ TEST_F(LimitsTest, UnknownRoutesAndMethods) {
 }
 
 TEST_F(LimitsTest, ConcurrentPlaysAreAllCounted) {
+    ASSERT_EQ(publish("Rush", "ann@example.org", token_, "png", "doc"), (std::vector<int>{200, 200, 200}));
     constexpr int kClients = 16;
     constexpr int kPlays = 500;
     std::vector<std::thread> threads;
@@ -245,10 +248,15 @@ TEST_F(ConnectionCapTest, ConnectionsBeyondTheCapAreAnswered503) {
 
 // Uploads that are small on the wire (compressed) but large once decoded stop at the bound on
 // stored bytes: 507, and nothing of the refused upload is kept.
-class StoredBytesTest : public ServerTest {
+// Once on the data folder's records, once on PostgreSQL's (the bound counted there).
+class StoredBytesTest : public ServerTest, public ::testing::WithParamInterface<RecordsKind> {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
+        if (GetParam() == RecordsKind::postgresql) {
+            PLOVIK_NEED_POSTGRES();
+            usePostgresRecords();
+        }
         options_.maxStoredBytes = 8u << 20;
         startServer();
         token_ = tokenFor("ann@example.org");
@@ -266,8 +274,9 @@ protected:
     }
     std::string token_;
 };
+INSTANTIATE_TEST_SUITE_P(Records, StoredBytesTest, ::testing::ValuesIn(kRecordsKinds), recordsKindName);
 
-TEST_F(StoredBytesTest, UploadsPastTheBoundAre507AndNothingIsKept) {
+TEST_P(StoredBytesTest, UploadsPastTheBoundAre507AndNothingIsKept) {
     for (int i = 0; i < 4; ++i) ASSERT_EQ(putObject("o" + std::to_string(i), 2u << 20), 200) << i;  // exactly full
     EXPECT_EQ(putObject("o4", 2u << 20), 507);
     EXPECT_EQ(client().request("GET", "/v0/b/b/o/o4").status, 404);
@@ -293,7 +302,7 @@ TEST_F(StoredBytesTest, UploadsPastTheBoundAre507AndNothingIsKept) {
 
 // A refused upload leaves no trace in the database either: the name it would have stored stays free
 // for whoever stores it first once there is room.
-TEST_F(StoredBytesTest, AnUploadRefusedForWantOfRoomClaimsNoName) {
+TEST_P(StoredBytesTest, AnUploadRefusedForWantOfRoomClaimsNoName) {
     for (int i = 0; i < 4; ++i) ASSERT_EQ(putObject("o" + std::to_string(i), 2u << 20), 200) << i;
     auto uploads = [this](const std::string& token) {
         HeaderList image = bearer(token);
@@ -312,7 +321,7 @@ TEST_F(StoredBytesTest, AnUploadRefusedForWantOfRoomClaimsNoName) {
     EXPECT_EQ(uploads(tokenFor("bob@example.org")), (std::vector<int>{200, 200, 200}));
 }
 
-TEST_F(StoredBytesTest, TheBoundCountsWhatIsAlreadyStoredAtStart) {
+TEST_P(StoredBytesTest, TheBoundCountsWhatIsAlreadyStoredAtStart) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(putObject("o" + std::to_string(i), 2u << 20), 200);
     server_->stop();
     server_.reset();

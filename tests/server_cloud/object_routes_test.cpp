@@ -19,9 +19,14 @@ namespace {
 
 using nlohmann::json;
 
-class ObjectRoutesTest : public cloudtest::CloudTest {
+// Once on the data folder's records, once on PostgreSQL's.
+class ObjectRoutesTest : public cloudtest::CloudRecordsTest {
 protected:
-    void SetUp() override { open(); }
+    void SetUp() override {
+        useRecords();
+        if (IsSkipped() || HasFatalFailure()) return;
+        open();
+    }
 
     server::Response upload(const std::string& bucket, const std::string& encodedName, const std::string& bytes,
                             const std::string& type = "application/octet-stream") {
@@ -35,8 +40,9 @@ protected:
         return json::parse(r.body, nullptr, false);
     }
 };
+INSTANTIATE_TEST_SUITE_P(Records, ObjectRoutesTest, ::testing::ValuesIn(cloudtest::kRecords), cloudtest::recordsName);
 
-TEST_F(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
+TEST_P(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
     for (const char* name : {"LevelsData/b.json", "LevelsData/a.json", "LevelsData/sub/x.json", "LevelsData/sub/y.json",
                              "LevelsData0", "images/a.png"})
         ASSERT_EQ(upload("bkt", net::percentEncode(name), "x").status, 200) << name;
@@ -78,7 +84,7 @@ TEST_F(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
     EXPECT_EQ(names(list("?prefix=nothing")), V{});
 }
 
-TEST_F(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
+TEST_P(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
     const std::vector<std::string> buckets = {"plovik-a", "plovik-b", "plovik-c"};
     const std::string name = "LevelsData/town_CustomLevel.json";
     const std::string encoded = net::percentEncode(name);
@@ -110,7 +116,7 @@ TEST_F(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
     EXPECT_EQ(objectFiles().size(), 2u);
 }
 
-TEST_F(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
+TEST_P(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
     const auto first = json::parse(upload("b", "images%2Ftown.png", "one", "image/png").body);
     const auto second = json::parse(upload("b", "images%2Ftown.png", "second", "image/png").body);
     EXPECT_EQ(first["downloadTokens"], second["downloadTokens"]);
@@ -120,7 +126,7 @@ TEST_F(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
     EXPECT_EQ(objectFiles().size(), 1u);
 }
 
-TEST_F(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
+TEST_P(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
     struct Case {
         std::string sent, kept;
     };
@@ -137,7 +143,7 @@ TEST_F(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
     }
 }
 
-TEST_F(ObjectRoutesTest, Md5HashIsBase64OfTheBytes) {
+TEST_P(ObjectRoutesTest, Md5HashIsBase64OfTheBytes) {
     struct Case {
         std::string bytes, md5;
     };
@@ -154,7 +160,7 @@ TEST_F(ObjectRoutesTest, Md5HashIsBase64OfTheBytes) {
     }
 }
 
-TEST_F(ObjectRoutesTest, MediaTokenRules) {
+TEST_P(ObjectRoutesTest, MediaTokenRules) {
     const auto meta = json::parse(upload("b", "new2", "pack").body);
     const std::string token = meta["downloadTokens"];
     EXPECT_TRUE(std::regex_match(token, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
@@ -178,7 +184,7 @@ TEST_F(ObjectRoutesTest, MediaTokenRules) {
     }
 }
 
-TEST_F(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
+TEST_P(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
     struct Case {
         std::string bucket, object;  // both as they appear on the wire
     };
@@ -214,7 +220,7 @@ TEST_F(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
 // the backend refuses as a game or file name is refused here as a bucket, segment or key, and the
 // names the app writes ("images/N.png", "LevelsData/N_CustomLevel.json", "SavedLevels/N") pass
 // for every game name the app lets a person type.
-TEST_F(ObjectRoutesTest, NamesFollowTheBackendsRule) {
+TEST_P(ObjectRoutesTest, NamesFollowTheBackendsRule) {
     const std::string longGame(level::kMaxGameNameBytes, 'g');
     struct Case {
         std::string bucket, object;  // percent-encoded as on the wire
@@ -252,14 +258,14 @@ TEST_F(ObjectRoutesTest, NamesFollowTheBackendsRule) {
     }
 }
 
-TEST_F(ObjectRoutesTest, UnknownShapesAnswer404) {
+TEST_P(ObjectRoutesTest, UnknownShapesAnswer404) {
     for (const std::string target : {"/v0/b/", "/v0/b/b", "/v0/b/b/x", "/v0/b/b/ox/name"})  // ".../o" lists
         EXPECT_EQ(send("GET", target).status, 404) << target;
     EXPECT_EQ(send("POST", "/v0/b/b/o/name", "x").status, 404);
     EXPECT_EQ(send("POST", "/v0/b/b/o", "x").status, 400);  // no name
 }
 
-TEST_F(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
+TEST_P(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
     const server::Route* route = router_.find("POST", "/v0/b/b/o");
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(route->maxBody, size_t{16} << 20);
