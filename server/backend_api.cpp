@@ -9,6 +9,8 @@
 #include "server/auth/dev_issuer.h"
 #include "server/file_body.h"
 #include "server/forms/multipart.h"
+#include "server/game_list_cache.h"
+#include "server/game_pages.h"
 #include "server/names.h"
 #include "server/storage/blobs.h"
 #include "server/storage/records.h"
@@ -94,7 +96,25 @@ base::Result<void> ownedBy(const base::Result<Claim>& claim) {
 
 class Backend {
 public:
-    explicit Backend(BackendDeps deps) : deps_(std::move(deps)) {}
+    explicit Backend(BackendDeps deps)
+        : deps_(std::move(deps)),
+          list_(*deps_.store, deps_.listLimit ? std::optional<std::size_t>(deps_.listLimit) : std::nullopt) {}
+
+    // The whole listing, from the cache; 304 when the client holds this very reply.
+    Response allGames(const Request& request) const {
+        auto list = list_.current();
+        if (!list) return answer(storageFailure(list.error()));
+        const CachedList& cached = **list;
+        Response r = etagMatches(request.header("if-none-match"), cached.etag)
+                         ? Response::text(304, "")
+                         : Response::shared(200, "application/json", cached.body);
+        r.headers.emplace_back("ETag", cached.etag);
+        // Caches may keep it but must ask again each time: a publish changes it at any moment.
+        r.headers.emplace_back("Cache-Control", "no-cache");
+        return r;
+    }
+
+    Response gamesPage(const Request& request) const { return server::gamesPage(request, *deps_.store, deps_.verifier); }
 
     Response listGames(const Request& request, Listing listing) const {
         std::optional<std::string> owner;
@@ -299,6 +319,7 @@ private:
     }
 
     BackendDeps deps_;
+    mutable GameListCache list_;  // thread-safe; mutable as handlers are const
 };
 
 }  // namespace
@@ -323,7 +344,8 @@ base::Result<std::uint64_t> prepareBackendFolders(const fs::path& dataDir, stora
 void registerBackendRoutes(Router& router, const BackendDeps& deps) {
     auto b = std::make_shared<Backend>(deps);
     router.add("GET", "/healthz", 0, [](const Request&) { return Response::text(200, "ok\n"); });
-    router.add("GET", "/api/checkgames", 0, [b](const Request& r) { return b->listGames(r, Listing::all); });
+    router.add("GET", "/api/checkgames", 0, [b](const Request& r) { return b->allGames(r); });
+    router.add("GET", "/api/games", 0, [b](const Request& r) { return b->gamesPage(r); });
     router.add("GET", "/api/checkgames2", 0, [b](const Request& r) { return b->listGames(r, Listing::byOwner); });
     router.add("GET", "/api/checkscorepergame", 0, [b](const Request& r) { return b->count(r, Counter::plays); });
     router.add("GET", "/api/checklikespergame", 0, [b](const Request& r) { return b->count(r, Counter::likes); });

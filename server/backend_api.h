@@ -36,13 +36,14 @@ struct BackendDeps {
     const TokenVerifier* verifier = nullptr;     // null: every publishing request gets 401
     const auth::DevIssuer* devIssuer = nullptr;  // null: no "/dev/token"
     std::function<std::int64_t()> nowSeconds;    // for minted tokens; empty: system clock
+    std::size_t listLimit = 0;                   // "/api/checkgames" holds the newest this many; 0: all
 };
 
 // Creates the file folders and sweeps what interrupted writes left in them. Gives the bytes the
 // stored files hold.
 base::Result<std::uint64_t> prepareBackendFolders(const std::filesystem::path& dataDir, storage::Blobs& blobs);
 
-// Adds the routes; deps are copied, the pointed-to objects must outlive the router's use.
+// Adds the routes (the paged list "/api/games" of game_pages.h among them); deps are copied, the pointed-to objects must outlive the router's use.
 void registerBackendRoutes(Router& router, const BackendDeps& deps);
 
 }  // namespace server

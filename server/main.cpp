@@ -28,6 +28,8 @@ const char* const kUsage =
     "  --max-connections N     open connections at most; more are answered 503 (default 256)\n"
     "  --max-stored-mib N      MiB of uploads, objects and database values at most; more are\n"
     "                          answered 507 (default 1024)\n"
+    "  --list-limit N          GET /api/checkgames answers the newest N games only (default: all of\n"
+    "                          them; the app reads the first 20); GET /api/games pages through all\n"
     "  --seed DIR              publish the sample games of DIR when the data folder is new\n"
     "  --help                  this text\n";
 
@@ -121,6 +123,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.maxStoredBytes = static_cast<std::uint64_t>(n) << 20;
+        } else if (arg == "--list-limit") {
+            if (!parseCount(value(), 100000000, n) || n == 0) {
+                std::cerr << "plovik-server: --list-limit wants a number of games from 1\n";
+                return 2;
+            }
+            options.listLimit = n;
         } else {
             std::cerr << "plovik-server: unknown option " << arg << "\n" << kUsage;
             return 2;

@@ -102,6 +102,7 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     deps.verifier = impl->verifier.get();
     deps.devIssuer = impl->devIssuer.get();
     deps.nowSeconds = options.nowSeconds;
+    deps.listLimit = options.listLimit;
     registerBackendRoutes(impl->router, deps);
 
     auth::AuthRouteDeps authDeps;

@@ -115,6 +115,45 @@ base::Result<std::vector<GameEntry>> GameStore::listGames(const std::optional<st
     });
 }
 
+base::Result<std::vector<ListedGame>> GameStore::listPage(const PageQuery& query) {
+    // One fixed text per combination of filters, so that each keeps its own plan.
+    static constexpr const char* kTexts[2][2] = {
+        {"SELECT l.name, c.owner, l.seq, COALESCE(n.plays, 0), COALESCE(n.likes, 0) FROM listings l"
+         " JOIN claims c ON c.name = l.name LEFT JOIN counters n ON n.name = l.name"
+         " ORDER BY l.seq DESC, l.name DESC LIMIT ?1",
+         "SELECT l.name, c.owner, l.seq, COALESCE(n.plays, 0), COALESCE(n.likes, 0) FROM listings l"
+         " JOIN claims c ON c.name = l.name LEFT JOIN counters n ON n.name = l.name"
+         " WHERE (l.seq, l.name) < (?2, ?3) ORDER BY l.seq DESC, l.name DESC LIMIT ?1"},
+        {"SELECT l.name, c.owner, l.seq, COALESCE(n.plays, 0), COALESCE(n.likes, 0) FROM listings l"
+         " JOIN claims c ON c.name = l.name LEFT JOIN counters n ON n.name = l.name"
+         " WHERE c.owner = ?4 ORDER BY l.seq DESC, l.name DESC LIMIT ?1",
+         "SELECT l.name, c.owner, l.seq, COALESCE(n.plays, 0), COALESCE(n.likes, 0) FROM listings l"
+         " JOIN claims c ON c.name = l.name LEFT JOIN counters n ON n.name = l.name"
+         " WHERE c.owner = ?4 AND (l.seq, l.name) < (?2, ?3) ORDER BY l.seq DESC, l.name DESC LIMIT ?1"}};
+    return db_->read([&](SqliteConnection& c) -> base::Result<std::vector<ListedGame>> {
+        auto st = c.statement(kTexts[query.owner ? 1 : 0][query.after ? 1 : 0]);
+        if (!st) return st.error();
+        st->bind(1, static_cast<std::int64_t>(query.limit));
+        if (query.after) st->bind(2, query.after->order).bind(3, query.after->name);
+        if (query.owner) st->bind(4, *query.owner);
+        std::vector<ListedGame> games;
+        while (st->next())
+            games.push_back({st->text(0), st->text(1), {st->integer(2), st->text(0)}, {st->integer(3), st->integer(4)}});
+        if (auto s = st->status(); !s) return s.error();
+        return games;
+    });
+}
+
+base::Result<std::int64_t> GameStore::listVersion() {
+    return db_->read([](SqliteConnection& c) -> base::Result<std::int64_t> {
+        auto st = c.statement("SELECT COALESCE(MAX(seq), 0) FROM listings");
+        if (!st) return st.error();
+        if (st->next()) return st->integer(0);
+        if (auto s = st->status(); !s) return s.error();
+        return std::int64_t{0};
+    });
+}
+
 base::Result<void> GameStore::addPlay(const std::string& name) {
     return increment(*db_,
                      "INSERT INTO counters(name, plays) VALUES(?1, 1) ON CONFLICT(name) DO UPDATE SET plays = plays + 1",

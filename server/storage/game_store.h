@@ -27,6 +27,9 @@ public:
     base::Result<Claim> publishGame(const std::string& name, const std::string& email) override;
     base::Result<Claim> claimUpload(const std::string& fileName, const std::string& email) override;
     base::Result<std::vector<GameEntry>> listGames(const std::optional<std::string>& owner) override;
+    base::Result<std::vector<ListedGame>> listPage(const PageQuery& query) override;
+    // The newest publication order: every publish (and republish) raises it.
+    base::Result<std::int64_t> listVersion() override;
     // Each increments by one in a single statement.
     base::Result<void> addPlay(const std::string& name) override;
     base::Result<void> addLike(const std::string& name) override;

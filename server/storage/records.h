@@ -9,6 +9,7 @@
 // - a name has at most one owner; e-mails compare without regard to ASCII case;
 // - game names and uploaded file names are claimed apart.
 // Threads: any thread. Failures of the store come back as base::Result errors, never thrown.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,26 @@ struct Counts {
     std::int64_t likes = 0;
 };
 
+// A place in the listing, which goes newest first: publication order (higher is newer), then name.
+struct ListPosition {
+    std::int64_t order = 0;
+    std::string name;
+};
+
+// A listed game with its place and counters, as a page holds it.
+struct ListedGame {
+    std::string gamename;
+    std::string username;  // the owner's e-mail
+    ListPosition position;
+    Counts counts;
+};
+
+struct PageQuery {
+    std::optional<std::string> owner;   // only this e-mail's games (any case)
+    std::optional<ListPosition> after;  // only games older than this place
+    std::size_t limit = 20;
+};
+
 enum class Claim {
     claimed,       // the name was free and now belongs to the e-mail
     owned,         // the e-mail already owned it
@@ -45,6 +66,13 @@ public:
 
     // Listed games, newest publication first; with owner, only that owner's games.
     virtual base::Result<std::vector<GameEntry>> listGames(const std::optional<std::string>& owner) = 0;
+
+    // Up to query.limit listed games from the newest on (or after query.after), with their counts,
+    // read in one go.
+    virtual base::Result<std::vector<ListedGame>> listPage(const PageQuery& query) = 0;
+    // Changes whenever the listing changes (a game published, republished or removed); cheap
+    // enough to ask on every request. Compare for equality only.
+    virtual base::Result<std::int64_t> listVersion() = 0;
 
     // Each adds one, atomically.
     virtual base::Result<void> addPlay(const std::string& name) = 0;
