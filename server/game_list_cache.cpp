@@ -17,7 +17,9 @@ std::string strongTag(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string tag = "\"";
     for (int shift = 60; shift >= 0; shift -= 4) tag.push_back(kHex[(h >> shift) & 15]);
-    tag += "-" + std::to_string(bytes.size()) + "\"";
+    tag += '-';
+    tag += std::to_string(bytes.size());
+    tag += '"';
     return tag;
 }
 
