@@ -1,5 +1,6 @@
 #include "server/game_list_cache.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "server/storage/records.h"
@@ -58,11 +59,16 @@ base::Result<std::shared_ptr<const CachedList>> GameListCache::current() {
 base::Result<std::shared_ptr<const CachedList>> GameListCache::build(std::int64_t version) {
     nlohmann::json list = nlohmann::json::array();
     if (limit_) {
-        storage::PageQuery query;
-        query.limit = *limit_;
-        auto games = records_.listPage(query);
-        if (!games) return games.error();
-        for (const auto& g : *games) list.push_back({{"gamename", g.gamename}, {"username", g.username}});
+        // The newest limit_ games, a page at a time.
+        std::optional<storage::ListCursor> after;
+        for (std::size_t left = *limit_; left > 0;) {
+            auto page = records_.listPage(after, std::min(left, storage::kMaxListPage), std::nullopt);
+            if (!page) return page.error();
+            for (const auto& g : page->games) list.push_back({{"gamename", g.gamename}, {"username", g.username}});
+            left -= std::min(left, page->games.size());
+            if (!page->next || page->games.empty()) break;
+            after = page->next;
+        }
     } else {
         auto games = records_.listGames(std::nullopt);
         if (!games) return games.error();

@@ -1,6 +1,7 @@
 #include "server/game_pages.h"
 
 #include <charconv>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "base/ascii.h"
@@ -16,70 +17,69 @@ std::optional<std::size_t> parseLimit(const std::string& text) {
     std::size_t n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty() || text.front() == '+') return {};
-    if (n < 1 || n > kMaxPageGames) return {};
+    if (n < 1 || n > storage::kMaxListPage) return {};
     return n;
 }
 
 }  // namespace
 
-std::string encodePageCursor(const storage::ListPosition& position) {
-    return net::base64UrlEncode(std::to_string(position.order) + "." + position.name);
-}
+// Base64url over the records' own form, so clients do not build cursors of their own.
+std::string encodePageCursor(const storage::ListCursor& cursor) { return net::base64UrlEncode(cursor.text()); }
 
-std::optional<storage::ListPosition> decodePageCursor(std::string_view cursor) {
+std::optional<storage::ListCursor> decodePageCursor(std::string_view cursor) {
     if (cursor.empty() || cursor.size() > 4 * kMaxNameBytes) return {};
     auto text = net::base64UrlDecode(cursor);
     if (!text) return {};
-    const std::size_t dot = text->find('.');
-    if (dot == std::string::npos || dot == 0 || dot > 18) return {};
-    storage::ListPosition position;
-    const auto [end, ec] = std::from_chars(text->data(), text->data() + dot, position.order);
-    if (ec != std::errc() || end != text->data() + dot || position.order < 0) return {};
-    position.name = text->substr(dot + 1);
-    if (!checkName(position.name)) return {};
-    return position;
+    auto parsed = storage::ListCursor::parse(*text);
+    if (!parsed || !checkName(parsed->name)) return {};
+    return parsed;
 }
 
 Response gamesPage(const Request& request, storage::Records& records, const TokenVerifier* verifier) {
-    storage::PageQuery query;
-    query.limit = kDefaultPageGames;
-    if (auto limit = request.queryValue("limit")) {
-        auto n = parseLimit(*limit);
-        if (!n) return refuse(400, "limit must be a number from 1 to " + std::to_string(kMaxPageGames));
-        query.limit = *n;
+    std::size_t limit = kDefaultPageGames;
+    if (auto text = request.queryValue("limit")) {
+        auto n = parseLimit(*text);
+        if (!n) return refuse(400, "limit must be a number from 1 to " + std::to_string(storage::kMaxListPage));
+        limit = *n;
     }
-    if (auto after = request.queryValue("after")) {
-        query.after = decodePageCursor(*after);
-        if (!query.after) return refuse(400, "after is not a cursor this server gave");
+    std::optional<storage::ListCursor> after;
+    if (auto text = request.queryValue("after")) {
+        after = decodePageCursor(*text);
+        if (!after) return refuse(400, "after is not a cursor this server gave");
     }
-    if (auto owner = request.queryValue("owner")) {
+    std::optional<std::string> owner;
+    if (auto text = request.queryValue("owner")) {
         if (!verifier) return refuse(401, "this server verifies no ID tokens");
         auto who = verifier->verify(request);
         if (!who) return refuse(401, who.error().message);
-        if (!base::equalsIgnoreCase(*owner, who->email)) return refuse(403, "owner is not the signed-in account");
-        query.owner = *owner;
+        if (!base::equalsIgnoreCase(*text, who->email)) return refuse(403, "owner is not the signed-in account");
+        owner = *text;
     }
-    // One more than asked tells whether a next page exists.
-    ++query.limit;
-    auto games = records.listPage(query);
-    if (!games) {
-        std::string line = games.error().message;
+    auto page = records.listPage(after, limit, owner);
+    std::vector<std::string> names;
+    if (page)
+        for (const auto& g : page->games) names.push_back(g.gamename);
+    auto counts = page ? records.countsOf(names) : base::Result<std::vector<storage::Counts>>(page.error());
+    if (!counts) {
+        std::string line = counts.error().message;
         for (char& c : line)
             if (c == '\n' || c == '\r') c = ' ';
-        return refuse(500, "storage error: " + line);
+        if (counts.error().code != storage::kUnavailableStatus) return refuse(500, "storage error: " + line);
+        Response busy = refuse(503, "storage unavailable: " + line);
+        busy.headers.emplace_back("Retry-After", "1");
+        return busy;
     }
-    const bool more = games->size() == query.limit;
-    if (more) games->pop_back();
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& g : *games) {
-        nlohmann::json entry = {{"name", g.gamename}, {"plays", g.counts.plays}, {"likes", g.counts.likes}};
-        if (query.owner) entry["owner"] = g.username;
+    for (std::size_t i = 0; i < page->games.size(); ++i) {
+        const auto& g = page->games[i];
+        nlohmann::json entry = {{"name", g.gamename}, {"plays", (*counts)[i].plays}, {"likes", (*counts)[i].likes}};
+        if (owner) entry["owner"] = g.username;
         list.push_back(std::move(entry));
     }
     nlohmann::json reply = {{"games", std::move(list)}, {"next", nullptr}};
-    if (more && !games->empty()) reply["next"] = encodePageCursor(games->back().position);
+    if (page->next) reply["next"] = encodePageCursor(*page->next);
     Response r = Response::json(200, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    if (query.owner) r.headers.emplace_back("Cache-Control", "private, no-store");
+    if (owner) r.headers.emplace_back("Cache-Control", "private, no-store");
     return r;
 }
 

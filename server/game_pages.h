@@ -4,6 +4,7 @@
 // "next" of the page before) and owner (an e-mail: only that account's games; the request must
 // carry that account's ID token). Reply:
 //   {"games":[{"name":G,"plays":N,"likes":N}, ...],"next":CURSOR or null}
+// "next" is null when no game follows; it may point to an empty last page.
 // A page for the caller's own games adds "owner" (the e-mail) to each game; other pages name no
 // e-mail, so the public list cannot be used to collect addresses.
 // The cursor is opaque to clients: the publication order and name of the page's last game, so a
@@ -22,11 +23,10 @@
 namespace server {
 
 inline constexpr std::size_t kDefaultPageGames = 20;
-inline constexpr std::size_t kMaxPageGames = 100;
 
-std::string encodePageCursor(const storage::ListPosition& position);
+std::string encodePageCursor(const storage::ListCursor& cursor);
 // Empty for anything encodePageCursor did not make (a bad cursor is the client's 400).
-std::optional<storage::ListPosition> decodePageCursor(std::string_view cursor);
+std::optional<storage::ListCursor> decodePageCursor(std::string_view cursor);
 
 // verifier: null when the server verifies no tokens (then owner pages answer 401).
 Response gamesPage(const Request& request, storage::Records& records, const TokenVerifier* verifier);

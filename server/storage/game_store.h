@@ -27,13 +27,15 @@ public:
     base::Result<Claim> publishGame(const std::string& name, const std::string& email) override;
     base::Result<Claim> claimUpload(const std::string& fileName, const std::string& email) override;
     base::Result<std::vector<GameEntry>> listGames(const std::optional<std::string>& owner) override;
-    base::Result<std::vector<ListedGame>> listPage(const PageQuery& query) override;
-    // The newest publication order: every publish (and republish) raises it.
     base::Result<std::int64_t> listVersion() override;
+    base::Result<ListPage> listPage(const std::optional<ListCursor>& after, std::size_t limit,
+                                    const std::optional<std::string>& owner) override;
     // Each increments by one in a single statement.
-    base::Result<void> addPlay(const std::string& name) override;
-    base::Result<void> addLike(const std::string& name) override;
+    base::Result<Counted> addPlay(const std::string& name) override;
+    base::Result<Counted> addLike(const std::string& name) override;
     base::Result<Counts> counts(const std::string& name) override;
+    // One statement for all the names.
+    base::Result<std::vector<Counts>> countsOf(const std::vector<std::string>& names) override;
 
     class Key {
         friend class GameStore;

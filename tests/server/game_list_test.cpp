@@ -108,13 +108,14 @@ public:
         ++fullReads;
         return inner_.listGames(owner);
     }
-    base::Result<std::vector<storage::ListedGame>> listPage(const storage::PageQuery& q) override {
+    base::Result<storage::ListPage> listPage(const std::optional<storage::ListCursor>& after, std::size_t limit,
+                                             const std::optional<std::string>& owner) override {
         ++fullReads;
-        return inner_.listPage(q);
+        return inner_.listPage(after, limit, owner);
     }
     base::Result<std::int64_t> listVersion() override { return inner_.listVersion(); }
-    base::Result<void> addPlay(const std::string& n) override { return inner_.addPlay(n); }
-    base::Result<void> addLike(const std::string& n) override { return inner_.addLike(n); }
+    base::Result<storage::Counted> addPlay(const std::string& n) override { return inner_.addPlay(n); }
+    base::Result<storage::Counted> addLike(const std::string& n) override { return inner_.addLike(n); }
     base::Result<storage::Counts> counts(const std::string& n) override { return inner_.counts(n); }
 
 private:
