@@ -258,6 +258,11 @@ public:
     std::uint16_t port() const { return port_; }
     std::vector<pid_t> pids() const { return {process_.pid()}; }
     const std::string& token() const { return token_; }
+    std::uintmax_t walBytes() const {
+        std::error_code ec;
+        const auto size = fs::file_size(dir_.path() / "plovik.db-wal", ec);
+        return ec ? 0 : size;
+    }
 
 private:
     bench::BenchFolder dir_{"load-bench"};
@@ -396,6 +401,7 @@ int main(int argc, char** argv) {
         const std::string post = "POST /api/addscore?username=Game7&score=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n";
         measure("plovik play-count POST, 2 conns", plovik.port(), plovik.pids(), post, 2, s);
+        std::printf("WAL file after the run: %.1f MB\n", static_cast<double>(plovik.walBytes()) / 1e6);
     }
     return 0;
 }
