@@ -398,6 +398,12 @@ int main(int argc, char** argv) {
     }
     if (wanted(s, "post")) {
         PlovikServer plovik(s);
+        HttpClient c("127.0.0.1", plovik.port());
+        // Plays count for listed games only.
+        if (c.request("POST", "/api/addgame?username=bench%40example.org&gamename=Game7", "",
+                      {{"Authorization", "Bearer " + plovik.token()}})
+                .status != 200)
+            fail("cannot publish the game to play");
         const std::string post = "POST /api/addscore?username=Game7&score=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n";
         measure("plovik play-count POST, 2 conns", plovik.port(), plovik.pids(), post, 2, s);

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cassert>
 
 namespace server::storage {
@@ -176,8 +179,8 @@ Sqlite::~Sqlite() {
 }
 
 int Sqlite::afterCommit(void* self, sqlite3*, const char*, int walPages) {
-    if (walPages < kCheckpointPages) return SQLITE_OK;
     auto* db = static_cast<Sqlite*>(self);
+    if (walPages < db->nextCheckpointAt_.load(std::memory_order_relaxed)) return SQLITE_OK;
     {
         std::lock_guard lock(db->dueMutex_);
         db->due_ = true;
@@ -187,13 +190,14 @@ int Sqlite::afterCommit(void* self, sqlite3*, const char*, int walPages) {
 }
 
 void Sqlite::runCheckpointer() {
+    pthread_setname_np(pthread_self(), "sqlite-ckpt");  // for operators reading top or perf
     std::unique_lock lock(dueMutex_);
     for (;;) {
         dueChanged_.wait(lock, [this] { return due_ || stopping_; });
         if (stopping_) return;
         due_ = false;
         lock.unlock();
-        (void)checkpoint();  // a failed one is tried again at the next commit past the threshold
+        (void)checkpoint();  // a failed one is tried again at a later commit
         lock.lock();
     }
 }
@@ -203,8 +207,17 @@ base::Result<void> Sqlite::checkpoint() {
     sqlite3* db = checkpointer_->db_;
     int walPages = 0, copied = 0;
     int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walPages, &copied);
-    if (rc == SQLITE_OK && copied < walPages && walPages > kWalBoundPages)
-        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &walPages, &copied);
+    if (rc == SQLITE_OK && copied < walPages && walPages >= kWalBoundPages) {
+        // The WAL starts over only at a write that finds all of it copied, and writes that never
+        // pause keep ahead of this thread. Past the bound, writes wait while the few pages copied
+        // since the pass above follow: rarely, and never the whole WAL.
+        std::lock_guard writes(writeMutex_);
+        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walPages, &copied);
+    }
+    // Wake again once a few hundred pages more came; at the threshold again after the WAL starts over.
+    nextCheckpointAt_.store(rc == SQLITE_OK && copied == walPages ? kCheckpointPages
+                                                                    : std::max(kCheckpointPages, walPages + kCheckpointPages / 4),
+                            std::memory_order_relaxed);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) return sqliteError(db, "cannot checkpoint");
     return {};
 }

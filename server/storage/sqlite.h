@@ -12,6 +12,7 @@
 // outlive that call.
 // Failures come back as base::Result holding SQLite's one-line message; nothing throws. SQL texts
 // are fixed in code; every outside value is bound as a parameter.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -152,11 +153,11 @@ public:
 
     // Copies the WAL's committed pages into the database file from a connection of its own, beside
     // reads and writes (a passive checkpoint); once all are copied the next write starts the WAL
-    // over. When readers kept it from finishing and the WAL has grown past kWalBoundPages, it
-    // waits for them (and holds writes meanwhile), so the WAL stays bounded. Any thread.
+    // over. When writes kept ahead of it and the WAL has grown past kWalBoundPages, it copies the
+    // rest while holding writes, so the WAL stays bounded. Any thread.
     base::Result<void> checkpoint();
     static constexpr int kCheckpointPages = 1000;  // SQLite's own automatic threshold
-    static constexpr int kWalBoundPages = 16 * kCheckpointPages;
+    static constexpr int kWalBoundPages = 4 * kCheckpointPages;
 
     // fn(SqliteConnection&) with the writer connection, under the write lock. fn returns a
     // base::Result of some kind.
@@ -207,6 +208,7 @@ private:
 
     std::mutex checkpointMutex_;  // one checkpoint at a time; guards the connection below
     std::unique_ptr<SqliteConnection> checkpointer_;
+    std::atomic<int> nextCheckpointAt_{kCheckpointPages};  // WAL pages at which a commit wakes the thread
     std::mutex dueMutex_;  // guards due_ and stopping_
     std::condition_variable dueChanged_;
     bool due_ = false;
