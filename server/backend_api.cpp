@@ -27,8 +27,7 @@ constexpr const char* kLevelsFolder = "levels";
 constexpr const char* kUploadsFolder = "uploads";
 constexpr std::string_view kLevelSuffix = "_CustomLevel";
 
-// Which games a list holds, and which counter a request reads or counts.
-enum class Listing { all, byOwner };
+// Which counter a request reads or counts.
 enum class Counter { plays, likes };
 
 Response bad(int status, const std::string& reason) { return Response::text(status, reason + "\n"); }
@@ -116,12 +115,10 @@ public:
 
     Response gamesPage(const Request& request) const { return server::gamesPage(request, *deps_.store, deps_.verifier); }
 
-    Response listGames(const Request& request, Listing listing) const {
-        std::optional<std::string> owner;
-        if (listing == Listing::byOwner) {
-            owner = request.queryValue("username");
-            if (!owner || owner->empty()) return bad(400, "missing username");
-        }
+    // One account's games, in the same form as the whole list.
+    Response ownerGames(const Request& request) const {
+        const auto owner = request.queryValue("username");
+        if (!owner || owner->empty()) return bad(400, "missing username");
         auto games = deps_.store->listGames(owner);
         if (!games) return answer(storageFailure(games.error()));
         nlohmann::json list = nlohmann::json::array();
@@ -347,7 +344,7 @@ void registerBackendRoutes(Router& router, const BackendDeps& deps) {
     router.add("GET", "/healthz", 0, [](const Request&) { return Response::text(200, "ok\n"); });
     router.add("GET", "/api/checkgames", 0, [b](const Request& r) { return b->allGames(r); });
     router.add("GET", "/api/games", 0, [b](const Request& r) { return b->gamesPage(r); });
-    router.add("GET", "/api/checkgames2", 0, [b](const Request& r) { return b->listGames(r, Listing::byOwner); });
+    router.add("GET", "/api/checkgames2", 0, [b](const Request& r) { return b->ownerGames(r); });
     router.add("GET", "/api/checkscorepergame", 0, [b](const Request& r) { return b->count(r, Counter::plays); });
     router.add("GET", "/api/checklikespergame", 0, [b](const Request& r) { return b->count(r, Counter::likes); });
     router.add("POST", "/api/addgame", kFormLimit, [b](const Request& r) { return b->addGame(r); });
