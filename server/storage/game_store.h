@@ -36,6 +36,12 @@ public:
     base::Result<Counts> counts(const std::string& name) override;
     // One statement for all the names.
     base::Result<std::vector<Counts>> countsOf(const std::vector<std::string>& names) override;
+    base::Result<std::optional<std::string>> issuerKey() override;
+    base::Result<std::string> keepIssuerKey(const std::string& pem) override;
+    // One server per database file: StoredBytes counts in the process, as the files are its own.
+    StoredTotal* sharedStoredTotal() override { return nullptr; }
+    // The cloud keeps its records in a file of its own ("cloud/cloud.sqlite"), as it always has.
+    CloudRecords* cloudRecords() override { return nullptr; }
 
     class Key {
         friend class GameStore;

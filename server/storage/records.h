@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "base/result.h"
+#include "server/storage/cloud_records.h"
+#include "server/storage/stored_bytes.h"
 
 namespace server::storage {
 
@@ -105,6 +107,20 @@ public:
         }
         return out;
     }
+
+    // The dev issuer's private key (PEM) kept in the records for every server that shares them;
+    // nullopt while none is kept.
+    virtual base::Result<std::optional<std::string>> issuerKey() = 0;
+    // Keeps pem unless a key is kept already; gives the key kept, so that of servers that start
+    // together all use the first one stored.
+    virtual base::Result<std::string> keepIssuerKey(const std::string& pem) = 0;
+
+    // The total of stored bytes when the records keep it for every server that shares them; null
+    // when each server counts its own (StoredBytes alone). Lives as long as the records.
+    virtual StoredTotal* sharedStoredTotal() = 0;
+    // The cloud routes' records when these records keep them too (for servers that share them);
+    // null when the cloud keeps its own beside these. Lives as long as the records.
+    virtual CloudRecords* cloudRecords() = 0;
 };
 
 }  // namespace server::storage

@@ -13,14 +13,25 @@
 namespace server::test {
 namespace {
 
-class GameListTest : public ServerTest {
+// Once on the data folder's records, once on PostgreSQL's (where the second instance of the
+// shared-records test is a second server on the same database).
+class GameListTest : public ServerTest, public ::testing::WithParamInterface<RecordsKind> {
 protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        if (GetParam() == RecordsKind::postgresql) {
+            PLOVIK_NEED_POSTGRES();
+            usePostgresRecords();
+        }
+    }
     int addGame(HttpClient& c, const std::string& game, const std::string& token) {
         return c.request("POST", "/api/addgame?username=ann%40example.org&gamename=" + game, "", bearer(token)).status;
     }
 };
 
-TEST_F(GameListTest, StrongEtagAnswers304UntilTheListingChanges) {
+INSTANTIATE_TEST_SUITE_P(Records, GameListTest, ::testing::ValuesIn(kRecordsKinds), recordsKindName);
+
+TEST_P(GameListTest, StrongEtagAnswers304UntilTheListingChanges) {
     startServer();
     const std::string token = tokenFor("ann@example.org");
     ASSERT_EQ(addGame(client(), "Castle", token), 200);
@@ -63,7 +74,7 @@ TEST_F(GameListTest, StrongEtagAnswers304UntilTheListingChanges) {
     EXPECT_EQ(nlohmann::json::parse(after.body)[0]["gamename"], "Castle");
 }
 
-TEST_F(GameListTest, APublishThroughAnotherInstanceOnTheSameRecordsShowsAtOnce) {
+TEST_P(GameListTest, APublishThroughAnotherInstanceOnTheSameRecordsShowsAtOnce) {
     startServer();
     ServerOptions second = options_;
     second.log = [](std::string_view) {};
@@ -81,7 +92,7 @@ TEST_F(GameListTest, APublishThroughAnotherInstanceOnTheSameRecordsShowsAtOnce) 
     (*other)->stop();
 }
 
-TEST_F(GameListTest, ListLimitKeepsTheNewestGames) {
+TEST_P(GameListTest, ListLimitKeepsTheNewestGames) {
     options_.listLimit = 2;
     startServer();
     const std::string token = tokenFor("ann@example.org");
@@ -117,6 +128,10 @@ public:
     base::Result<storage::Counted> addPlay(const std::string& n) override { return inner_.addPlay(n); }
     base::Result<storage::Counted> addLike(const std::string& n) override { return inner_.addLike(n); }
     base::Result<storage::Counts> counts(const std::string& n) override { return inner_.counts(n); }
+    base::Result<std::optional<std::string>> issuerKey() override { return inner_.issuerKey(); }
+    base::Result<std::string> keepIssuerKey(const std::string& pem) override { return inner_.keepIssuerKey(pem); }
+    storage::StoredTotal* sharedStoredTotal() override { return inner_.sharedStoredTotal(); }
+    storage::CloudRecords* cloudRecords() override { return inner_.cloudRecords(); }
 
 private:
     storage::Records& inner_;

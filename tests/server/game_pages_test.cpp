@@ -12,10 +12,15 @@
 namespace server::test {
 namespace {
 
-class GamePagesTest : public ServerTest {
+// Once on the data folder's records, once on PostgreSQL's.
+class GamePagesTest : public ServerTest, public ::testing::WithParamInterface<RecordsKind> {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
+        if (GetParam() == RecordsKind::postgresql) {
+            PLOVIK_NEED_POSTGRES();
+            usePostgresRecords();
+        }
         startServer();
         ann_ = tokenFor("ann@example.org");
         bob_ = tokenFor("bob@example.org");
@@ -37,7 +42,9 @@ protected:
     std::string ann_, bob_;
 };
 
-TEST_F(GamePagesTest, PagesStayInPlaceWhileGamesArePublishedBetweenThem) {
+INSTANTIATE_TEST_SUITE_P(Records, GamePagesTest, ::testing::ValuesIn(kRecordsKinds), recordsKindName);
+
+TEST_P(GamePagesTest, PagesStayInPlaceWhileGamesArePublishedBetweenThem) {
     for (int i = 1; i <= 7; ++i) addGame("G" + std::to_string(i), "ann@example.org", ann_);
     std::vector<std::string> seen;
     auto p = page("?limit=3");
@@ -66,7 +73,7 @@ TEST_F(GamePagesTest, PagesStayInPlaceWhileGamesArePublishedBetweenThem) {
     EXPECT_TRUE(page("?limit=10")["next"].is_null());
 }
 
-TEST_F(GamePagesTest, EachGameCarriesItsCountsAndNoEmailInThePublicPage) {
+TEST_P(GamePagesTest, EachGameCarriesItsCountsAndNoEmailInThePublicPage) {
     addGame("Castle", "ann@example.org", ann_);
     addGame("Tower", "bob@example.org", bob_);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(client().request("POST", "/api/addscore?username=Castle&score=1").status, 200);
@@ -78,7 +85,7 @@ TEST_F(GamePagesTest, EachGameCarriesItsCountsAndNoEmailInThePublicPage) {
         {"name":"Castle","plays":3,"likes":1}],"next":null})"));
 }
 
-TEST_F(GamePagesTest, AnOwnersPageNeedsThatOwnersToken) {
+TEST_P(GamePagesTest, AnOwnersPageNeedsThatOwnersToken) {
     addGame("Castle", "ann@example.org", ann_);
     addGame("Tower", "bob@example.org", bob_);
     addGame("Bridge", "ann@example.org", ann_);
@@ -92,7 +99,7 @@ TEST_F(GamePagesTest, AnOwnersPageNeedsThatOwnersToken) {
     EXPECT_TRUE(rest["next"].is_null());
 }
 
-TEST_F(GamePagesTest, BadLimitsAndCursorsAre400) {
+TEST_P(GamePagesTest, BadLimitsAndCursorsAre400) {
     addGame("Castle", "ann@example.org", ann_);
     const std::string real = encodePageCursor({1, "Castle"});
     ASSERT_TRUE(decodePageCursor(real));

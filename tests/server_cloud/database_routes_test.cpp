@@ -10,9 +10,14 @@
 namespace {
 
 
-class DatabaseRoutesTest : public cloudtest::CloudTest {
+// Once on the data folder's records, once on PostgreSQL's.
+class DatabaseRoutesTest : public cloudtest::CloudRecordsTest {
 protected:
-    void SetUp() override { open(); }
+    void SetUp() override {
+        useRecords();
+        if (IsSkipped() || HasFatalFailure()) return;
+        open();
+    }
     server::Response put(const std::string& path, const std::string& body) {
         return send("PUT", "/db/" + path + ".json", body, {{"content-type", "application/json"}});
     }
@@ -22,8 +27,9 @@ protected:
         return r.body;
     }
 };
+INSTANTIATE_TEST_SUITE_P(Records, DatabaseRoutesTest, ::testing::ValuesIn(cloudtest::kRecords), cloudtest::recordsName);
 
-TEST_F(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
+TEST_P(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
     EXPECT_EQ(get("SavedLevels"), "null");
     EXPECT_EQ(put("SavedLevels/town", "\"town_CustomLevel.json\"").status, 200);
     EXPECT_EQ(put("SavedLevels/beach", "\"beach_CustomLevel.json\"").status, 200);
@@ -41,7 +47,7 @@ TEST_F(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
     EXPECT_EQ(get(""), "null");
 }
 
-TEST_F(DatabaseRoutesTest, ChildrenComeInKeyOrder) {
+TEST_P(DatabaseRoutesTest, ChildrenComeInKeyOrder) {
     ASSERT_EQ(put("n", R"({"b":1,"a":2,"C":3,"10":4,"9":5,"a b":6,"ä":7})").status, 200);
     EXPECT_EQ(get("n"), R"({"10":4,"9":5,"C":3,"a":2,"a b":6,"b":1,"ä":7})");
     // Children added one by one come back in the same order.
@@ -49,7 +55,7 @@ TEST_F(DatabaseRoutesTest, ChildrenComeInKeyOrder) {
     EXPECT_EQ(get("m"), R"({"alpha":true,"mid":true,"zeta":true})");
 }
 
-TEST_F(DatabaseRoutesTest, SetReplacesSubtreesAndValuesRoundTrip) {
+TEST_P(DatabaseRoutesTest, SetReplacesSubtreesAndValuesRoundTrip) {
     struct Case {
         std::string body, stored;
     };
@@ -85,7 +91,7 @@ TEST_F(DatabaseRoutesTest, SetReplacesSubtreesAndValuesRoundTrip) {
     EXPECT_EQ(get("t%20b"), "4");
 }
 
-TEST_F(DatabaseRoutesTest, BadBodiesAndKeysAreRefusedAndNothingIsWritten) {
+TEST_P(DatabaseRoutesTest, BadBodiesAndKeysAreRefusedAndNothingIsWritten) {
     ASSERT_EQ(put("keep", "1").status, 200);
     const std::string before = get("");
     struct Case {

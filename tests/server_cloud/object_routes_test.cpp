@@ -13,9 +13,14 @@ namespace {
 
 using nlohmann::json;
 
-class ObjectRoutesTest : public cloudtest::CloudTest {
+// Once on the data folder's records, once on PostgreSQL's.
+class ObjectRoutesTest : public cloudtest::CloudRecordsTest {
 protected:
-    void SetUp() override { open(); }
+    void SetUp() override {
+        useRecords();
+        if (IsSkipped() || HasFatalFailure()) return;
+        open();
+    }
 
     server::Response upload(const std::string& bucket, const std::string& encodedName, const std::string& bytes,
                             const std::string& type = "application/octet-stream") {
@@ -29,8 +34,9 @@ protected:
         return json::parse(r.body, nullptr, false);
     }
 };
+INSTANTIATE_TEST_SUITE_P(Records, ObjectRoutesTest, ::testing::ValuesIn(cloudtest::kRecords), cloudtest::recordsName);
 
-TEST_F(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
+TEST_P(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
     for (const char* name : {"LevelsData/b.json", "LevelsData/a.json", "LevelsData/sub/x.json", "LevelsData/sub/y.json",
                              "LevelsData0", "images/a.png"})
         ASSERT_EQ(upload("bkt", net::percentEncode(name), "x").status, 200) << name;
@@ -72,7 +78,7 @@ TEST_F(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
     EXPECT_EQ(names(list("?prefix=nothing")), V{});
 }
 
-TEST_F(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
+TEST_P(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
     const std::vector<std::string> buckets = {"plovik-a", "plovik-b", "plovik-c"};
     const std::string name = "LevelsData/town_CustomLevel.json";
     const std::string encoded = net::percentEncode(name);
@@ -104,7 +110,7 @@ TEST_F(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
     EXPECT_EQ(objectFiles().size(), 2u);
 }
 
-TEST_F(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
+TEST_P(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
     const auto first = json::parse(upload("b", "images%2Ftown.png", "one", "image/png").body);
     const auto second = json::parse(upload("b", "images%2Ftown.png", "second", "image/png").body);
     EXPECT_EQ(first["downloadTokens"], second["downloadTokens"]);
@@ -114,7 +120,7 @@ TEST_F(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
     EXPECT_EQ(objectFiles().size(), 1u);
 }
 
-TEST_F(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
+TEST_P(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
     struct Case {
         std::string sent, kept;
     };
@@ -131,7 +137,7 @@ TEST_F(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
     }
 }
 
-TEST_F(ObjectRoutesTest, Md5HashIsBase64OfTheBytes) {
+TEST_P(ObjectRoutesTest, Md5HashIsBase64OfTheBytes) {
     struct Case {
         std::string bytes, md5;
     };
@@ -148,7 +154,7 @@ TEST_F(ObjectRoutesTest, Md5HashIsBase64OfTheBytes) {
     }
 }
 
-TEST_F(ObjectRoutesTest, MediaTokenRules) {
+TEST_P(ObjectRoutesTest, MediaTokenRules) {
     const auto meta = json::parse(upload("b", "new2", "pack").body);
     const std::string token = meta["downloadTokens"];
     EXPECT_TRUE(std::regex_match(token, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
@@ -172,7 +178,7 @@ TEST_F(ObjectRoutesTest, MediaTokenRules) {
     }
 }
 
-TEST_F(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
+TEST_P(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
     struct Case {
         std::string bucket, object;  // both as they appear on the wire
     };
@@ -201,14 +207,14 @@ TEST_F(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(upload(std::string(222, 'b'), std::string(1024, 'x'), "x").status, 200);
 }
 
-TEST_F(ObjectRoutesTest, UnknownShapesAnswer404) {
+TEST_P(ObjectRoutesTest, UnknownShapesAnswer404) {
     for (const std::string target : {"/v0/b/", "/v0/b/b", "/v0/b/b/x", "/v0/b/b/ox/name"})  // ".../o" lists
         EXPECT_EQ(send("GET", target).status, 404) << target;
     EXPECT_EQ(send("POST", "/v0/b/b/o/name", "x").status, 404);
     EXPECT_EQ(send("POST", "/v0/b/b/o", "x").status, 400);  // no name
 }
 
-TEST_F(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
+TEST_P(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
     const server::Route* route = router_.find("POST", "/v0/b/b/o");
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(route->maxBody, size_t{16} << 20);
