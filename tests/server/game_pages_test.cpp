@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/base64url.h"
+#include "net/url_encoding.h"
 #include "server/game_pages.h"
 #include "tests/server/server_fixture.h"
 
@@ -74,6 +75,10 @@ TEST_P(GamePagesTest, PagesStayInPlaceWhileGamesArePublishedBetweenThem) {
 }
 
 TEST_P(GamePagesTest, EachGameCarriesItsCountsAndNoEmailInThePublicPage) {
+    // Quotes and commas must not upset a store that passes the page's names as one array.
+    const std::string odd = "Say \"hi\", {x}";
+    addGame(net::percentEncode(odd), "ann@example.org", ann_);
+    ASSERT_EQ(client().request("POST", "/api/addlikes?username=" + net::percentEncode(odd) + "&score=1").status, 200);
     addGame("Castle", "ann@example.org", ann_);
     addGame("Tower", "bob@example.org", bob_);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(client().request("POST", "/api/addscore?username=Castle&score=1").status, 200);
@@ -82,7 +87,7 @@ TEST_P(GamePagesTest, EachGameCarriesItsCountsAndNoEmailInThePublicPage) {
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.body.find('@'), std::string::npos) << r.body;
     EXPECT_EQ(nlohmann::json::parse(r.body), nlohmann::json::parse(R"({"games":[{"name":"Tower","plays":0,"likes":0},
-        {"name":"Castle","plays":3,"likes":1}],"next":null})"));
+        {"name":"Castle","plays":3,"likes":1},{"name":"Say \"hi\", {x}","plays":0,"likes":1}],"next":null})"));
 }
 
 TEST_P(GamePagesTest, AnOwnersPageNeedsThatOwnersToken) {
