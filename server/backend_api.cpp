@@ -10,6 +10,8 @@
 #include "server/file_body.h"
 #include "server/forms/multipart.h"
 #include "server/loopback_host.h"
+#include "server/game_list_cache.h"
+#include "server/game_pages.h"
 #include "server/names.h"
 #include "server/storage/blob_sweeper.h"
 #include "server/storage/blobs.h"
@@ -27,8 +29,7 @@ constexpr const char* kLevelsFolder = "levels";
 constexpr const char* kUploadsFolder = "uploads";
 constexpr std::string_view kLevelSuffix = "_CustomLevel";
 
-// Which games a list holds, and which counter a request reads or counts.
-enum class Listing { all, byOwner };
+// Which counter a request reads or counts.
 enum class Counter { plays, likes };
 
 Response bad(int status, const std::string& reason) { return Response::text(status, reason + "\n"); }
@@ -96,14 +97,30 @@ base::Result<void> ownedBy(const base::Result<Claim>& claim) {
 
 class Backend {
 public:
-    explicit Backend(BackendDeps deps) : deps_(std::move(deps)) {}
+    explicit Backend(BackendDeps deps)
+        : deps_(std::move(deps)),
+          list_(*deps_.store, deps_.listLimit ? std::optional<std::size_t>(deps_.listLimit) : std::nullopt) {}
 
-    Response listGames(const Request& request, Listing listing) const {
-        std::optional<std::string> owner;
-        if (listing == Listing::byOwner) {
-            owner = request.queryValue("username");
-            if (!owner || owner->empty()) return bad(400, "missing username");
-        }
+    // The whole listing, from the cache; 304 when the client holds this very reply.
+    Response allGames(const Request& request) const {
+        auto list = list_.current();
+        if (!list) return answer(storageFailure(list.error()));
+        const CachedList& cached = **list;
+        Response r = etagMatches(request.header("if-none-match"), cached.etag)
+                         ? Response::text(304, "")
+                         : Response::shared(200, "application/json", cached.body);
+        r.headers.emplace_back("ETag", cached.etag);
+        // Caches may keep it but must ask again each time: a publish changes it at any moment.
+        r.headers.emplace_back("Cache-Control", "no-cache");
+        return r;
+    }
+
+    Response gamesPage(const Request& request) const { return server::gamesPage(request, *deps_.store, deps_.verifier); }
+
+    // One account's games, in the same form as the whole list.
+    Response ownerGames(const Request& request) const {
+        const auto owner = request.queryValue("username");
+        if (!owner || owner->empty()) return bad(400, "missing username");
         auto games = deps_.store->listGames(owner);
         if (!games) return answer(storageFailure(games.error()));
         nlohmann::json list = nlohmann::json::array();
@@ -304,6 +321,7 @@ private:
     }
 
     BackendDeps deps_;
+    mutable GameListCache list_;  // thread-safe; mutable as handlers are const
 };
 
 }  // namespace
@@ -331,8 +349,9 @@ std::vector<storage::SweepJob> backendSweepJobs() {
 void registerBackendRoutes(Router& router, const BackendDeps& deps) {
     auto b = std::make_shared<Backend>(deps);
     router.add("GET", "/healthz", 0, [](const Request&) { return Response::text(200, "ok\n"); });
-    router.add("GET", "/api/checkgames", 0, [b](const Request& r) { return b->listGames(r, Listing::all); });
-    router.add("GET", "/api/checkgames2", 0, [b](const Request& r) { return b->listGames(r, Listing::byOwner); });
+    router.add("GET", "/api/checkgames", 0, [b](const Request& r) { return b->allGames(r); });
+    router.add("GET", "/api/games", 0, [b](const Request& r) { return b->gamesPage(r); });
+    router.add("GET", "/api/checkgames2", 0, [b](const Request& r) { return b->ownerGames(r); });
     router.add("GET", "/api/checkscorepergame", 0, [b](const Request& r) { return b->count(r, Counter::plays); });
     router.add("GET", "/api/checklikespergame", 0, [b](const Request& r) { return b->count(r, Counter::likes); });
     router.add("POST", "/api/addgame", kFormLimit, [b](const Request& r) { return b->addGame(r); });

@@ -41,6 +41,7 @@ struct BackendDeps {
     // The server's own base address once it listens ("http://127.0.0.1:PORT"): "/dev/token"
     // answers requests naming it under a loopback name in Host only. Empty: none do.
     std::function<std::string()> baseUrl;
+    std::size_t listLimit = 0;                   // "/api/checkgames" holds the newest this many; 0: all
 };
 
 // Creates the file folders. Gives the bytes the stored files hold. What interrupted writes left
@@ -50,7 +51,8 @@ base::Result<std::uint64_t> prepareBackendFolders(const std::filesystem::path& d
 // The sweep of the file folders: leftovers of interrupted writes only (no blob there is unnamed).
 std::vector<storage::SweepJob> backendSweepJobs();
 
-// Adds the routes; deps are copied, the pointed-to objects must outlive the router's use.
+// Adds the routes (the paged list "/api/games" of game_pages.h among them); deps are copied, the
+// pointed-to objects must outlive the router's use.
 void registerBackendRoutes(Router& router, const BackendDeps& deps);
 
 }  // namespace server

@@ -14,7 +14,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -136,6 +139,38 @@ std::size_t fieldBytes(const http::request_header<>& req) {
     std::size_t n = 0;
     for (const auto& field : req) n += field.name_string().size() + field.value().size() + 4;
     return n;
+}
+
+// Replies with these statuses carry no body and no Content-Length.
+bool statusHasBody(int status) { return status >= 200 && status != 204 && status != 304; }
+
+// The status line and header fields of a reply as they travel, ending with the empty line.
+// contentLength is empty for a status without a body. A field whose name or value holds a line
+// break (or whose name is not a token) is left out: it could otherwise start a field of its own.
+std::string replyHead(const Response& response, std::optional<std::uint64_t> contentLength, bool keepAlive) {
+    std::string head;
+    head.reserve(192);
+    head += "HTTP/1.1 ";
+    head += std::to_string(response.status);
+    head += ' ';
+    const auto reason = http::obsolete_reason(static_cast<http::status>(response.status));
+    head.append(reason.data(), reason.size());
+    head += "\r\n";
+    auto field = [&head](std::string_view name, std::string_view value) {
+        if (name.empty() || name.find_first_of("\r\n: \t") != std::string_view::npos ||
+            value.find_first_of("\r\n") != std::string_view::npos)
+            return;
+        head.append(name);
+        head += ": ";
+        head.append(value);
+        head += "\r\n";
+    };
+    if (contentLength) field("Content-Type", response.contentType);
+    for (const auto& [name, value] : response.headers) field(name, value);
+    if (contentLength) field("Content-Length", std::to_string(*contentLength));
+    if (!keepAlive) field("Connection", "close");
+    head += "\r\n";
+    return head;
 }
 
 constexpr std::size_t kMaxDrainBytes = 64u << 20;
@@ -633,48 +668,50 @@ private:
         send(std::move(response), request.method, request.target);
     }
 
-    template <class Message>
-    void setHead(Message& res, const Response& response) {
-        res.version(11);
-        res.result(static_cast<unsigned>(response.status));
-        res.set(http::field::content_type, response.contentType);
-        for (const auto& [name, value] : response.headers) res.set(name, value);
-        res.keep_alive(keepAlive_);
-    }
-
+    // One write carries the head and the body (or the first piece of a file), gathered: a small
+    // reply leaves in a single send, with no second packet for the client to wait for.
     void send(Response response, const std::string& method, const std::string& target) {
         if (response.file) return sendFile(std::move(response), method, target);
-        auto res = std::make_shared<http::response<http::string_body>>();
-        setHead(*res, response);
-        res->body() = std::move(response.body);
-        res->prepare_payload();
-        const std::size_t bytes = res->body().size();
-        logLine(owner_.options, method, target, response.status, bytes, started_);
-        holdReplyBytes(bytes);
+        const bool bodyless = !statusHasBody(response.status);
+        sharedBody_ = std::move(response.sharedBody);
+        body_ = sharedBody_ ? std::string() : std::move(response.body);
+        std::string_view body = sharedBody_ ? std::string_view(*sharedBody_) : std::string_view(body_);
+        if (bodyless) body = {};
+        head_ = replyHead(response, bodyless ? std::nullopt : std::optional<std::uint64_t>(body.size()), keepAlive_);
+        logLine(owner_.options, method, target, response.status, body.size(), started_);
+        holdReplyBytes(body.size());
         stream_.expires_after(owner_.options.requestDeadline);
-        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body.data(), body.size())};
+        asio::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->body_ = std::string();  // a large body's memory goes back at once, not at the next reply
+            self->sharedBody_.reset();
             self->dropReplyBytes();
             self->afterReply(ec);
         });
     }
 
-    // The head first, then the file in pieces, each read when the one before has been taken.
+    // The head with the file's first piece, then the rest in pieces, each read when the one
+    // before has been taken.
     void sendFile(Response response, const std::string& method, const std::string& target) {
         file_ = std::move(response.file);
-        fileSent_ = 0;
-        auto head = std::make_shared<http::response<http::empty_body>>();
-        setHead(*head, response);
-        head->content_length(file_->size());
-        logLine(owner_.options, method, target, response.status, file_->size(), started_);
         if (!piece_) piece_ = std::make_unique<std::array<char, kFilePieceBytes>>();
+        const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(file_->size(), piece_->size()));
+        auto got = file_->readAt(0, std::span<char>(piece_->data(), first));
+        if (!got || *got != first) {
+            // Nothing has been sent yet, so the client can still be told.
+            file_.reset();
+            return send(Response::text(500, "cannot read the file\n"), method, target);
+        }
+        fileSent_ = first;
+        head_ = replyHead(response, file_->size(), keepAlive_);
+        logLine(owner_.options, method, target, response.status, file_->size(), started_);
         holdReplyBytes(kFilePieceBytes);
-        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
         stream_.expires_after(owner_.options.requestDeadline);
-        http::async_write_header(stream_, *serializer,
-                                 [self = shared_from_this(), head, serializer](beast::error_code ec, std::size_t) {
-                                     if (ec) return self->endFile(ec);
-                                     self->sendFilePiece();
-                                 });
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(piece_->data(), first)};
+        asio::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->endFile(ec);
+            self->sendFilePiece();
+        });
     }
 
     void sendFilePiece() {
@@ -810,6 +847,9 @@ private:
     std::size_t headerFieldBytes_ = 0;  // the header's fields; what the trailers add comes on top
     std::size_t headerBytes_ = 0;       // the header as it came, request line and blank line included
     const Route* route_ = nullptr;
+    std::string head_;                              // the reply's status line and header, while it is sent
+    std::string body_;                              // the reply's own body, while it is sent
+    std::shared_ptr<const std::string> sharedBody_;  // or its shared body
     std::optional<FileBody> file_;  // the reply being sent from a file
     std::uint64_t fileSent_ = 0;
     std::unique_ptr<std::array<char, kFilePieceBytes>> piece_;  // made on the first file reply
@@ -919,8 +959,19 @@ base::Result<std::unique_ptr<HttpListener>> HttpListener::start(const Router& ro
     if (options.threads == 0) options.threads = 1;
     if (options.maxConnections == 0) options.maxConnections = 1;
     if (!options.log)
+        // One write(2) per line, no stdio lock: worker threads do not queue behind one another
+        // to log, and a line up to PIPE_BUF long reaches a pipe whole.
         options.log = [](std::string_view line) {
-            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+            std::string text;
+            text.reserve(line.size() + 1);
+            text.append(line);
+            text += '\n';
+            for (std::size_t done = 0; done < text.size();) {
+                const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return;
+                done += static_cast<std::size_t>(n);
+            }
         };
     auto impl = std::make_unique<Impl>(router, std::move(options));
     if (!impl->options.bodyFolder.empty()) sweepBodyFolder(impl->options.bodyFolder);

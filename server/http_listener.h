@@ -1,8 +1,9 @@
 #pragma once
 // The HTTP/1.1 front of the server (Boost.Beast, kept inside http_listener.cpp). It accepts
 // connections, reads each request within the limits below, hands it to the Router's handler on one
-// of its worker threads and writes the answer; a reply whose body is a file is sent in pieces of
-// 64 KiB read as the client takes them, so a connection holds no more than that of any reply.
+// of its worker threads and writes the answer, its head and body gathered in one write; a reply
+// whose body is a file is sent in pieces of 64 KiB read as the client takes them (the first with
+// the head), so a connection holds no more than that of any reply.
 // Limits answered by the listener itself: more than maxConnections open -> 503 and close; headers
 // over maxHeaderBytes, and chunk extensions or trailers over it (each request's total) -> 431; a
 // body (Content-Length, chunked, or after gzip/deflate decoding) over the route's limit -> 413; an

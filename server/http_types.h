@@ -6,6 +6,7 @@
 // Handlers run on the server's worker threads, several at once: anything they share must be
 // thread-safe.
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,7 +44,10 @@ struct Request {
 struct Response {
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
-    std::string body;  // unused when file is set
+    std::string body;  // unused when file or sharedBody is set
+    // The body when set, shared rather than copied (a cached reply many requests answer with); it
+    // must not change while any reply holds it.
+    std::shared_ptr<const std::string> sharedBody;
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<FileBody> file;  // the body, read from this file or stream while it is sent
 
@@ -58,6 +62,13 @@ struct Response {
         r.status = status;
         r.contentType = "application/json";
         r.body = std::move(body);
+        return r;
+    }
+    static Response shared(int status, std::string contentType, std::shared_ptr<const std::string> body) {
+        Response r;
+        r.status = status;
+        r.contentType = std::move(contentType);
+        r.sharedBody = std::move(body);
         return r;
     }
     static Response withFile(int status, std::string contentType, FileBody file) {

@@ -51,6 +51,8 @@ const char* const kUsage =
     "                          S3 bucket (made when missing) instead of DIR; the key comes from\n"
     "                          AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY, the region from\n"
     "                          AWS_REGION (default us-east-1)\n"
+    "  --list-limit N          GET /api/checkgames answers the newest N games only (default: all of\n"
+    "                          them; the app reads the first 20); GET /api/games pages through all\n"
     "  --seed DIR              publish the sample games of DIR when the records are new\n"
     "  --help                  this text\n";
 
@@ -200,6 +202,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.maxStoredBytes = static_cast<std::uint64_t>(n) << 20;
+        } else if (arg == "--list-limit") {
+            if (!parseCount(value(), 100000000, n) || n == 0) {
+                std::cerr << "plovik-server: --list-limit wants a number of games from 1\n";
+                return 2;
+            }
+            options.listLimit = n;
         } else {
             std::cerr << "plovik-server: unknown option " << arg << "\n" << kUsage;
             return 2;

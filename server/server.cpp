@@ -150,6 +150,7 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
         std::lock_guard lock(address->mutex);
         return address->baseUrl;
     };
+    deps.listLimit = options.listLimit;
     registerBackendRoutes(impl->router, deps);
 
     auth::AuthRouteDeps authDeps;

@@ -1,5 +1,6 @@
 #include "server/storage/game_store.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "base/ascii.h"
@@ -197,6 +198,34 @@ base::Result<Counts> GameStore::counts(const std::string& name) {
         if (st->next()) return Counts{st->integer(0), st->integer(1)};
         if (auto s = st->status(); !s) return s.error();
         return Counts{};
+    });
+}
+
+base::Result<std::vector<Counts>> GameStore::countsOf(const std::vector<std::string>& names) {
+    std::vector<Counts> out(names.size());
+    if (names.empty()) return out;
+    // The text depends on the number of names only (a page holds at most kMaxListPage; more go in
+    // several statements); the names themselves are bound.
+    return db_->read([&](SqliteConnection& c) -> base::Result<std::vector<Counts>> {
+        for (std::size_t from = 0; from < names.size(); from += kMaxListPage) {
+            const std::size_t n = std::min(kMaxListPage, names.size() - from);
+            std::string sql = "SELECT name, plays, likes FROM counters WHERE name IN (?1";
+            for (std::size_t i = 2; i <= n; ++i) {
+                sql += ",?";
+                sql += std::to_string(i);
+            }
+            sql += ")";
+            auto st = c.statement(sql);
+            if (!st) return st.error();
+            for (std::size_t i = 0; i < n; ++i) st->bind(static_cast<int>(i + 1), names[from + i]);
+            while (st->next()) {
+                const std::string name = st->text(0);
+                for (std::size_t i = from; i < from + n; ++i)
+                    if (names[i] == name) out[i] = Counts{st->integer(1), st->integer(2)};
+            }
+            if (auto s = st->status(); !s) return s.error();
+        }
+        return out;
     });
 }
 

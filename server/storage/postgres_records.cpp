@@ -291,6 +291,37 @@ base::Result<Counts> PostgresRecords::counts(const std::string& name) {
     });
 }
 
+base::Result<std::vector<Counts>> PostgresRecords::countsOf(const std::vector<std::string>& names) {
+    static constexpr PgStatement kCountsOf{"counts_of",
+                                           "SELECT name, plays, likes FROM counters WHERE name = ANY($1::text[])"};
+    std::vector<Counts> out(names.size());
+    if (names.empty()) return out;
+    // An array literal, each element quoted with its quotes and backslashes escaped; it travels
+    // as a bound parameter, never as SQL.
+    std::string array = "{";
+    for (const auto& name : names) {
+        if (array.size() > 1) array += ',';
+        array += '"';
+        for (char ch : name) {
+            if (ch == '"' || ch == '\\') array += '\\';
+            array += ch;
+        }
+        array += '"';
+    }
+    array += '}';
+    return pool_->run([&](PgConnection& c) -> base::Result<std::vector<Counts>> {
+        const std::string params[] = {array};
+        auto rows = c.run(kCountsOf, params);
+        if (!rows) return rows.error();
+        for (int r = 0; r < rows->size(); ++r) {
+            const std::string name = rows->text(r, 0);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == name) out[i] = Counts{rows->integer(r, 1), rows->integer(r, 2)};
+        }
+        return out;
+    });
+}
+
 base::Result<std::optional<std::string>> PostgresRecords::issuerKey() {
     return pool_->run([&](PgConnection& c) -> base::Result<std::optional<std::string>> {
         auto rows = c.run(kKey);

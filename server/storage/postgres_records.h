@@ -37,6 +37,8 @@ public:
     base::Result<Counted> addPlay(const std::string& name) override;
     base::Result<Counted> addLike(const std::string& name) override;
     base::Result<Counts> counts(const std::string& name) override;
+    // One statement for the page: the names go as one text[] parameter.
+    base::Result<std::vector<Counts>> countsOf(const std::vector<std::string>& names) override;
     base::Result<std::optional<std::string>> issuerKey() override;
     base::Result<std::string> keepIssuerKey(const std::string& pem) override;
     StoredTotal* sharedStoredTotal() override { return this; }

@@ -95,6 +95,18 @@ public:
     virtual base::Result<Counted> addLike(const std::string& name) = 0;
     // Zero counts for a game never played or liked.
     virtual base::Result<Counts> counts(const std::string& name) = 0;
+    // The counts of each name, in the same order, for a page of games. By default one counts()
+    // each; a store that can read them in one go does.
+    virtual base::Result<std::vector<Counts>> countsOf(const std::vector<std::string>& names) {
+        std::vector<Counts> out;
+        out.reserve(names.size());
+        for (const auto& name : names) {
+            auto one = counts(name);
+            if (!one) return one.error();
+            out.push_back(*one);
+        }
+        return out;
+    }
 
     // The dev issuer's private key (PEM) kept in the records for every server that shares them;
     // nullopt while none is kept.

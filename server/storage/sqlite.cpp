@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cassert>
 
 namespace server::storage {
@@ -164,7 +167,60 @@ base::Result<void> SqliteTransaction::commit() {
 Sqlite::Sqlite(Key, std::filesystem::path file, std::unique_ptr<SqliteConnection> writer)
     : file_(std::move(file)), writer_(std::move(writer)) {}
 
-Sqlite::~Sqlite() = default;
+Sqlite::~Sqlite() {
+    if (checkpointThread_.joinable()) {
+        {
+            std::lock_guard lock(dueMutex_);
+            stopping_ = true;
+        }
+        dueChanged_.notify_all();
+        checkpointThread_.join();
+    }
+}
+
+int Sqlite::afterCommit(void* self, sqlite3*, const char*, int walPages) {
+    auto* db = static_cast<Sqlite*>(self);
+    if (walPages < db->nextCheckpointAt_.load(std::memory_order_relaxed)) return SQLITE_OK;
+    {
+        std::lock_guard lock(db->dueMutex_);
+        db->due_ = true;
+    }
+    db->dueChanged_.notify_one();
+    return SQLITE_OK;
+}
+
+void Sqlite::runCheckpointer() {
+    pthread_setname_np(pthread_self(), "sqlite-ckpt");  // for operators reading top or perf
+    std::unique_lock lock(dueMutex_);
+    for (;;) {
+        dueChanged_.wait(lock, [this] { return due_ || stopping_; });
+        if (stopping_) return;
+        due_ = false;
+        lock.unlock();
+        (void)checkpoint();  // a failed one is tried again at a later commit
+        lock.lock();
+    }
+}
+
+base::Result<void> Sqlite::checkpoint() {
+    std::lock_guard lock(checkpointMutex_);
+    sqlite3* db = checkpointer_->db_;
+    int walPages = 0, copied = 0;
+    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walPages, &copied);
+    if (rc == SQLITE_OK && copied < walPages && walPages >= kWalBoundPages) {
+        // The WAL starts over only at a write that finds all of it copied, and writes that never
+        // pause keep ahead of this thread. Past the bound, writes wait while the few pages copied
+        // since the pass above follow: rarely, and never the whole WAL.
+        std::lock_guard writes(writeMutex_);
+        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walPages, &copied);
+    }
+    // Wake again once a few hundred pages more came; at the threshold again after the WAL starts over.
+    nextCheckpointAt_.store(rc == SQLITE_OK && copied == walPages ? kCheckpointPages
+                                                                    : std::max(kCheckpointPages, walPages + kCheckpointPages / 4),
+                            std::memory_order_relaxed);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) return sqliteError(db, "cannot checkpoint");
+    return {};
+}
 
 Sqlite::ReaderLease::~ReaderLease() {
     if (!connection) return;
@@ -187,13 +243,23 @@ base::Result<Sqlite::ReaderLease> Sqlite::lendReader() {
 }
 
 base::Result<std::unique_ptr<Sqlite>> Sqlite::open(const std::filesystem::path& file,
-                                                   std::span<const char* const> migrations) {
+                                                   std::span<const char* const> migrations, Checkpoints checkpoints) {
     auto writer = SqliteConnection::open(file, SqliteConnection::Access::readWrite);
     if (!writer) return writer.error();
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"})
+    // A WAL file that a long read let grow is cut back to this when it starts over.
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
+                               "PRAGMA journal_size_limit=16777216"})
         if (auto r = (*writer)->exec(pragma); !r)
             return base::Error{"cannot set up " + file.string() + ": " + r.error().message};
+    auto checkpointer = SqliteConnection::open(file, SqliteConnection::Access::readWrite);
+    if (!checkpointer) return checkpointer.error();
+    if (auto r = (*checkpointer)->exec("PRAGMA synchronous=NORMAL"); !r)
+        return base::Error{"cannot set up " + file.string() + ": " + r.error().message};
     auto db = std::make_unique<Sqlite>(Key{}, file, std::move(writer).value());
+    // The hook replaces SQLite's automatic checkpoint on the writer.
+    sqlite3_wal_hook(db->writer_->db_, &Sqlite::afterCommit, db.get());
+    db->checkpointer_ = std::move(checkpointer).value();
+    if (checkpoints == Checkpoints::background) db->checkpointThread_ = std::thread([raw = db.get()] { raw->runCheckpointer(); });
     auto version = db->schemaVersion();
     if (!version) return version.error();
     const int newest = static_cast<int>(migrations.size());

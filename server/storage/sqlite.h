@@ -12,6 +12,8 @@
 // outlive that call.
 // Failures come back as base::Result holding SQLite's one-line message; nothing throws. SQL texts
 // are fixed in code; every outside value is bound as a parameter.
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -95,6 +98,7 @@ public:
     SqliteConnection(Key, sqlite3* db);
 
 private:
+    friend class Sqlite;  // sets up the writer's checkpoints
     struct Cached {
         sqlite3_stmt* stmt = nullptr;
         bool busy = false;
@@ -125,6 +129,13 @@ private:
     SqliteConnection* connection_;  // null once committed, rolled back or moved from
 };
 
+// Who moves the WAL's pages into the database file. Never the writer: a checkpoint syncs the file
+// to disk, and inside a write it would hold up that request by milliseconds.
+enum class Checkpoints {
+    background,  // a thread of the Sqlite's own, woken when the WAL reaches kCheckpointPages
+    manual,      // only checkpoint() (tests)
+};
+
 class Sqlite {
 public:
     // Opens or creates the file in WAL mode and applies the migrations it lacks: migrations[i]
@@ -132,12 +143,21 @@ public:
     // transaction of its own. A file whose version is newer than migrations.size() is refused, as
     // is one that is not a database.
     static base::Result<std::unique_ptr<Sqlite>> open(const std::filesystem::path& file,
-                                                      std::span<const char* const> migrations);
+                                                      std::span<const char* const> migrations,
+                                                      Checkpoints checkpoints = Checkpoints::background);
     ~Sqlite();
     Sqlite(const Sqlite&) = delete;
     Sqlite& operator=(const Sqlite&) = delete;
 
     base::Result<int> schemaVersion();
+
+    // Copies the WAL's committed pages into the database file from a connection of its own, beside
+    // reads and writes (a passive checkpoint); once all are copied the next write starts the WAL
+    // over. When writes kept ahead of it and the WAL has grown past kWalBoundPages, it copies the
+    // rest while holding writes, so the WAL stays bounded. Any thread.
+    base::Result<void> checkpoint();
+    static constexpr int kCheckpointPages = 1000;  // SQLite's own automatic threshold
+    static constexpr int kWalBoundPages = 4 * kCheckpointPages;
 
     // fn(SqliteConnection&) with the writer connection, under the write lock. fn returns a
     // base::Result of some kind.
@@ -162,6 +182,10 @@ public:
     Sqlite(Key, std::filesystem::path file, std::unique_ptr<SqliteConnection> writer);
 
 private:
+    // Called by SQLite on the writer's thread after each commit with the WAL's size in pages.
+    static int afterCommit(void* self, sqlite3* db, const char* schema, int walPages);
+    void runCheckpointer();
+
     // A read connection out of the pool; it goes back (or is closed, when the pool is full) when
     // the lease ends.
     struct ReaderLease {
@@ -181,6 +205,15 @@ private:
     std::unique_ptr<SqliteConnection> writer_;
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
+
+    std::mutex checkpointMutex_;  // one checkpoint at a time; guards the connection below
+    std::unique_ptr<SqliteConnection> checkpointer_;
+    std::atomic<int> nextCheckpointAt_{kCheckpointPages};  // WAL pages at which a commit wakes the thread
+    std::mutex dueMutex_;  // guards due_ and stopping_
+    std::condition_variable dueChanged_;
+    bool due_ = false;
+    bool stopping_ = false;
+    std::thread checkpointThread_;  // joined first by ~Sqlite; none with Checkpoints::manual
 };
 
 }  // namespace server::storage

@@ -3,6 +3,7 @@
 // progress.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "server/storage/sqlite.h"
@@ -57,6 +58,31 @@ TEST_F(SqliteTest, MigrationsApplyOnceInOrderAndAFailedOneChangesNothing) {
     EXPECT_EQ(db->schemaVersion().valueOr(-1), 4);
     EXPECT_EQ(db->read(count).valueOr(-1), 3);
     EXPECT_FALSE(Sqlite::open(dir_.path() / "t.db", std::span(kMigrations).first(3)));  // newer than that
+}
+
+TEST_F(SqliteTest, WritesNeverCheckpointAndACheckpointLetsTheWalStartOver) {
+    auto opened = Sqlite::open(dir_.path() / "t.db", std::span(kMigrations).first(1), Checkpoints::manual);
+    ASSERT_TRUE(opened) << opened.error().message;
+    auto& db = **opened;
+    const auto dbFile = dir_.path() / "t.db";
+    const auto walFile = dir_.path() / "t.db-wal";
+    auto commits = [&](int n) {
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(db.write([&](SqliteConnection& c) { return insert(c, i); }));
+    };
+    const auto dbBefore = std::filesystem::file_size(dbFile);
+    const int many = Sqlite::kCheckpointPages * 5 / 2;  // each commit adds at least one page
+    commits(many);
+    // SQLite's own checkpoint would have copied pages into the file and started the WAL over
+    // inside one of these writes.
+    EXPECT_EQ(std::filesystem::file_size(dbFile), dbBefore);
+    const auto walFull = std::filesystem::file_size(walFile);
+    EXPECT_GE(walFull, static_cast<std::uintmax_t>(many) * 4096);
+
+    ASSERT_TRUE(db.checkpoint());
+    EXPECT_GT(std::filesystem::file_size(dbFile), dbBefore);
+    commits(many);
+    EXPECT_LE(std::filesystem::file_size(walFile), walFull) << "the WAL started over instead of growing";
+    EXPECT_EQ(db.read(count).valueOr(-1), 2 * many);
 }
 
 TEST_F(SqliteTest, ATransactionRollsBackUnlessCommitted) {
