@@ -134,6 +134,7 @@ public:
         if (auto ok = checkField("username", *name); !ok) return answer(ok.error());
         auto added = counter == Counter::likes ? deps_.store->addLike(*name) : deps_.store->addPlay(*name);
         if (!added) return answer(storageFailure(added.error()));
+        if (*added == storage::Counted::notListed) return bad(404, "no such game");
         return Response::text(200, "ok\n");
     }
 

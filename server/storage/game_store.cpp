@@ -21,6 +21,17 @@ const char* const kMigrations[] = {
     " likes INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE uploads(name TEXT PRIMARY KEY, owner TEXT NOT NULL COLLATE NOCASE,"
     " stored_at INTEGER NOT NULL);",
+    // 1 -> 2: the listing carries its owner (claims never change hands) so that both forms of the
+    // list read one index in order; the version tells caches when the listing changed.
+    "ALTER TABLE listings ADD COLUMN owner TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE listings ADD COLUMN owner_key TEXT NOT NULL DEFAULT '';"
+    "UPDATE listings SET owner = (SELECT c.owner FROM claims c WHERE c.name = listings.name);"
+    "UPDATE listings SET owner_key = lower(owner);"
+    "DROP INDEX listings_by_seq;"
+    "CREATE INDEX listings_by_seq ON listings(seq, name);"
+    "CREATE INDEX listings_by_owner ON listings(owner_key, seq, name);"
+    "CREATE TABLE list_version(id INTEGER PRIMARY KEY CHECK(id = 1), version INTEGER NOT NULL);"
+    "INSERT INTO list_version(id, version) VALUES(1, (SELECT COALESCE(MAX(seq), 0) FROM listings));",
 };
 
 // The two namespaces of claimed names, each with its own table and fixed statements.
@@ -54,13 +65,18 @@ base::Result<Claim> claimOn(SqliteConnection& c, const ClaimStatements& sql, con
     return base::equalsIgnoreCase(owner->text(0), email) ? Claim::owned : Claim::takenByOther;
 }
 
-base::Result<void> increment(Sqlite& db, const char* sql, const std::string& name) {
-    return db.write([&](SqliteConnection& c) -> base::Result<void> {
-        auto st = c.statement(sql);
-        if (!st) return st.error();
-        return st->bind(1, name).run();
+base::Result<Counted> increment(Sqlite& db, const char* sql, const std::string& name) {
+    return db.write([&](SqliteConnection& c) -> base::Result<Counted> {
+        {
+            auto st = c.statement(sql);
+            if (!st) return st.error();
+            if (auto r = st->bind(1, name).run(); !r) return r.error();
+        }
+        return c.changes() > 0 ? Counted::counted : Counted::notListed;
     });
 }
+
+std::size_t pageLimit(std::size_t limit) { return limit == 0 || limit > kMaxListPage ? kMaxListPage : limit; }
 
 }  // namespace
 
@@ -89,11 +105,19 @@ base::Result<Claim> GameStore::publishGame(const std::string& name, const std::s
         auto claim = claimOn(c, kGameClaims, name, email);
         if (!claim || *claim == Claim::takenByOther) return claim;
         {
+            // One writer at a time (the write lock), so the greatest number so far plus one is new.
             auto list = c.statement(
-                "INSERT INTO listings(name, seq) VALUES(?1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM listings))"
+                "INSERT INTO listings(name, seq, owner, owner_key)"
+                " SELECT ?1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM listings), owner, lower(owner)"
+                " FROM claims WHERE name = ?1"
                 " ON CONFLICT(name) DO UPDATE SET seq = excluded.seq");
             if (!list) return list.error();
             if (auto r = list->bind(1, name).run(); !r) return r.error();
+        }
+        {
+            auto version = c.statement("UPDATE list_version SET version = version + 1");
+            if (!version) return version.error();
+            if (auto r = version->run(); !r) return r.error();
         }
         if (auto r = tx->commit(); !r) return r.error();
         return claim;
@@ -102,28 +126,64 @@ base::Result<Claim> GameStore::publishGame(const std::string& name, const std::s
 
 base::Result<std::vector<GameEntry>> GameStore::listGames(const std::optional<std::string>& owner) {
     return db_->read([&](SqliteConnection& c) -> base::Result<std::vector<GameEntry>> {
-        auto st = c.statement(owner ? "SELECT l.name, c.owner FROM listings l JOIN claims c ON c.name = l.name"
-                                      " WHERE c.owner = ?1 ORDER BY l.seq DESC"
-                                    : "SELECT l.name, c.owner FROM listings l JOIN claims c ON c.name = l.name"
-                                      " ORDER BY l.seq DESC");
+        auto st = c.statement(owner ? "SELECT name, owner, seq FROM listings WHERE owner_key = ?1"
+                                      " ORDER BY seq DESC, name DESC"
+                                    : "SELECT name, owner, seq FROM listings ORDER BY seq DESC, name DESC");
         if (!st) return st.error();
-        if (owner) st->bind(1, *owner);
+        if (owner) st->bind(1, base::asciiLowered(*owner));
         std::vector<GameEntry> games;
-        while (st->next()) games.push_back({st->text(0), st->text(1)});
+        while (st->next()) games.push_back({st->text(0), st->text(1), st->integer(2)});
         if (auto s = st->status(); !s) return s.error();
         return games;
     });
 }
 
-base::Result<void> GameStore::addPlay(const std::string& name) {
+base::Result<std::int64_t> GameStore::listVersion() {
+    return db_->read([&](SqliteConnection& c) -> base::Result<std::int64_t> {
+        auto st = c.statement("SELECT version FROM list_version");
+        if (!st) return st.error();
+        if (st->next()) return st->integer(0);
+        if (auto s = st->status(); !s) return s.error();
+        return base::Error{"the list version is missing"};
+    });
+}
+
+base::Result<ListPage> GameStore::listPage(const std::optional<ListCursor>& after, std::size_t limit,
+                                           const std::optional<std::string>& owner) {
+    limit = pageLimit(limit);
+    return db_->read([&](SqliteConnection& c) -> base::Result<ListPage> {
+        // Row values keep the keyset condition one range of the index.
+        static constexpr const char* kSql[2][2] = {
+            {"SELECT name, owner, seq FROM listings ORDER BY seq DESC, name DESC LIMIT ?1",
+             "SELECT name, owner, seq FROM listings WHERE (seq, name) < (?2, ?3)"
+             " ORDER BY seq DESC, name DESC LIMIT ?1"},
+            {"SELECT name, owner, seq FROM listings WHERE owner_key = ?4 ORDER BY seq DESC, name DESC LIMIT ?1",
+             "SELECT name, owner, seq FROM listings WHERE owner_key = ?4 AND (seq, name) < (?2, ?3)"
+             " ORDER BY seq DESC, name DESC LIMIT ?1"}};
+        auto st = c.statement(kSql[owner ? 1 : 0][after ? 1 : 0]);
+        if (!st) return st.error();
+        st->bind(1, static_cast<std::int64_t>(limit));
+        if (after) st->bind(2, after->seq).bind(3, after->name);
+        if (owner) st->bind(4, base::asciiLowered(*owner));
+        ListPage page;
+        while (st->next()) page.games.push_back({st->text(0), st->text(1), st->integer(2)});
+        if (auto s = st->status(); !s) return s.error();
+        if (page.games.size() == limit) page.next = ListCursor{page.games.back().seq, page.games.back().gamename};
+        return page;
+    });
+}
+
+base::Result<Counted> GameStore::addPlay(const std::string& name) {
     return increment(*db_,
-                     "INSERT INTO counters(name, plays) VALUES(?1, 1) ON CONFLICT(name) DO UPDATE SET plays = plays + 1",
+                     "INSERT INTO counters(name, plays) SELECT name, 1 FROM listings WHERE name = ?1"
+                     " ON CONFLICT(name) DO UPDATE SET plays = plays + 1",
                      name);
 }
 
-base::Result<void> GameStore::addLike(const std::string& name) {
+base::Result<Counted> GameStore::addLike(const std::string& name) {
     return increment(*db_,
-                     "INSERT INTO counters(name, likes) VALUES(?1, 1) ON CONFLICT(name) DO UPDATE SET likes = likes + 1",
+                     "INSERT INTO counters(name, likes) SELECT name, 1 FROM listings WHERE name = ?1"
+                     " ON CONFLICT(name) DO UPDATE SET likes = likes + 1",
                      name);
 }
 

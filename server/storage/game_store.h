@@ -27,9 +27,12 @@ public:
     base::Result<Claim> publishGame(const std::string& name, const std::string& email) override;
     base::Result<Claim> claimUpload(const std::string& fileName, const std::string& email) override;
     base::Result<std::vector<GameEntry>> listGames(const std::optional<std::string>& owner) override;
+    base::Result<std::int64_t> listVersion() override;
+    base::Result<ListPage> listPage(const std::optional<ListCursor>& after, std::size_t limit,
+                                    const std::optional<std::string>& owner) override;
     // Each increments by one in a single statement.
-    base::Result<void> addPlay(const std::string& name) override;
-    base::Result<void> addLike(const std::string& name) override;
+    base::Result<Counted> addPlay(const std::string& name) override;
+    base::Result<Counted> addLike(const std::string& name) override;
     base::Result<Counts> counts(const std::string& name) override;
 
     class Key {

@@ -7,25 +7,59 @@
 // - each operation is one transaction: it happens whole or not at all, and operations from many
 //   threads (or processes sharing the records) never lose one another's changes;
 // - a name has at most one owner; e-mails compare without regard to ASCII case;
-// - game names and uploaded file names are claimed apart.
+// - game names and uploaded file names are claimed apart;
+// - the listing orders games by publication (a number that only grows, republishing takes a new
+//   one), then by name; listVersion() changes with every change of the listing;
+// - plays and likes are counted for listed games only: any other name is refused without a row;
+// - a store that cannot be reached answers errors with code kUnavailableStatus, so that a route
+//   can tell the client to come back later; it recovers by itself once the store is back.
 // Threads: any thread. Failures of the store come back as base::Result errors, never thrown.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
 
 namespace server::storage {
 
+inline constexpr long kUnavailableStatus = 503;  // the Error code when the store cannot be reached
+
 struct GameEntry {
     std::string gamename;
     std::string username;  // the owner's e-mail
+    std::int64_t seq = 0;  // its place in publication order (greater is newer)
 };
+
+// Where a page of the listing ends: the last entry it holds. The next page starts after it.
+struct ListCursor {
+    std::int64_t seq = 0;
+    std::string name;
+
+    // "SEQ.NAME", for a query parameter (percent-encode it there; names may hold any byte).
+    std::string text() const;
+    // nullopt for text that text() cannot have made.
+    static std::optional<ListCursor> parse(std::string_view text);
+};
+
+struct ListPage {
+    std::vector<GameEntry> games;
+    std::optional<ListCursor> next;  // set when more entries may follow
+};
+
+inline constexpr std::size_t kMaxListPage = 100;
 
 struct Counts {
     std::int64_t plays = 0;
     std::int64_t likes = 0;
+};
+
+// What an increment did.
+enum class Counted {
+    counted,
+    notListed,  // the name is not a listed game: nothing was counted, no row was made
 };
 
 enum class Claim {
@@ -45,10 +79,18 @@ public:
 
     // Listed games, newest publication first; with owner, only that owner's games.
     virtual base::Result<std::vector<GameEntry>> listGames(const std::optional<std::string>& owner) = 0;
+    // A number that differs after every change of the listing (a publication); one cheap read, for
+    // caches of the listing to tell whether they are stale.
+    virtual base::Result<std::int64_t> listVersion() = 0;
+    // Up to limit (at most kMaxListPage; 0 means kMaxListPage) listed games after the cursor (from
+    // the newest without one), newest first; with owner, only that owner's games (any case). Served
+    // by an index on either form, so a page costs the same however long the list is.
+    virtual base::Result<ListPage> listPage(const std::optional<ListCursor>& after, std::size_t limit,
+                                            const std::optional<std::string>& owner) = 0;
 
-    // Each adds one, atomically.
-    virtual base::Result<void> addPlay(const std::string& name) = 0;
-    virtual base::Result<void> addLike(const std::string& name) = 0;
+    // Each adds one, atomically, to a listed game.
+    virtual base::Result<Counted> addPlay(const std::string& name) = 0;
+    virtual base::Result<Counted> addLike(const std::string& name) = 0;
     // Zero counts for a game never played or liked.
     virtual base::Result<Counts> counts(const std::string& name) = 0;
 };

@@ -82,6 +82,25 @@ TEST_F(BackendApiTest, PublishChainThenListsCountsAndFiles) {
               nlohmann::json::parse(R"({"played":"0","likes":"0","gamename":"Bridge"})"));
 }
 
+// Counters exist for listed games only: a name that is not one is refused and leaves no count,
+// whether it was never seen or only claimed by a stored level.
+TEST_F(BackendApiTest, PlaysAndLikesOfNamesThatAreNotListedGamesAre404) {
+    const std::string token = tokenFor("ann@example.org");
+    HeaderList form = bearer(token);
+    form.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    ASSERT_EQ(client().request("POST", "/upload.php", net::formEncode({{"name", "Draft_CustomLevel"}, {"data", "doc"}}),
+                               form)
+                  .status,
+              200);
+    for (const char* name : {"Nowhere", "Draft"}) {
+        SCOPED_TRACE(name);
+        for (const char* route : {"/api/addscore", "/api/addlikes"})
+            EXPECT_EQ(client().request("POST", std::string(route) + "?username=" + name + "&score=1").status, 404);
+        EXPECT_EQ(parseJson(client().request("GET", std::string("/api/checklikespergame?gamename=") + name)),
+                  nlohmann::json({{"played", "0"}, {"likes", "0"}, {"gamename", name}}));
+    }
+}
+
 TEST_F(BackendApiTest, EmptyListIsABareArray) {
     HttpReply r = client().request("GET", "/api/checkgames");
     EXPECT_EQ(r.status, 200);

@@ -39,6 +39,43 @@ TEST_F(GameStoreTest, SchemaIsVersionedAndDataSurvivesReopening) {
     EXPECT_EQ(db->counts("Castle")->plays, 1);
 }
 
+// A data folder from before the listing carried its owner opens with its games, owners and order.
+TEST_F(GameStoreTest, AFirstVersionDatabaseKeepsItsListingWhenUpgraded) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_.path() / "plovik.db").c_str(), &raw), SQLITE_OK);
+    const char* v1 =
+        "CREATE TABLE claims(name TEXT PRIMARY KEY, owner TEXT NOT NULL COLLATE NOCASE, claimed_at INTEGER NOT NULL);"
+        "CREATE TABLE listings(name TEXT PRIMARY KEY REFERENCES claims(name) ON DELETE CASCADE, seq INTEGER NOT NULL);"
+        "CREATE INDEX listings_by_seq ON listings(seq);"
+        "CREATE TABLE counters(name TEXT PRIMARY KEY, plays INTEGER NOT NULL DEFAULT 0,"
+        " likes INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE uploads(name TEXT PRIMARY KEY, owner TEXT NOT NULL COLLATE NOCASE, stored_at INTEGER NOT NULL);"
+        "INSERT INTO claims VALUES('Old', 'Ann@Example.org', 1), ('Newer', 'bob@example.org', 2);"
+        "INSERT INTO listings VALUES('Old', 1), ('Newer', 2);"
+        "INSERT INTO counters VALUES('Old', 3, 4);"
+        "PRAGMA user_version=1;";
+    ASSERT_EQ(sqlite3_exec(raw, v1, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    auto db = open();
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->schemaVersion().valueOr(-1), GameStore::newestSchemaVersion());
+    auto page = db->listPage(std::nullopt, 10, "ann@EXAMPLE.org");
+    ASSERT_TRUE(page) << page.error().message;
+    ASSERT_EQ(page->games.size(), 1u);
+    EXPECT_EQ(page->games[0].gamename, "Old");
+    EXPECT_EQ(page->games[0].username, "Ann@Example.org");
+    auto all = db->listGames(std::nullopt);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 2u);
+    EXPECT_EQ((*all)[0].gamename, "Newer");
+    EXPECT_EQ(db->counts("Old")->likes, 4);
+    const auto before = db->listVersion();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(db->publishGame("Third", "eve@example.org"));
+    EXPECT_NE(db->listVersion().valueOr(*before), *before);
+    EXPECT_EQ(db->listGames(std::nullopt)->front().gamename, "Third");
+}
+
 TEST_F(GameStoreTest, RefusesADatabaseFromTheFuture) {
     open().reset();
     sqlite3* raw = nullptr;
@@ -82,6 +119,7 @@ TEST_F(GameStoreTest, ClaimsAndListOrder) {
 
 TEST_F(GameStoreTest, ConcurrentIncrementsAreNotLost) {
     auto db = open();
+    ASSERT_TRUE(db->publishGame("G", "ann@example.org"));
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {

@@ -79,6 +79,7 @@ TEST_F(LimitsTest, HostileNamesAreRefusedAndNothingIsWritten) {
 }
 
 TEST_F(LimitsTest, OversizedBodiesGet413) {
+    ASSERT_EQ(publish("G", "ann@example.org", token_, "png", "doc"), (std::vector<int>{200, 200, 200}));
     const std::string auth = "Authorization: Bearer " + token_ + "\r\n";
     struct Case {
         const char* what;
@@ -135,6 +136,7 @@ TEST_F(LimitsTest, OversizedBodiesGet413) {
 // Chunked text that is not chunk data (extensions on the chunk-size lines, trailers after the last
 // chunk) is held to the header bound, whether it arrives whole or never ends.
 TEST_F(LimitsTest, ChunkExtensionsAndTrailersAreBoundLikeHeaders) {
+    ASSERT_EQ(publish("G", "ann@example.org", token_, "png", "doc"), (std::vector<int>{200, 200, 200}));
     const std::string head = "POST /api/addscore?username=G HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
                              "Transfer-Encoding: chunked\r\n\r\n";
     const std::string big(20 * 1024, 'e');  // over the 16 KiB header bound
@@ -175,6 +177,7 @@ TEST_F(LimitsTest, UnknownRoutesAndMethods) {
 }
 
 TEST_F(LimitsTest, ConcurrentPlaysAreAllCounted) {
+    ASSERT_EQ(publish("Rush", "ann@example.org", token_, "png", "doc"), (std::vector<int>{200, 200, 200}));
     constexpr int kClients = 16;
     constexpr int kPlays = 500;
     std::vector<std::thread> threads;

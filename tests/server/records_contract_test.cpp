@@ -2,6 +2,7 @@
 // store that joins the list below must pass it unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -102,6 +103,7 @@ TEST_P(RecordsContract, OfRacingClaimsOfOneNameExactlyOneWins) {
 }
 
 TEST_P(RecordsContract, CountersAddEveryIncrementFromManyThreads) {
+    ASSERT_TRUE(records_->publishGame("Busy", "ann@example.org"));
     constexpr int kThreads = 8, kEach = 50;
     std::atomic<int> failed{0};
     std::vector<std::thread> threads;
@@ -109,7 +111,7 @@ TEST_P(RecordsContract, CountersAddEveryIncrementFromManyThreads) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
                 auto added = (t % 2 == 0) ? records_->addPlay("Busy") : records_->addLike("Busy");
-                if (!added) ++failed;
+                if (!added || *added != Counted::counted) ++failed;
             }
         });
     for (auto& t : threads) t.join();
@@ -142,6 +144,98 @@ TEST_P(RecordsContract, AnOwnersListHoldsOnlyTheirListedGamesNewestFirst) {
         for (const auto& g : *games) names.push_back(g.gamename);
         EXPECT_EQ(names, c.names);
     }
+}
+
+TEST_P(RecordsContract, OnlyListedGamesAreCounted) {
+    ASSERT_TRUE(records_->claimGame("Claimed", "ann@example.org"));
+    ASSERT_TRUE(records_->claimUpload("Uploaded", "ann@example.org"));
+    for (const char* name : {"Claimed", "Uploaded", "Never"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(records_->addPlay(name).valueOr(Counted::counted), Counted::notListed);
+        EXPECT_EQ(records_->addLike(name).valueOr(Counted::counted), Counted::notListed);
+        auto counts = records_->counts(name);
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->plays + counts->likes, 0);
+    }
+    ASSERT_TRUE(records_->publishGame("Claimed", "ann@example.org"));
+    EXPECT_EQ(records_->addPlay("Claimed").valueOr(Counted::notListed), Counted::counted);
+    EXPECT_EQ(records_->counts("Claimed")->plays, 1);
+}
+
+// Pages walk the whole list newest first, each entry once, both for everyone and for one owner.
+TEST_P(RecordsContract, PagesFollowOneAnotherByCursor) {
+    std::vector<std::string> everyone, anns;
+    for (int i = 0; i < 23; ++i) {
+        const std::string name = "G" + std::to_string(i);
+        const std::string owner = i % 3 == 0 ? "Ann@Example.org" : "bob@example.org";
+        ASSERT_TRUE(records_->publishGame(name, owner));
+        everyone.insert(everyone.begin(), name);
+        if (i % 3 == 0) anns.insert(anns.begin(), name);
+    }
+    ASSERT_TRUE(records_->publishGame("G5", "bob@example.org"));  // republished: newest again
+    everyone.erase(std::find(everyone.begin(), everyone.end(), "G5"));
+    everyone.insert(everyone.begin(), "G5");
+    struct Case {
+        std::optional<std::string> owner;
+        std::size_t limit;
+        const std::vector<std::string>* expected;
+        std::size_t pages;
+    } cases[] = {{std::nullopt, 5, &everyone, 5},   {std::nullopt, 23, &everyone, 2}, {std::nullopt, 0, &everyone, 1},
+                 {std::nullopt, 1000, &everyone, 1}, {"ann@example.ORG", 3, &anns, 3},  {"eve@example.org", 4, nullptr, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner.value_or("everyone") + " by " + std::to_string(c.limit));
+        std::vector<std::string> seen;
+        std::optional<ListCursor> after;
+        std::size_t pages = 0;
+        do {
+            auto page = records_->listPage(after, c.limit, c.owner);
+            ASSERT_TRUE(page) << page.error().message;
+            ASSERT_LE(page->games.size(), c.limit == 0 ? kMaxListPage : std::min(c.limit, kMaxListPage));
+            for (const auto& g : page->games) seen.push_back(g.gamename);
+            after = page->next;
+            if (after) {
+                // The cursor survives its text form.
+                auto parsed = ListCursor::parse(after->text());
+                ASSERT_TRUE(parsed);
+                EXPECT_EQ(parsed->seq, after->seq);
+                EXPECT_EQ(parsed->name, after->name);
+            }
+            ASSERT_LE(++pages, 30u);
+        } while (after);
+        EXPECT_EQ(seen, c.expected ? *c.expected : std::vector<std::string>{});
+        EXPECT_EQ(pages, c.pages);
+    }
+    auto anns1 = records_->listPage(std::nullopt, 1, "ANN@example.org");
+    ASSERT_TRUE(anns1);
+    ASSERT_EQ(anns1->games.size(), 1u);
+    EXPECT_EQ(anns1->games[0].username, "Ann@Example.org");  // as claimed
+}
+
+TEST_P(RecordsContract, TheListVersionChangesWithEveryPublication) {
+    auto first = records_->listVersion();
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(records_->listVersion().valueOr(-1), *first);  // reading changes nothing
+    ASSERT_TRUE(records_->claimGame("Quiet", "ann@example.org"));
+    ASSERT_TRUE(records_->claimUpload("File", "ann@example.org"));
+    ASSERT_TRUE(records_->publishGame("Taken", "bob@example.org"));
+    auto second = records_->listVersion();
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first);
+    ASSERT_TRUE(records_->publishGame("Taken", "ann@example.org"));  // refused: no change
+    EXPECT_EQ(records_->listVersion().valueOr(-1), *second);
+    ASSERT_TRUE(records_->publishGame("Taken", "bob@example.org"));  // republished: a change
+    EXPECT_NE(records_->listVersion().valueOr(*second), *second);
+}
+
+TEST(ListCursorText, RefusesWhatItCannotHaveMade) {
+    for (const char* text : {"", ".", "x.name", "-1.name", "12", ".name", "1x.name", "99999999999999999999.n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ListCursor::parse(text));
+    }
+    auto dotted = ListCursor::parse("7.a.b");
+    ASSERT_TRUE(dotted);
+    EXPECT_EQ(dotted->seq, 7);
+    EXPECT_EQ(dotted->name, "a.b");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RecordsContract, ::testing::ValuesIn(kMakers),
