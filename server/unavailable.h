@@ -8,16 +8,16 @@
 #include <string>
 
 #include "server/http_types.h"
+#include "server/storage/records.h"
 #include "server/storage/stored_bytes.h"
 
 namespace server {
 
-inline constexpr int kUnavailable = 503;
 inline constexpr int kRetryAfterSeconds = 1;  // a store that restarts is back within seconds
 
 // response, with Retry-After added when it is a 503 that has none.
 inline Response withRetryAfter(Response response) {
-    if (response.status != kUnavailable) return response;
+    if (response.status != storage::kUnavailableStatus) return response;
     const bool has = std::any_of(response.headers.begin(), response.headers.end(),
                                  [](const auto& h) { return h.first == "Retry-After"; });
     if (!has) response.headers.emplace_back("Retry-After", std::to_string(kRetryAfterSeconds));
@@ -26,7 +26,7 @@ inline Response withRetryAfter(Response response) {
 
 // The status a failed store operation is answered with: its own 503 or 507, else 500.
 inline int storageFailureStatus(long errorCode) {
-    return errorCode == kUnavailable || errorCode == storage::kStorageFullStatus ? static_cast<int>(errorCode) : 500;
+    return errorCode == storage::kUnavailableStatus || errorCode == storage::kStorageFullStatus ? static_cast<int>(errorCode) : 500;
 }
 
 }  // namespace server
