@@ -1,5 +1,6 @@
 // plovik-server: the backend as a program. Prints "listening on ADDRESS:PORT" as its first stdout
 // line once it accepts connections; SIGTERM or SIGINT stop it gracefully with exit status 0.
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +15,19 @@ const char* const kUsage =
     "usage: plovik-server --data DIR [options]\n"
     "  --listen ADDRESS:PORT   address to serve (default 127.0.0.1:8080; port 0 picks a free one)\n"
     "  --data DIR              data folder (database and stored files); made when missing\n"
+    "  --records URI           keep the records (games, claims, counters, uploads' owners, the\n"
+    "                          stored-bytes total, the --dev-issuer key) in PostgreSQL, shared by\n"
+    "                          every instance given the same URI: postgresql://USER@HOST:PORT/DB\n"
+    "                          (libpq's form and parameters). Never put the password in it: libpq\n"
+    "                          reads PGPASSWORD or ~/.pgpass (and PGHOST, PGUSER... for what the\n"
+    "                          URI leaves out). Default: SQLite in DIR\n"
+    "  --records-pool N        PostgreSQL connections at most per instance (default 8)\n"
     "  --dev-issuer            be an ID-token issuer too (keeps its key in DIR): OpenID discovery,\n"
     "                          keys, an authorization page and token endpoint for loopback clients,\n"
     "                          and POST /dev/token\n"
     "  --issuer-key FILE       keep the --dev-issuer key in FILE instead (made when missing), so that\n"
-    "                          instances given one file accept one another's tokens\n"
+    "                          instances given one file accept one another's tokens; with --records\n"
+    "                          and no --issuer-key the key is kept in the records\n"
     "  --jwks FILE             trust the RSA keys of this JWKS file for ID tokens\n"
     "  --issuer ISS            trusted issuer for --jwks keys (repeatable; default Google's)\n"
     "  --audience ID           OAuth web client ID tokens must name (default plovik-dev-client)\n"
@@ -28,7 +37,7 @@ const char* const kUsage =
     "  --max-connections N     open connections at most; more are answered 503 (default 256)\n"
     "  --max-stored-mib N      MiB of uploads, objects and database values at most; more are\n"
     "                          answered 507 (default 1024)\n"
-    "  --seed DIR              publish the sample games of DIR when the data folder is new\n"
+    "  --seed DIR              publish the sample games of DIR when the records are new\n"
     "  --help                  this text\n";
 
 bool parseListen(const std::string& text, server::ServerOptions& o) {
@@ -43,6 +52,29 @@ bool parseListen(const std::string& text, server::ServerOptions& o) {
     if (p > 65535) return false;
     o.listenAddress = host;
     o.port = static_cast<std::uint16_t>(p);
+    return true;
+}
+
+// A PostgreSQL URI without a password in it: command lines show in process lists and shell
+// histories, so the password comes from libpq's PGPASSWORD or ~/.pgpass instead.
+bool parseRecords(const std::string& text, std::string& why) {
+    std::string scheme;
+    for (const char* s : {"postgresql://", "postgres://"})
+        if (text.rfind(s, 0) == 0) scheme = s;
+    if (scheme.empty()) {
+        why = "--records wants a postgresql:// URI";
+        return false;
+    }
+    const std::string rest = text.substr(scheme.size());
+    const std::string authority = rest.substr(0, rest.find_first_of("/?"));
+    const auto at = authority.rfind('@');
+    std::string query = rest.find('?') == std::string::npos ? "" : rest.substr(rest.find('?'));
+    for (char& c : query) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos) ||
+        query.find("password=") != std::string::npos) {
+        why = "--records must not hold a password: give it in PGPASSWORD or ~/.pgpass";
+        return false;
+    }
     return true;
 }
 
@@ -77,6 +109,19 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--data") {
             options.dataDir = value();
+        } else if (arg == "--records") {
+            std::string why;
+            options.records = value();
+            if (!parseRecords(options.records, why)) {
+                std::cerr << "plovik-server: " << why << "\n";
+                return 2;
+            }
+        } else if (arg == "--records-pool") {
+            if (!parseCount(value(), 1000, n) || n == 0) {
+                std::cerr << "plovik-server: --records-pool wants a number from 1 to 1000\n";
+                return 2;
+            }
+            options.recordsPool = n;
         } else if (arg == "--seed") {
             options.seedDir = value();
         } else if (arg == "--dev-issuer") {

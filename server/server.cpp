@@ -14,6 +14,7 @@
 #include "server/storage/atomic_file.h"
 #include "server/storage/file_blobs.h"
 #include "server/storage/game_store.h"
+#include "server/storage/postgres_records.h"
 #include "server/storage/stored_bytes.h"
 
 #ifdef PLOVIK_SERVER_HAS_CLOUD
@@ -56,13 +57,26 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     impl->blobs = std::make_unique<storage::FileBlobs>(options.dataDir);
     auto storedFiles = prepareBackendFolders(options.dataDir, *impl->blobs);
     if (!storedFiles) return storedFiles.error();
-    impl->storedBytes = std::make_unique<storage::StoredBytes>(options.maxStoredBytes);
+    bool newRecords = false;
+    if (options.records.empty()) {
+        newRecords = !std::filesystem::exists(options.dataDir / "plovik.db", ec);
+        auto store = storage::GameStore::open(options.dataDir / "plovik.db");
+        if (!store) return store.error();
+        impl->store = std::move(store).value();
+    } else {
+        storage::PgOptions po;
+        po.conninfo = options.records;
+        po.poolSize = options.recordsPool;
+        po.schema = options.recordsSchema;
+        auto store = storage::PostgresRecords::open(po);
+        if (!store) return base::Error{"cannot open the records: " + store.error().message, store.error().code};
+        newRecords = (*store)->wasNew();
+        impl->store = std::move(store).value();
+    }
+    impl->storedBytes =
+        std::make_unique<storage::StoredBytes>(options.maxStoredBytes, impl->store->sharedStoredTotal());
     impl->storedBytes->addStored(*storedFiles);
-    const bool newFolder = !std::filesystem::exists(options.dataDir / "plovik.db", ec);
-    auto store = storage::GameStore::open(options.dataDir / "plovik.db");
-    if (!store) return store.error();
-    impl->store = std::move(store).value();
-    if (newFolder && !options.seedDir.empty()) {
+    if (newRecords && !options.seedDir.empty()) {
         auto seeded = seedGames(options.seedDir, *impl->blobs, *impl->store);
         if (!seeded) return seeded.error();
         impl->storedBytes->addStored(*seeded);
@@ -84,9 +98,18 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
             for (const auto& iss : options.issuers) impl->verifier->addIssuer(iss);
         }
         if (options.devIssuer) {
-            auto issuer = options.issuerKeyFile.empty()
-                              ? auth::DevIssuer::openOrCreate(options.dataDir, auth::kDevIssuer, options.audience)
-                              : auth::DevIssuer::openKeyFile(options.issuerKeyFile, auth::kDevIssuer, options.audience);
+            // Servers on shared records share the key kept there, unless they are given a file.
+            storage::Records& records = *impl->store;
+            const auth::DevIssuer::KeyKeeping keeping{[&records] { return records.issuerKey(); },
+                                                      [&records](const std::string& pem) {
+                                                          return records.keepIssuerKey(pem);
+                                                      }};
+            auto issuer =
+                !options.issuerKeyFile.empty()
+                    ? auth::DevIssuer::openKeyFile(options.issuerKeyFile, auth::kDevIssuer, options.audience)
+                : options.records.empty()
+                    ? auth::DevIssuer::openOrCreate(options.dataDir, auth::kDevIssuer, options.audience)
+                    : auth::DevIssuer::openKept(keeping, auth::kDevIssuer, options.audience);
             if (!issuer) return issuer.error();
             impl->devIssuer = std::move(issuer).value();
             if (auto added = impl->verifier->addJwks(impl->devIssuer->publicJwks()); !added) return added.error();

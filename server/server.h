@@ -25,6 +25,12 @@ struct ServerOptions {
     std::string listenAddress = "127.0.0.1";
     std::uint16_t port = 0;                 // 0 picks a free port
     std::filesystem::path dataDir;          // required; made when missing
+    // Where the records (claims, listing, counters, uploads' owners, the stored-bytes total and,
+    // without issuerKeyFile, the dev issuer's key) live: empty for the data folder's SQLite file;
+    // a PostgreSQL connection URI ("postgresql://...") for records that several servers share.
+    std::string records;
+    std::size_t recordsPool = 8;  // PostgreSQL connections at most
+    std::string recordsSchema;    // PostgreSQL schema of the tables (made when missing); empty: search_path
     bool devIssuer = false;                 // trust and offer our own issuer ("POST /dev/token")
     std::filesystem::path issuerKeyFile;    // its key, shared by instances; empty: in dataDir
     std::filesystem::path jwksFile;         // trusted public keys (JWKS); empty: none

@@ -99,12 +99,34 @@ base::Result<std::unique_ptr<DevIssuer>> DevIssuer::openKeyFile(const std::files
         pem = storage::readWholeFile(file);
         if (!pem) return base::Error{"cannot read the dev issuer key \"" + file.filename().string() + "\""};
     }
-    impl->key = loadPrivateKey(*pem);
-    if (!impl->key || EVP_PKEY_get_base_id(impl->key.get()) != EVP_PKEY_RSA)
-        return base::Error{"cannot read the dev issuer key \"" + file.filename().string() + "\""};
     std::error_code ec;
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, ec);
+    return fromPem(*pem, "\"" + file.filename().string() + "\"", std::move(issuer), std::move(audience));
+}
+
+base::Result<std::unique_ptr<DevIssuer>> DevIssuer::openKept(const KeyKeeping& keeping, std::string issuer,
+                                                             std::string audience) {
+    auto kept = keeping.load();
+    if (!kept) return kept.error();
+    if (!*kept) {
+        PkeyPtr made(EVP_RSA_gen(2048));
+        if (!made) return base::Error{"cannot make the dev issuer key"};
+        const std::string newPem = privateKeyPem(made.get());
+        if (newPem.empty()) return base::Error{"cannot encode the dev issuer key"};
+        auto winner = keeping.keep(newPem);
+        if (!winner) return winner.error();
+        *kept = std::move(winner).value();
+    }
+    return fromPem(**kept, "kept with the records", std::move(issuer), std::move(audience));
+}
+
+base::Result<std::unique_ptr<DevIssuer>> DevIssuer::fromPem(const std::string& pem, const std::string& where,
+                                                            std::string issuer, std::string audience) {
+    auto impl = std::make_unique<Impl>();
+    impl->key = loadPrivateKey(pem);
+    if (!impl->key || EVP_PKEY_get_base_id(impl->key.get()) != EVP_PKEY_RSA)
+        return base::Error{"cannot read the dev issuer key " + where};
     impl->n = bnParam(impl->key.get(), OSSL_PKEY_PARAM_RSA_N);
     impl->e = bnParam(impl->key.get(), OSSL_PKEY_PARAM_RSA_E);
     if (impl->n.empty() || impl->e.empty()) return base::Error{"cannot read the dev issuer public key"};

@@ -5,7 +5,9 @@
 // Thread-safe after creation.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -24,6 +26,17 @@ public:
     // (plovik-server --issuer-key) sign and verify with one key, even when they start together.
     static base::Result<std::unique_ptr<DevIssuer>> openKeyFile(const std::filesystem::path& file,
                                                                 std::string issuer, std::string audience);
+    // Where a key is kept other than a file (the records that servers share): load() gives the key
+    // kept, if any; keep(pem) keeps a newly made key unless another was kept first, and gives the
+    // key kept. Either may fail (the store cannot be reached), and so does opening then.
+    struct KeyKeeping {
+        std::function<base::Result<std::optional<std::string>>()> load;
+        std::function<base::Result<std::string>(const std::string& pem)> keep;
+    };
+    // Loads the key kept there, or makes one and keeps it: of servers that start together, all
+    // end up with the first key kept.
+    static base::Result<std::unique_ptr<DevIssuer>> openKept(const KeyKeeping& keeping, std::string issuer,
+                                                             std::string audience);
     ~DevIssuer();
     DevIssuer(const DevIssuer&) = delete;
     DevIssuer& operator=(const DevIssuer&) = delete;
@@ -41,6 +54,8 @@ public:
 
 private:
     struct Impl;
+    static base::Result<std::unique_ptr<DevIssuer>> fromPem(const std::string& pem, const std::string& where,
+                                                            std::string issuer, std::string audience);
 
 public:
     // Only DevIssuer can make a Key, so only openOrCreate() constructs one (through make_unique).

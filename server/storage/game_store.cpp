@@ -32,6 +32,8 @@ const char* const kMigrations[] = {
     "CREATE INDEX listings_by_owner ON listings(owner_key, seq, name);"
     "CREATE TABLE list_version(id INTEGER PRIMARY KEY CHECK(id = 1), version INTEGER NOT NULL);"
     "INSERT INTO list_version(id, version) VALUES(1, (SELECT COALESCE(MAX(seq), 0) FROM listings));",
+    // 2 -> 3: a place for the dev issuer's key, for servers that keep it with their records.
+    "CREATE TABLE issuer_key(id INTEGER PRIMARY KEY CHECK(id = 1), pem TEXT NOT NULL);",
 };
 
 // The two namespaces of claimed names, each with its own table and fixed statements.
@@ -195,6 +197,31 @@ base::Result<Counts> GameStore::counts(const std::string& name) {
         if (st->next()) return Counts{st->integer(0), st->integer(1)};
         if (auto s = st->status(); !s) return s.error();
         return Counts{};
+    });
+}
+
+base::Result<std::optional<std::string>> GameStore::issuerKey() {
+    return db_->read([&](SqliteConnection& c) -> base::Result<std::optional<std::string>> {
+        auto st = c.statement("SELECT pem FROM issuer_key");
+        if (!st) return st.error();
+        if (st->next()) return std::optional<std::string>(st->text(0));
+        if (auto s = st->status(); !s) return s.error();
+        return std::optional<std::string>();
+    });
+}
+
+base::Result<std::string> GameStore::keepIssuerKey(const std::string& pem) {
+    return db_->write([&](SqliteConnection& c) -> base::Result<std::string> {
+        {
+            auto insert = c.statement("INSERT INTO issuer_key(id, pem) VALUES(1, ?1) ON CONFLICT(id) DO NOTHING");
+            if (!insert) return insert.error();
+            if (auto r = insert->bind(1, pem).run(); !r) return r.error();
+        }
+        auto st = c.statement("SELECT pem FROM issuer_key");
+        if (!st) return st.error();
+        if (st->next()) return st->text(0);
+        if (auto s = st->status(); !s) return s.error();
+        return base::Error{"the issuer key went missing"};
     });
 }
 

@@ -34,6 +34,10 @@ public:
     base::Result<Counted> addPlay(const std::string& name) override;
     base::Result<Counted> addLike(const std::string& name) override;
     base::Result<Counts> counts(const std::string& name) override;
+    base::Result<std::optional<std::string>> issuerKey() override;
+    base::Result<std::string> keepIssuerKey(const std::string& pem) override;
+    // One server per database file: StoredBytes counts in the process, as the files are its own.
+    StoredTotal* sharedStoredTotal() override { return nullptr; }
 
     class Key {
         friend class GameStore;

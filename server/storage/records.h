@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "server/storage/stored_bytes.h"
 
 namespace server::storage {
 
@@ -93,6 +94,17 @@ public:
     virtual base::Result<Counted> addLike(const std::string& name) = 0;
     // Zero counts for a game never played or liked.
     virtual base::Result<Counts> counts(const std::string& name) = 0;
+
+    // The dev issuer's private key (PEM) kept in the records for every server that shares them;
+    // nullopt while none is kept.
+    virtual base::Result<std::optional<std::string>> issuerKey() = 0;
+    // Keeps pem unless a key is kept already; gives the key kept, so that of servers that start
+    // together all use the first one stored.
+    virtual base::Result<std::string> keepIssuerKey(const std::string& pem) = 0;
+
+    // The total of stored bytes when the records keep it for every server that shares them; null
+    // when each server counts its own (StoredBytes alone). Lives as long as the records.
+    virtual StoredTotal* sharedStoredTotal() = 0;
 };
 
 }  // namespace server::storage

@@ -12,36 +12,67 @@
 #include <vector>
 
 #include "server/storage/game_store.h"
+#include "server/storage/postgres_records.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_postgres.h"
 
 namespace server::storage {
 namespace {
 
 namespace fs = std::filesystem;
 
+enum class Service { none, postgres };
+
 struct RecordsMaker {
     const char* name;
-    // Fresh, empty records; scratch is a folder of their own. Null (with a failure) when they
-    // cannot be opened.
-    std::function<std::unique_ptr<Records>(const fs::path& scratch)> make;
+    Service service;
+    // Records on the scratch folder or schema given; opened again with the same ones, they are the
+    // same records (as two servers sharing them). An error when they cannot be opened.
+    std::function<base::Result<std::unique_ptr<Records>>(const fs::path& scratch, const std::string& schema)> make;
 };
 
+// A PostgreSQL URI that names this test's connections, so that the test can find them.
+std::string namedUri(const std::string& schema) {
+    const std::string uri = testsupport::testPostgresUri().value_or("");
+    return uri + (uri.find('?') == std::string::npos ? "?" : "&") + "application_name=" + schema;
+}
+
 const RecordsMaker kMakers[] = {
-    {"sqlite",
-     [](const fs::path& scratch) -> std::unique_ptr<Records> {
+    {"sqlite", Service::none,
+     [](const fs::path& scratch, const std::string&) -> base::Result<std::unique_ptr<Records>> {
          auto store = GameStore::open(scratch / "plovik.db");
-         EXPECT_TRUE(store) << store.error().message;
-         return store ? std::move(store).value() : nullptr;
+         if (!store) return store.error();
+         return std::unique_ptr<Records>(std::move(store).value());
+     }},
+    {"postgresql", Service::postgres,
+     [](const fs::path&, const std::string& schema) -> base::Result<std::unique_ptr<Records>> {
+         PgOptions o;
+         o.conninfo = namedUri(schema);
+         o.poolSize = 4;
+         o.schema = schema;
+         auto store = PostgresRecords::open(o);
+         if (!store) return store.error();
+         return std::unique_ptr<Records>(std::move(store).value());
      }},
 };
 
 class RecordsContract : public ::testing::TestWithParam<RecordsMaker> {
 protected:
     void SetUp() override {
-        records_ = GetParam().make(dir_.path());
+        if (GetParam().service == Service::postgres) {
+            PLOVIK_NEED_POSTGRES();
+            schema_.emplace();
+        }
+        records_ = open();
         ASSERT_TRUE(records_);
     }
+    std::unique_ptr<Records> open() {
+        auto made = GetParam().make(dir_.path(), schema_ ? schema_->name() : "");
+        EXPECT_TRUE(made) << made.error().message;
+        return made ? std::move(made).value() : nullptr;
+    }
     testsupport::TempDir dir_{"records"};
+    std::optional<testsupport::PostgresSchema> schema_;
     std::unique_ptr<Records> records_;
 };
 
@@ -225,6 +256,109 @@ TEST_P(RecordsContract, TheListVersionChangesWithEveryPublication) {
     EXPECT_EQ(records_->listVersion().valueOr(-1), *second);
     ASSERT_TRUE(records_->publishGame("Taken", "bob@example.org"));  // republished: a change
     EXPECT_NE(records_->listVersion().valueOr(*second), *second);
+}
+
+// What one opening stores, another opening of the same records sees and cannot undo: servers that
+// share records agree on owners, counts and the dev issuer's key.
+TEST_P(RecordsContract, TwoOpeningsOfTheSameRecordsAgree) {
+    auto other = open();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(records_->publishGame("Shared", "ann@example.org").valueOr(Claim::takenByOther), Claim::claimed);
+    EXPECT_EQ(other->publishGame("Shared", "bob@example.org").valueOr(Claim::claimed), Claim::takenByOther);
+    EXPECT_EQ(other->addPlay("Shared").valueOr(Counted::notListed), Counted::counted);
+    EXPECT_EQ(records_->addPlay("Shared").valueOr(Counted::notListed), Counted::counted);
+    EXPECT_EQ(records_->counts("Shared").valueOr(Counts{}).plays, 2);
+    EXPECT_EQ(other->listVersion().valueOr(-1), records_->listVersion().valueOr(-2));
+
+    EXPECT_EQ(records_->issuerKey().valueOr(std::string("error")), std::nullopt);
+    EXPECT_EQ(records_->keepIssuerKey("first key").valueOr(""), "first key");
+    EXPECT_EQ(other->keepIssuerKey("second key").valueOr(""), "first key");  // the first one kept wins
+    EXPECT_EQ(other->issuerKey().valueOr(std::nullopt), std::optional<std::string>("first key"));
+}
+
+// Racing uploads through two openings never pass the bound together, and what is given back is
+// room again.
+TEST_P(RecordsContract, ASharedStoredTotalHoldsTheBoundForEveryOpening) {
+    if (!records_->sharedStoredTotal()) GTEST_SKIP() << "these records leave the total to each process";
+    auto other = open();
+    ASSERT_TRUE(other);
+    constexpr std::uint64_t kLimit = 1000, kEach = 30;
+    StoredBytes mine(kLimit, records_->sharedStoredTotal()), theirs(kLimit, other->sharedStoredTotal());
+    mine.addStored(500);  // found at start: counted when it was stored, not again
+    std::atomic<int> kept{0}, full{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            StoredBytes& bytes = t % 2 == 0 ? mine : theirs;
+            for (int i = 0; i < 10; ++i) {
+                auto room = bytes.reserve(kEach);
+                if (room) {
+                    room->keep();
+                    ++kept;
+                } else if (room.error().code == kStorageFullStatus) {
+                    ++full;
+                } else {
+                    ++failed;
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(kept.load(), static_cast<int>(kLimit / kEach));
+    EXPECT_EQ(full.load(), 80 - static_cast<int>(kLimit / kEach));
+    EXPECT_EQ(theirs.used(), kLimit / kEach * kEach);
+    {
+        auto unkept = mine.reserve(kLimit - kLimit / kEach * kEach);
+        ASSERT_TRUE(unkept);
+        EXPECT_EQ(theirs.used(), kLimit);
+    }  // not kept: given back
+    theirs.release(2 * kEach);
+    EXPECT_EQ(mine.used(), kLimit / kEach * kEach - 2 * kEach);
+    EXPECT_TRUE(mine.reserve(2 * kEach));
+    mine.release(1u << 30);  // never below zero
+    EXPECT_EQ(theirs.used(), 0u);
+}
+
+TEST(PostgresRecords, AServerThatCannotBeReachedIsUnavailable) {
+    // A loopback port nothing listens on: bound and closed again.
+    const std::string uri = "postgresql://nobody@127.0.0.1:1/none?connect_timeout=2";
+    PgOptions o;
+    o.conninfo = uri;
+    auto store = PostgresRecords::open(o);
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error().code, kUnavailableStatus);
+    EXPECT_EQ(store.error().message.find("password"), std::string::npos);
+}
+
+// Connections the server dropped (a restart, an administrator) are replaced: at most the request
+// that found one broken fails, as unavailable, and the records go on.
+TEST(PostgresRecords, BrokenConnectionsAreReplaced) {
+    PLOVIK_NEED_POSTGRES();
+    testsupport::PostgresSchema schema;
+    PgOptions o;
+    o.conninfo = namedUri(schema.name());
+    o.poolSize = 2;
+    o.schema = schema.name();
+    auto store = PostgresRecords::open(o);
+    ASSERT_TRUE(store) << store.error().message;
+    ASSERT_TRUE((*store)->publishGame("Survivor", "ann@example.org"));
+    PGconn* admin = PQconnectdb(testsupport::testPostgresUri()->c_str());
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK);
+    const std::string kill = "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+                             schema.name() + "'";
+    PGresult* killed = PQexec(admin, kill.c_str());
+    EXPECT_EQ(PQresultStatus(killed), PGRES_TUPLES_OK);
+    EXPECT_GE(PQntuples(killed), 1);
+    PQclear(killed);
+    PQfinish(admin);
+    int counted = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto added = (*store)->addPlay("Survivor");
+        if (added) ++counted;
+        else EXPECT_EQ(added.error().code, kUnavailableStatus) << added.error().message;
+    }
+    EXPECT_GE(counted, 2);
+    EXPECT_EQ((*store)->counts("Survivor").valueOr(Counts{}).plays, counted);
 }
 
 TEST(ListCursorText, RefusesWhatItCannotHaveMade) {
