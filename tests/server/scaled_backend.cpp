@@ -1,5 +1,7 @@
 #include "tests/server/scaled_backend.h"
 
+#include <libpq-fe.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -49,19 +51,28 @@ std::string randomTag() {
 }
 
 std::string runSql(const std::string& uri, const std::string& sql) {
-    testsupport::TempDir dir("psql");
-    const fs::path out = dir.path() / "out.txt";
-    testsupport::ChildProcess p(
-        {{"/usr/bin/psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", uri, "-c", sql}, {}, out, {}});
-    const auto code = p.wait(std::chrono::seconds(30));
-    const std::string text = readAll(out);
-    if (!p.started() || !code || *code != 0) return "psql failed: " + text;
-    return text;
+    PGconn* c = PQconnectdb(uri.c_str());
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    std::string out;
+    if (PQstatus(c) != CONNECTION_OK) {
+        out = std::string("sql failed: ") + PQerrorMessage(c);
+    } else {
+        PGresult* r = PQexec(c, sql.c_str());
+        const auto status = PQresultStatus(r);
+        if (status == PGRES_TUPLES_OK) {
+            for (int row = 0; row < PQntuples(r); ++row) out += std::string(PQgetvalue(r, row, 0)) + "\n";
+        } else if (status != PGRES_COMMAND_OK) {
+            out = std::string("sql failed: ") + PQresultErrorMessage(r);
+        }
+        PQclear(r);
+    }
+    PQfinish(c);
+    return out;
 }
 
 Schema::Schema(const std::string& uri) : uri_(uri), name_("t_" + randomTag()) {
     const std::string result = runSql(uri_, "CREATE SCHEMA " + name_);
-    made_ = result.rfind("psql failed", 0) != 0;
+    made_ = result.rfind("sql failed", 0) != 0;
     EXPECT_TRUE(made_) << result;
     scopedUri_ = uri_ + (uri_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name_;
 }
@@ -87,11 +98,10 @@ Instances::Instances(const InstanceOptions& options, int count, const fs::path& 
 
 testsupport::ServerProcess& Instances::add() {
     const std::string n = std::to_string(servers_.size());
-    std::vector<std::string> args = {"--data",       (folder_ / ("instance" + n)).string(),
-                                     "--records",    options_.records,
-                                     "--blobs",      options_.blobs,
-                                     "--dev-issuer", "--issuer-key",
+    std::vector<std::string> args = {"--data", (folder_ / ("instance" + n)).string(), "--dev-issuer", "--issuer-key",
                                      (folder_ / "issuer.pem").string(), "--threads", "4"};
+    if (!options_.records.empty()) args.insert(args.end(), {"--records", options_.records});
+    if (!options_.blobs.empty()) args.insert(args.end(), {"--blobs", options_.blobs});
     args.insert(args.end(), options_.extraArgs.begin(), options_.extraArgs.end());
     servers_.push_back(std::make_unique<testsupport::ServerProcess>(PLOVIK_SERVER_BINARY, args, options_.env,
                                                                      folder_ / ("instance" + n + ".log")));

@@ -64,14 +64,15 @@ private:
 // s3 (s3://PREFIX@ENDPOINT) with the bucket PREFIX-tag.
 std::string bucketUri(const std::string& s3, const std::string& tag);
 
-// Runs SQL through psql against uri; the output, or an error text starting with "psql failed".
+// Runs SQL against uri: the first column of the rows, one a line, or an error text starting with
+// "sql failed".
 std::string runSql(const std::string& uri, const std::string& sql);
 
 // Instances of plovik-server on one schema and one bucket, sharing one dev-issuer key, and nginx
 // in front of them.
 struct InstanceOptions {
-    std::string records;  // --records
-    std::string blobs;    // --blobs
+    std::string records;  // --records; empty: SQLite in each instance's folder
+    std::string blobs;    // --blobs; empty: files in each instance's folder
     std::map<std::string, std::string> env;
     std::vector<std::string> extraArgs;  // e.g. {"--max-stored-mib", "1"}
 };

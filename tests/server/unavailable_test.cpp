@@ -29,6 +29,9 @@ public:
     base::Result<storage::Counted> addPlay(const std::string&) override { return e_; }
     base::Result<storage::Counted> addLike(const std::string&) override { return e_; }
     base::Result<storage::Counts> counts(const std::string&) override { return e_; }
+    base::Result<std::optional<std::string>> issuerKey() override { return e_; }
+    base::Result<std::string> keepIssuerKey(const std::string&) override { return e_; }
+    storage::StoredTotal* sharedStoredTotal() override { return nullptr; }
 
 private:
     base::Error e_;
