@@ -10,6 +10,7 @@
 #include "server/file_body.h"
 #include "server/forms/multipart.h"
 #include "server/names.h"
+#include "server/storage/blob_sweeper.h"
 #include "server/storage/blobs.h"
 #include "server/storage/records.h"
 #include "server/storage/stored_bytes.h"
@@ -315,14 +316,17 @@ base::Result<std::uint64_t> prepareBackendFolders(const fs::path& dataDir, stora
         fs::create_directories(dataDir / folder, ec);
         if (ec) return base::Error{"cannot make folder \"" + std::string(folder) + "\": " + ec.message()};
         const std::string prefix = std::string(folder) + "/";
-        // What writes interrupted by a crash left behind.
-        if (auto swept = blobs.sweepUnfinished(prefix); !swept)
-            return base::Error{"cannot sweep folder \"" + std::string(folder) + "\": " + swept.error().message};
         auto listed = blobs.list(prefix);
-        if (!listed) return base::Error{"cannot sweep folder \"" + std::string(folder) + "\": " + listed.error().message};
+        if (!listed) return base::Error{"cannot list folder \"" + std::string(folder) + "\": " + listed.error().message};
         for (const auto& blob : *listed) stored += blob.size;
     }
     return stored;
+}
+
+std::vector<storage::SweepJob> backendSweepJobs() {
+    std::vector<storage::SweepJob> jobs;
+    for (const char* folder : {kImagesFolder, kLevelsFolder, kUploadsFolder}) jobs.push_back({std::string(folder) + "/", {}});
+    return jobs;
 }
 
 void registerBackendRoutes(Router& router, const BackendDeps& deps) {

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "server/auth/identity.h"
 #include "server/router.h"
+#include "server/storage/blob_sweeper.h"
 
 namespace server {
 namespace storage {
@@ -38,9 +40,12 @@ struct BackendDeps {
     std::function<std::int64_t()> nowSeconds;    // for minted tokens; empty: system clock
 };
 
-// Creates the file folders and sweeps what interrupted writes left in them. Gives the bytes the
-// stored files hold.
+// Creates the file folders. Gives the bytes the stored files hold. What interrupted writes left
+// in them is the periodic sweep's (backendSweepJobs).
 base::Result<std::uint64_t> prepareBackendFolders(const std::filesystem::path& dataDir, storage::Blobs& blobs);
+
+// The sweep of the file folders: leftovers of interrupted writes only (no blob there is unnamed).
+std::vector<storage::SweepJob> backendSweepJobs();
 
 // Adds the routes; deps are copied, the pointed-to objects must outlive the router's use.
 void registerBackendRoutes(Router& router, const BackendDeps& deps);

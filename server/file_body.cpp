@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -33,13 +34,37 @@ base::Result<FileBody> FileBody::adopt(int fd) {
     return FileBody(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
+FileBody FileBody::fromStream(std::unique_ptr<ByteStream> stream, std::uint64_t size) {
+    assert(stream);
+    FileBody body(-1, size);
+    body.stream_ = std::move(stream);
+    return body;
+}
+
+FileBody FileBody::ofBytes(std::string_view bytes) {
+    return fromStream(std::make_unique<ViewStream>(bytes), bytes.size());
+}
+
+base::Result<std::size_t> ViewStream::read(std::span<char> out) {
+    const std::size_t n = std::min(out.size(), bytes_.size());
+    std::memcpy(out.data(), bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return n;
+}
+
 FileBody::FileBody(FileBody&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), start_(other.start_), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      stream_(std::move(other.stream_)),
+      streamed_(other.streamed_),
+      start_(other.start_),
+      size_(other.size_) {}
 
 FileBody& FileBody::operator=(FileBody&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
+        stream_ = std::move(other.stream_);
+        streamed_ = other.streamed_;
         start_ = other.start_;
         size_ = other.size_;
     }
@@ -51,7 +76,7 @@ FileBody::~FileBody() {
 }
 
 void FileBody::narrow(std::uint64_t offset, std::uint64_t length) {
-    assert(offset <= size_ && length <= size_ - offset);
+    assert(!stream_ && offset <= size_ && length <= size_ - offset);
     start_ += offset;
     size_ = length;
 }
@@ -59,6 +84,18 @@ void FileBody::narrow(std::uint64_t offset, std::uint64_t length) {
 base::Result<std::size_t> FileBody::readAt(std::uint64_t offset, std::span<char> out) const {
     if (offset >= size_) return std::size_t{0};
     if (out.size() > size_ - offset) out = out.first(static_cast<std::size_t>(size_ - offset));
+    if (stream_) {
+        if (offset != streamed_) return base::Error{"a streamed body is read in order"};
+        std::size_t got = 0;
+        while (got < out.size()) {
+            auto n = stream_->read(out.subspan(got));
+            if (!n) return n.error();
+            if (*n == 0) break;
+            got += *n;
+        }
+        streamed_ += got;
+        return got;
+    }
     offset += start_;
     std::size_t got = 0;
     while (got < out.size()) {

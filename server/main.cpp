@@ -1,5 +1,7 @@
 // plovik-server: the backend as a program. Prints "listening on ADDRESS:PORT" as its first stdout
 // line once it accepts connections; SIGTERM or SIGINT stop it gracefully with exit status 0.
+#include <arpa/inet.h>
+
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -31,12 +33,20 @@ const char* const kUsage =
     "  --jwks FILE             trust the RSA keys of this JWKS file for ID tokens\n"
     "  --issuer ISS            trusted issuer for --jwks keys (repeatable; default Google's)\n"
     "  --audience ID           OAuth web client ID tokens must name (default plovik-dev-client)\n"
-    "  --cloud-writes MODE     open | signed-in (default open)\n"
+    "  --cloud-writes MODE     signed-in: writes need an ID token, and each object and database\n"
+    "                          leaf belongs to its first writer (default when --listen is not a\n"
+    "                          loopback address); open: anyone writes anything (default on\n"
+    "                          loopback, for the embedded backend and tests)\n"
     "  --request-timeout MS    a request must arrive within this many milliseconds (default 30000)\n"
     "  --threads N             worker threads (default: by the machine)\n"
     "  --max-connections N     open connections at most; more are answered 503 (default 256)\n"
     "  --max-stored-mib N      MiB of uploads, objects and database values at most; more are\n"
     "                          answered 507 (default 1024)\n"
+    "  --blobs s3://BUCKET@http://HOST:PORT\n"
+    "                          keep level documents, thumbnails, uploads and object bytes in this\n"
+    "                          S3 bucket (made when missing) instead of DIR; the key comes from\n"
+    "                          AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY, the region from\n"
+    "                          AWS_REGION (default us-east-1)\n"
     "  --seed DIR              publish the sample games of DIR when the records are new\n"
     "  --help                  this text\n";
 
@@ -78,6 +88,16 @@ bool parseRecords(const std::string& text, std::string& why) {
     return true;
 }
 
+// Whether only this machine can reach host: a loopback address or "localhost".
+bool isLoopbackHost(const std::string& host) {
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
 bool parseCount(const std::string& text, unsigned long max, unsigned long& out) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     out = std::stoul(text);
@@ -89,6 +109,7 @@ bool parseCount(const std::string& text, unsigned long max, unsigned long& out) 
 int main(int argc, char** argv) {
     server::ServerOptions options;
     options.port = 8080;
+    bool cloudWritesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* {
@@ -122,6 +143,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.recordsPool = n;
+        } else if (arg == "--blobs") {
+            options.blobs = value();
         } else if (arg == "--seed") {
             options.seedDir = value();
         } else if (arg == "--dev-issuer") {
@@ -141,6 +164,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.cloudSignedInWrites = mode == "signed-in";
+            cloudWritesGiven = true;
         } else if (arg == "--request-timeout") {
             if (!parseCount(value(), 86400000, n) || n == 0) {
                 std::cerr << "plovik-server: --request-timeout wants milliseconds\n";
@@ -175,6 +199,25 @@ int main(int argc, char** argv) {
         std::cerr << "plovik-server: --data DIR is required\n" << kUsage;
         return 2;
     }
+    if (!options.blobs.empty()) {
+        // From the environment only: a key on the command line shows in every process list.
+        auto env = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
+        options.s3Credentials.accessKey = env("AWS_ACCESS_KEY_ID");
+        options.s3Credentials.secretKey = env("AWS_SECRET_ACCESS_KEY");
+        if (const std::string region = env("AWS_REGION"); !region.empty()) options.s3Credentials.region = region;
+        if (options.s3Credentials.accessKey.empty() || options.s3Credentials.secretKey.empty()) {
+            std::cerr << "plovik-server: --blobs needs AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY in the environment\n";
+            return 2;
+        }
+    }
+
+    const bool loopbackOnly = isLoopbackHost(options.listenAddress);
+    if (!cloudWritesGiven) options.cloudSignedInWrites = !loopbackOnly;
+    if (options.cloudSignedInWrites && options.jwksFile.empty() && !options.devIssuer) {
+        std::cerr << "plovik-server: signed-in cloud writes (the default beyond loopback) need --jwks or "
+                     "--dev-issuer; or choose --cloud-writes open\n";
+        return 2;
+    }
 
     // Block the stop signals before any thread starts so that only sigwait below receives them.
     sigset_t stopSignals;
@@ -194,6 +237,14 @@ int main(int argc, char** argv) {
     if (address.find(':') != std::string::npos) address = "[" + address + "]";
     std::cout << "listening on " << address << ":" << srv->port() << std::endl;
     if (!srv->verifier()) std::cerr << "plovik-server: no --jwks or --dev-issuer: publishing answers 401\n";
+    if (options.cloudSignedInWrites)
+        std::cerr << "plovik-server: cloud writes need a signed-in account; each object and database leaf "
+                     "belongs to its first writer\n";
+    else if (loopbackOnly)
+        std::cerr << "plovik-server: cloud writes are open to anyone on this machine (--cloud-writes open)\n";
+    else
+        std::cerr << "plovik-server: warning: cloud writes are open to anyone who reaches " << address
+                  << " (--cloud-writes open)\n";
     if (options.devIssuer)
         std::cerr << "plovik-server: dev issuer active, audience " << options.audience << "\n";
 

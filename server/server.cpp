@@ -12,7 +12,9 @@
 #include "server/http_listener.h"
 #include "server/seed.h"
 #include "server/storage/atomic_file.h"
+#include "server/storage/blob_sweeper.h"
 #include "server/storage/file_blobs.h"
+#include "server/storage/s3_blobs.h"
 #include "server/storage/game_store.h"
 #include "server/storage/postgres_records.h"
 #include "server/storage/stored_bytes.h"
@@ -41,6 +43,7 @@ struct Server::Impl {
 #ifdef PLOVIK_SERVER_HAS_CLOUD
     std::unique_ptr<cloud::CloudService> cloud;
 #endif
+    std::unique_ptr<storage::BlobSweeper> sweeper;  // after the cloud service it asks: destroyed first
     std::unique_ptr<HttpListener> listener;
 };
 
@@ -54,7 +57,18 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec) return base::Error{"cannot make the data folder: " + ec.message()};
-    impl->blobs = std::make_unique<storage::FileBlobs>(options.dataDir);
+    if (options.blobs.empty()) {
+        impl->blobs = std::make_unique<storage::FileBlobs>(options.dataDir);
+    } else {
+        auto address = storage::parseS3Address(options.blobs);
+        if (!address) return address.error();
+        storage::S3Options so;
+        so.address = std::move(address).value();
+        so.credentials = options.s3Credentials;
+        auto s3 = storage::S3Blobs::open(std::move(so));
+        if (!s3) return base::Error{"cannot open the blob store: " + s3.error().message, s3.error().code};
+        impl->blobs = std::move(s3).value();
+    }
     auto storedFiles = prepareBackendFolders(options.dataDir, *impl->blobs);
     if (!storedFiles) return storedFiles.error();
     bool newRecords = false;
@@ -137,6 +151,7 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     };
     auth::registerAuthRoutes(impl->router, authDeps);
 
+    std::vector<storage::SweepJob> sweepJobs = backendSweepJobs();
 #ifdef PLOVIK_SERVER_HAS_CLOUD
     cloud::CloudOptions co;
     co.dataDir = options.dataDir;
@@ -148,9 +163,21 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     if (!cloudService) return cloudService.error();
     impl->cloud = std::move(cloudService).value();
     impl->cloud->registerRoutes(impl->router);
+    sweepJobs.push_back(impl->cloud->objectSweepJob());
 #else
     if (options.cloudSignedInWrites) return base::Error{"this server is built without the cloud routes"};
 #endif
+    storage::SweepOptions sweepOptions;
+    sweepOptions.age = options.blobSweepAge;
+    sweepOptions.interval = options.blobSweepInterval;
+    sweepOptions.nowSeconds = options.nowSeconds;
+    sweepOptions.log = options.log;
+    if (!sweepOptions.log)
+        sweepOptions.log = [](std::string_view line) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        };
+    impl->sweeper = std::make_unique<storage::BlobSweeper>(*impl->blobs, std::move(sweepJobs), sweepOptions);
+    impl->sweeper->start();
     return std::make_unique<Server>(Key{}, std::move(impl));
 }
 
@@ -197,6 +224,8 @@ std::string Server::baseUrl() const {
 }
 
 ListenerStats Server::stats() const { return impl_->listener ? impl_->listener->stats() : ListenerStats{}; }
+
+base::Result<storage::SweepCount> Server::sweepBlobs() { return impl_->sweeper->sweepOnce(); }
 
 void Server::stop() {
     if (impl_->listener) impl_->listener->stop();

@@ -16,6 +16,8 @@
 #include "server/auth/identity.h"
 #include "server/http_listener.h"
 #include "server/router.h"
+#include "server/storage/blob_sweeper.h"
+#include "server/storage/s3_address.h"
 
 namespace server {
 
@@ -48,6 +50,15 @@ struct ServerOptions {
     // Sample games (server/seed.h) published when the data folder is new (it has no database
     // yet); empty: a new server starts with no games.
     std::filesystem::path seedDir;
+    // Where level documents, thumbnails, uploads and object bytes are kept: empty, files in
+    // dataDir; "s3://BUCKET@http://HOST:PORT", an S3 bucket (made when missing) signed for with
+    // s3Credentials, which the caller takes from the environment and nobody logs.
+    std::string blobs;
+    storage::S3Credentials s3Credentials;
+    // Blobs no record names, and leftovers of interrupted writes, older than this are swept
+    // every blobSweepInterval.
+    std::chrono::seconds blobSweepAge{3600};
+    std::chrono::seconds blobSweepInterval{600};
     // One line per request, without line end, from worker threads. Empty: stderr.
     std::function<void(std::string_view)> log;
 };
@@ -72,6 +83,8 @@ public:
     std::uint16_t port() const;
     std::string baseUrl() const;  // "http://127.0.0.1:PORT", no trailing slash
     ListenerStats stats() const;  // all zero before listen()
+    // The periodic sweep of blobs, once, now (for tests and operators); any thread.
+    base::Result<storage::SweepCount> sweepBlobs();
     // Stops accepting, finishes requests in flight, closes the rest. Idempotent.
     void stop();
 

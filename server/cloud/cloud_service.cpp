@@ -48,6 +48,11 @@ base::Result<std::unique_ptr<CloudService>> CloudService::open(const CloudOption
     return service;
 }
 
+storage::SweepJob CloudService::objectSweepJob() const {
+    ObjectStore* objects = objects_.get();
+    return {objects->prefix(), [objects](std::string_view key) { return objects->namesBlob(key); }};
+}
+
 void CloudService::registerRoutes(server::Router& router) {
     objectRoutes_->registerRoutes(router);
     databaseRoutes_->registerRoutes(router);

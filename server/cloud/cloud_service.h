@@ -19,6 +19,7 @@
 #include "server/auth/identity.h"
 #include "server/cloud/write_access.h"
 #include "server/router.h"
+#include "server/storage/blob_sweeper.h"
 #include "server/storage/blobs.h"
 #include "server/storage/sqlite.h"
 #include "server/storage/stored_bytes.h"
@@ -55,6 +56,8 @@ public:
 
     // Routes under "/v0/b/" (GET, POST, DELETE) and "/db/" (GET, PUT, DELETE).
     void registerRoutes(server::Router& router);
+    // The periodic sweep of object bytes no metadata row names; valid while the service lives.
+    storage::SweepJob objectSweepJob() const;
 
     struct OpenKey {
     private:

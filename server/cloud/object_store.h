@@ -7,7 +7,8 @@
 // is removed afterwards. A reader opens the blob its row names and keeps it open while it sends
 // it, so it always sends one whole upload, old or new, even while another upload of the same
 // object commits: when the blob has gone between reading the row and opening it, the row is read
-// again. After a crash the worst left behind is an unreferenced blob, which open() sweeps away.
+// again. After a crash the worst left behind is an unreferenced blob, which the periodic sweep
+// (storage/blob_sweeper.h) removes once it is old, asking namesBlob().
 //
 // Threads: every method may be called from several threads at once. Reads of metadata run side
 // by side; object bytes are read and written outside any database lock.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "server/cloud/writer.h"
 #include "server/file_body.h"
 #include "server/storage/blobs.h"
 #include "server/storage/sqlite.h"
@@ -48,16 +50,16 @@ enum class Folders { none, byDelimiter };
 class ObjectStore {
 public:
     // db must outlive the store and already hold the schema (cloud_schema.h); so must blobs and
-    // storedBytes, which bounds the bytes of all objects together. Leftovers of interrupted uploads
-    // under prefix (which ends in "/") are removed, and the bytes of the objects are counted in
-    // storedBytes.
+    // storedBytes, which bounds the bytes of all objects together. The bytes of the objects are
+    // counted in storedBytes. prefix ends in "/".
     static base::Result<std::unique_ptr<ObjectStore>> open(storage::Sqlite& db, storage::Blobs& blobs,
                                                            std::string prefix, storage::StoredBytes& storedBytes);
 
-    // Creates or replaces the object; gives its new metadata. An error with code
-    // storage::kStorageFullStatus when the bytes do not fit, and then nothing is kept.
+    // Creates or replaces the object for writer, who owns a new object; gives its new metadata.
+    // An error with code storage::kStorageFullStatus when the bytes do not fit, or kNotOwnerStatus
+    // when another account owns the object; then nothing is kept.
     base::Result<ObjectMeta> put(const std::string& bucket, const std::string& name, const std::string& contentType,
-                                 const std::string& bytes);
+                                 const std::string& bytes, const Writer& writer);
     // The metadata; nullopt when there is no such object.
     base::Result<std::optional<ObjectMeta>> stat(const std::string& bucket, const std::string& name);
     // One whole upload, opened for reading. A given token must be the object's download token
@@ -69,8 +71,9 @@ public:
     };
     base::Result<Opened> read(const std::string& bucket, const std::string& name,
                               const std::optional<std::string>& token);
-    // found when it was removed, notFound when there was nothing to remove.
-    base::Result<Lookup> remove(const std::string& bucket, const std::string& name);
+    // found when it was removed, notFound when there was nothing to remove; an error with code
+    // kNotOwnerStatus when another account owns it (nothing removed).
+    base::Result<Lookup> remove(const std::string& bucket, const std::string& name, const Writer& writer);
 
     // One page of the object names of a bucket that start with prefix, in byte order, after
     // `after` (exclusive). By delimiter, a name that has a "/" after the prefix counts once, as its
@@ -84,6 +87,11 @@ public:
     base::Result<Listing> list(const std::string& bucket, const std::string& prefix, Folders folders,
                                const std::string& after, std::size_t maxResults);
 
+    // Whether a row names the blob at key: the sweep's question. Keys outside the prefix are
+    // named (left alone); leftovers of older stores (".part") are not.
+    base::Result<bool> namesBlob(std::string_view key);
+    const std::string& prefix() const { return prefix_; }
+
     class Key {
         friend class ObjectStore;
         Key() = default;
@@ -92,7 +100,7 @@ public:
         : db_(db), blobs_(blobs), prefix_(std::move(prefix)), storedBytes_(storedBytes) {}
 
 private:
-    base::Result<void> sweep();
+    base::Result<void> countStored();
 
     storage::Sqlite& db_;
     storage::Blobs& blobs_;

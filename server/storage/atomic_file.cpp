@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -12,11 +13,14 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "base/errno_error.h"
 
 namespace server::storage {
 namespace {
+
+constexpr std::uint64_t kWritePieceBytes = 256 * 1024;
 
 // Writers of one path take the same lock around measuring the file they replace and renaming over
 // it; paths share a few locks, which only ever makes unrelated writers wait a moment.
@@ -40,23 +44,32 @@ bool isTemporaryFileName(std::string_view fileName) {
     return fileName.starts_with("..") && fileName.find(".tmp.") != std::string_view::npos;
 }
 
-base::Result<std::uint64_t> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                                unsigned mode) {
+namespace {
+
+base::Result<void> writeAll(int fd, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return base::errnoError("cannot write file");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+// The temporary file, its content written by fill(fd), then synced and renamed over path.
+template <class Fill>
+base::Result<std::uint64_t> replaceAtomically(const std::filesystem::path& path, unsigned mode, Fill fill) {
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     const std::filesystem::path tmp = folder / temporaryName(path);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return base::errnoError("cannot create temporary file");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            base::Error reason = base::errnoError("cannot write file");
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return reason;
-        }
-        done += static_cast<std::size_t>(n);
+    if (auto filled = fill(fd); !filled) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return filled.error();
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
         base::Error reason = base::errnoError("cannot sync file");
@@ -86,6 +99,28 @@ base::Result<std::uint64_t> writeFileAtomically(const std::filesystem::path& pat
         ::close(dirFd);
     }
     return replaced;
+}
+
+}  // namespace
+
+base::Result<std::uint64_t> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                                unsigned mode) {
+    return replaceAtomically(path, mode, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+}
+
+base::Result<std::uint64_t> writeFileAtomically(const std::filesystem::path& path, const FileBody& body,
+                                                unsigned mode) {
+    return replaceAtomically(path, mode, [&](int fd) -> base::Result<void> {
+        std::vector<char> piece(std::min<std::uint64_t>(body.size(), kWritePieceBytes));
+        for (std::uint64_t done = 0; done < body.size();) {
+            auto got = body.readAt(done, piece);
+            if (!got) return got.error();
+            if (*got == 0) return base::Error{"the body ended before its size"};
+            if (auto written = writeAll(fd, piece.data(), *got); !written) return written;
+            done += *got;
+        }
+        return {};
+    });
 }
 
 base::Result<std::string> readWholeFile(const std::filesystem::path& path) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "server/file_body.h"
 
 namespace server::storage {
 
@@ -18,9 +19,13 @@ namespace server::storage {
 base::Result<std::uint64_t> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                                 unsigned mode = 0644);
 
+// The same with the bytes of body, read from the front in pieces.
+base::Result<std::uint64_t> writeFileAtomically(const std::filesystem::path& path, const FileBody& body,
+                                                unsigned mode = 0644);
+
 // True for the names writeFileAtomically gives its temporary files ("..<name>.tmp.<pid>.<n>"; no
-// accepted name holds ".."). One left by an interrupted write holds part of a file: it is swept
-// at start, and the name check keeps it from being served.
+// accepted name holds ".."). One left by an interrupted write holds part of a file: the periodic
+// sweep removes it once it is old, and the name check keeps it from being served.
 bool isTemporaryFileName(std::string_view fileName);
 
 // The whole content of a regular file; an error when it is missing, not a regular file or unreadable.

@@ -6,12 +6,15 @@
 //
 // Contract shared by every implementation (tests/server/blobs_contract_test.cpp runs it):
 // - put stores the bytes whole: a reader opens the old blob or the new one, never part of either;
-//   concurrent puts of one key each leave a whole blob and the last wins.
+//   concurrent puts of one key each leave a whole blob and the last wins. The bytes are read from
+//   their body in pieces as they are stored.
 // - open gives the blob for reading in pieces (nothing holds it in memory whole), with its size
 //   and type; an open blob stays whole while another put replaces or removes it.
 // - list gives the complete blobs whose keys start with a prefix, in byte order of their keys.
 // Threads: every method may be called from several threads at once. Failures of the store come
-// back as errors (one line, no content); a missing blob is an ordinary outcome.
+// back as errors (one line, no content, no secret); a store that cannot be reached, or answers
+// that it cannot serve now, gives code kUnavailableStatus. A missing blob is an ordinary outcome.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "server/storage/store_status.h"
 #include "server/file_body.h"
 
 namespace server::storage {
@@ -38,12 +42,13 @@ struct OpenedBlob {
     std::uint64_t size = 0;   // of the whole blob
     std::string contentType;  // the type the store knows for it (files: by the key's suffix)
     ByteRange range;          // the bytes body holds: the whole blob unless a range was asked for
-    FileBody body;            // offsets count from range.offset
+    FileBody body;            // offsets count from range.offset; a file or a stream
 };
 
 struct BlobEntry {
     std::string key;
     std::uint64_t size = 0;
+    std::chrono::system_clock::time_point modified;  // when it was stored, by the store's clock
 };
 
 enum class Removal { removed, absent };
@@ -52,19 +57,29 @@ class Blobs {
 public:
     virtual ~Blobs() = default;
 
-    // Stores bytes under key, replacing any blob there. Gives the size of the blob it replaced
-    // (0 when there was none); of concurrent puts of one key, each replaced size is told to one.
-    virtual base::Result<std::uint64_t> put(std::string_view key, std::string_view bytes, std::string_view contentType,
-                                            BlobAccess access = BlobAccess::readable) = 0;
+    // Stores the body's bytes under key, replacing any blob there; the body is read once from
+    // the front. Gives the size of the blob it replaced (0 when there was none); of concurrent
+    // puts of one key in this process, each replaced size is told to one. An empty type: the
+    // store's own for the key.
+    virtual base::Result<std::uint64_t> putBody(std::string_view key, FileBody& body, std::string_view contentType,
+                                                BlobAccess access = BlobAccess::readable) = 0;
+    // putBody of bytes in memory.
+    base::Result<std::uint64_t> put(std::string_view key, std::string_view bytes, std::string_view contentType,
+                                    BlobAccess access = BlobAccess::readable) {
+        FileBody body = FileBody::ofBytes(bytes);
+        return putBody(key, body, contentType, access);
+    }
     // nullopt when there is no blob at key. With a range, only those bytes; a range whose offset
     // is at or past the end is an error with code kRangeNotSatisfiable.
     virtual base::Result<std::optional<OpenedBlob>> open(std::string_view key,
                                                          std::optional<ByteRange> range = std::nullopt) = 0;
     virtual base::Result<Removal> remove(std::string_view key) = 0;
     virtual base::Result<std::vector<BlobEntry>> list(std::string_view prefix) = 0;
-    // Removes what interrupted puts under prefix left behind (never a complete blob). Called
-    // before the server serves; a store whose puts cannot leave anything has nothing to do.
-    virtual base::Result<void> sweepUnfinished(std::string_view prefix) = 0;
+    // Removes what interrupted puts under prefix left behind (never a complete blob) that was last
+    // written before olderThan, so that a put still under way elsewhere keeps its pieces. Gives
+    // how many it removed; a store whose puts cannot leave anything has nothing to do.
+    virtual base::Result<std::size_t> sweepUnfinished(std::string_view prefix,
+                                                      std::chrono::system_clock::time_point olderThan) = 0;
 };
 
 // Whether key follows the rules above.

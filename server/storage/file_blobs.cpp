@@ -38,6 +38,11 @@ base::Result<void> walk(const fs::path& root, std::string_view prefix, Visit vis
     return {};
 }
 
+std::chrono::system_clock::time_point modifiedTime(const struct stat& st) {
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
 }  // namespace
 
 bool isBlobKey(std::string_view key) {
@@ -60,14 +65,14 @@ std::string contentTypeOfName(std::string_view name) {
     return "application/octet-stream";
 }
 
-base::Result<std::uint64_t> FileBlobs::put(std::string_view key, std::string_view bytes, std::string_view,
-                                           BlobAccess access) {
+base::Result<std::uint64_t> FileBlobs::putBody(std::string_view key, FileBody& body, std::string_view,
+                                               BlobAccess access) {
     if (!isBlobKey(key)) return badKey();
     const fs::path path = root_ / key;
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) return base::Error{"cannot make the folder of a blob: " + ec.message()};
-    return writeFileAtomically(path, bytes, access == BlobAccess::ownerOnly ? 0600 : 0644);
+    return writeFileAtomically(path, body, access == BlobAccess::ownerOnly ? 0600 : 0644);
 }
 
 base::Result<std::optional<OpenedBlob>> FileBlobs::open(std::string_view key, std::optional<ByteRange> range) {
@@ -106,23 +111,30 @@ base::Result<std::vector<BlobEntry>> FileBlobs::list(std::string_view prefix) {
     auto walked = walk(root_, prefix, [&](std::string key, const fs::directory_entry& entry) {
         if (!key.starts_with(prefix)) return;
         if (isTemporaryFileName(entry.path().filename().string())) return;
-        std::error_code sizeError;
-        const std::uint64_t size = entry.file_size(sizeError);
-        out.push_back({std::move(key), sizeError ? 0 : size});
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0) return;  // removed since it was listed
+        out.push_back({std::move(key), static_cast<std::uint64_t>(st.st_size), modifiedTime(st)});
     });
     if (!walked) return walked.error();
     std::sort(out.begin(), out.end(), [](const BlobEntry& a, const BlobEntry& b) { return a.key < b.key; });
     return out;
 }
 
-base::Result<void> FileBlobs::sweepUnfinished(std::string_view prefix) {
+base::Result<std::size_t> FileBlobs::sweepUnfinished(std::string_view prefix,
+                                                     std::chrono::system_clock::time_point olderThan) {
     std::error_code removeError;
+    std::size_t removed = 0;
     auto walked = walk(root_, prefix, [&](const std::string&, const fs::directory_entry& entry) {
-        if (isTemporaryFileName(entry.path().filename().string())) fs::remove(entry.path(), removeError);
+        if (!isTemporaryFileName(entry.path().filename().string())) return;
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0 || modifiedTime(st) >= olderThan) return;
+        std::error_code ec;
+        if (fs::remove(entry.path(), ec)) ++removed;
+        if (ec) removeError = ec;
     });
     if (!walked) return walked.error();
     if (removeError) return base::Error{"cannot sweep " + (root_ / folderOf(prefix)).string() + ": " + removeError.message()};
-    return {};
+    return removed;
 }
 
 }  // namespace server::storage

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "base/result.h"
+#include "server/storage/store_status.h"
 #include "server/storage/stored_bytes.h"
 
 namespace server::storage {
 
-inline constexpr long kUnavailableStatus = 503;  // the Error code when the store cannot be reached
 
 struct GameEntry {
     std::string gamename;

@@ -261,19 +261,26 @@ TEST_F(BackendApiTest, LevelFileUploadIsServedUnderLevels) {
 
 class BackendStartTest : public ServerTest {};  // starts the server itself
 
-TEST_F(BackendStartTest, TemporariesOfInterruptedWritesAreSweptAtStartAndNeverServed) {
+TEST_F(BackendStartTest, OldTemporariesOfInterruptedWritesAreSweptLaterAndNoneIsServed) {
     namespace fs = std::filesystem;
     const fs::path uploads = dir_ / "uploads";
     fs::create_directories(uploads);
+    // One left by a write interrupted two hours ago, and one another instance is writing now.
     std::ofstream(uploads / "..left.xml.tmp.999.0") << "half";
+    fs::last_write_time(uploads / "..left.xml.tmp.999.0", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    std::ofstream(uploads / "..live.xml.tmp.999.1") << "half";
     std::ofstream(uploads / "kept.xml") << "<whole/>";
     std::ofstream(uploads / ".a.tmp.b") << "a stored name that only looks like a temporary";
     startServer();
+    EXPECT_TRUE(fs::exists(uploads / "..left.xml.tmp.999.0"));  // starting sweeps nothing
+    auto swept = server_->sweepBlobs();
+    ASSERT_TRUE(swept) << swept.error().message;
+    EXPECT_EQ(swept->unfinished, 1u);
     EXPECT_FALSE(fs::exists(uploads / "..left.xml.tmp.999.0"));
+    EXPECT_TRUE(fs::exists(uploads / "..live.xml.tmp.999.1"));
     EXPECT_EQ(client().request("GET", "/Levels/kept.xml").body, "<whole/>");
     EXPECT_EQ(client().request("GET", "/Levels/.a.tmp.b").status, 200);
-    // A write in progress looks like this; its part is never served, nor can such a name be stored.
-    std::ofstream(uploads / "..live.xml.tmp.999.1") << "half";
+    // A write in progress is never served, nor can such a name be stored.
     const int served = client().request("GET", "/Levels/..live.xml.tmp.999.1").status;
     EXPECT_TRUE(served == 400 || served == 404) << served;
     EXPECT_EQ(client().request("POST", "/uploadfile.php?name=..live.xml.tmp.999.1", "x", bearer(tokenFor("a@b.org"))).status,

@@ -5,8 +5,11 @@
 #include <fstream>
 #include <regex>
 
+#include "base/wall_clock.h"
 #include "net/url_encoding.h"
 #include "server/cloud/cloud_service.h"
+#include "server/storage/blob_sweeper.h"
+#include "server/storage/file_blobs.h"
 #include "tests/server_cloud/cloud_test_support.h"
 
 namespace {
@@ -226,21 +229,40 @@ TEST_F(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
 
 using ObjectStoreReopen = cloudtest::CloudTest;
 
-TEST_F(ObjectStoreReopen, ObjectsSurviveAndLeftoversAreSwept) {
+TEST_F(ObjectStoreReopen, ObjectsSurviveAndOnlyOldLeftoversAreSwept) {
     open();
     ASSERT_EQ(send("POST", "/v0/b/b/o?name=keep", "kept").status, 200);
     service_.reset();
     const auto objects = dir_.path() / "cloud" / "objects";
     const std::vector<std::string> before = cloudtest::filesBelow(objects);
     ASSERT_EQ(before.size(), 1u);
-    // What an interrupted upload leaves: a partial temporary, or a file no row points at.
+    // What an interrupted upload leaves: a partial temporary, or a file no row points at. Another
+    // instance's upload in progress looks the same, so opening the store sweeps none of it.
     std::ofstream(objects / ".deadbeef.part") << "half";
     std::ofstream(objects / "..fedcba9876543210fedcba9876543210.obj.tmp.4242.0") << "half";
     std::ofstream(objects / "0123456789abcdef0123456789abcdef.obj") << "orphan";
 
     open();
     EXPECT_EQ(send("GET", "/v0/b/b/o/keep?alt=media").body, "kept");
+    EXPECT_EQ(cloudtest::filesBelow(objects).size(), 4u);
+
+    // The periodic sweep, on a clock that moves: within the hour everything stays, after it only
+    // the object a row names.
+    server::storage::FileBlobs blobs(dir_.path());
+    std::int64_t now = base::unixSeconds();
+    server::storage::SweepOptions options;
+    options.nowSeconds = [&now] { return now; };
+    server::storage::BlobSweeper sweeper(blobs, {service_->objectSweepJob()}, options);
+    now += 30 * 60;
+    ASSERT_TRUE(sweeper.sweepOnce());
+    EXPECT_EQ(cloudtest::filesBelow(objects).size(), 4u);
+    now += 31 * 60;
+    auto swept = sweeper.sweepOnce();
+    ASSERT_TRUE(swept) << swept.error().message;
+    EXPECT_EQ(swept->unfinished, 1u);
+    EXPECT_EQ(swept->unreferenced, 2u);
     EXPECT_EQ(cloudtest::filesBelow(objects), before);
+    EXPECT_EQ(send("GET", "/v0/b/b/o/keep?alt=media").body, "kept");
 }
 
 using CloudServiceOpen = cloudtest::CloudTest;
