@@ -123,6 +123,7 @@ private:
                 done_.notify_all();
                 continue;  // the fds above may be closed now
             }
+            const std::size_t polled = (fds.size() - 2) / 2;  // pairs accepted below were not polled
             if (fds[1].revents & POLLIN) {
                 const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client >= 0) {
@@ -137,7 +138,7 @@ private:
                 }
             }
             std::vector<std::size_t> ended;
-            for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            for (std::size_t i = 0; i < polled; ++i) {
                 const auto& [a, b] = pairs_[i];
                 for (int side = 0; side < 2; ++side) {
                     const pollfd& p = fds[2 + 2 * i + static_cast<std::size_t>(side)];
