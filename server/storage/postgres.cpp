@@ -117,7 +117,10 @@ base::Result<std::unique_ptr<PgConnection>> PgPool::connect() {
         PQfreemem(quoted);
         // Made here, by every new connection, so that a schema dropped under a running server
         // comes back instead of failing every statement.
-        const std::string create = "CREATE SCHEMA IF NOT EXISTS " + path;
+        // One string is one implicit transaction: the lock keeps servers that connect at once
+        // from racing to make the schema (IF NOT EXISTS alone can fail on a duplicate then).
+        const std::string create =
+            "SELECT pg_advisory_xact_lock(hashtext('plovik-create-schema')); CREATE SCHEMA IF NOT EXISTS " + path;
         if (auto r = connection->exec(create.c_str()); !r) return r.error();
         static constexpr PgStatement kSearchPath{"plovik_search_path", "SELECT set_config('search_path', $1, false)"};
         const std::string params[] = {path};

@@ -27,15 +27,21 @@ std::string pngBytes(char salt) {
 
 nlohmann::json parseJson(const HttpReply& r) { return nlohmann::json::parse(r.body, nullptr, false); }
 
-class BackendApiTest : public ServerTest {
+// Once on the data folder's records, once on PostgreSQL's.
+class BackendApiTest : public ServerTest, public ::testing::WithParamInterface<RecordsKind> {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
+        if (GetParam() == RecordsKind::postgresql) {
+            PLOVIK_NEED_POSTGRES();
+            usePostgresRecords();
+        }
         startServer();
     }
 };
+INSTANTIATE_TEST_SUITE_P(Records, BackendApiTest, ::testing::ValuesIn(kRecordsKinds), recordsKindName);
 
-TEST_F(BackendApiTest, PublishChainThenListsCountsAndFiles) {
+TEST_P(BackendApiTest, PublishChainThenListsCountsAndFiles) {
     const std::string email = "ann@example.org";
     const std::string token = tokenFor(email, "Ann");
     const std::string png = pngBytes(1);
@@ -84,7 +90,7 @@ TEST_F(BackendApiTest, PublishChainThenListsCountsAndFiles) {
 
 // Counters exist for listed games only: a name that is not one is refused and leaves no count,
 // whether it was never seen or only claimed by a stored level.
-TEST_F(BackendApiTest, PlaysAndLikesOfNamesThatAreNotListedGamesAre404) {
+TEST_P(BackendApiTest, PlaysAndLikesOfNamesThatAreNotListedGamesAre404) {
     const std::string token = tokenFor("ann@example.org");
     HeaderList form = bearer(token);
     form.emplace_back("Content-Type", "application/x-www-form-urlencoded");
@@ -101,13 +107,13 @@ TEST_F(BackendApiTest, PlaysAndLikesOfNamesThatAreNotListedGamesAre404) {
     }
 }
 
-TEST_F(BackendApiTest, EmptyListIsABareArray) {
+TEST_P(BackendApiTest, EmptyListIsABareArray) {
     HttpReply r = client().request("GET", "/api/checkgames");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "[]");
 }
 
-TEST_F(BackendApiTest, NamesRoundTripThroughTheQueryEncoding) {
+TEST_P(BackendApiTest, NamesRoundTripThroughTheQueryEncoding) {
     const std::string email = "zoë+test@example.org";
     const std::string token = tokenFor(email, "Zoë");
     const std::vector<std::string> names = {"a&b", "c#d", "e=f", "g+h", "i j", "Žluťoučký kůň", "日本語", "x%41y"};
@@ -133,7 +139,7 @@ TEST_F(BackendApiTest, NamesRoundTripThroughTheQueryEncoding) {
     EXPECT_EQ(parseJson(client().request("GET", "/api/checkscorepergame?gamename=i+j"))["played"], "1");
 }
 
-TEST_F(BackendApiTest, PublishingNeedsAValidToken) {
+TEST_P(BackendApiTest, PublishingNeedsAValidToken) {
     // A second issuer with its own key: its tokens are well formed but not trusted.
     const auto strangerDir = dir_ / "stranger";
     placeTestKey(strangerDir, 1);
@@ -191,7 +197,7 @@ TEST_F(BackendApiTest, PublishingNeedsAValidToken) {
               200);
 }
 
-TEST_F(BackendApiTest, AGameNameBelongsToItsFirstPublisher) {
+TEST_P(BackendApiTest, AGameNameBelongsToItsFirstPublisher) {
     const std::string ann = tokenFor("ann@example.org");
     const std::string eve = tokenFor("eve@example.org");
     EXPECT_EQ(publish("Castle", "ann@example.org", ann, pngBytes(1), "ann's level"), (std::vector<int>{200, 200, 200}));
@@ -216,7 +222,7 @@ TEST_F(BackendApiTest, AGameNameBelongsToItsFirstPublisher) {
     EXPECT_EQ(client().request("GET", "/Levels/AB12CD.xml").body, "<level></level>");
 }
 
-TEST_F(BackendApiTest, AnAccountWhoseEmailHasCapitalsPublishesUnderAnyCaseOfIt) {
+TEST_P(BackendApiTest, AnAccountWhoseEmailHasCapitalsPublishesUnderAnyCaseOfIt) {
     const std::string email = "Alice@x.test";
     const std::string token = tokenFor(email);
     EXPECT_EQ(publish("Tower", email, token, pngBytes(4), "doc"), (std::vector<int>{200, 200, 200}));
@@ -237,7 +243,7 @@ TEST_F(BackendApiTest, AnAccountWhoseEmailHasCapitalsPublishesUnderAnyCaseOfIt) 
               nlohmann::json::parse(R"([{"gamename":"Tower","username":"Alice@x.test"}])"));
 }
 
-TEST_F(BackendApiTest, LevelFileUploadIsServedUnderLevels) {
+TEST_P(BackendApiTest, LevelFileUploadIsServedUnderLevels) {
     const std::string token = tokenFor("ann@example.org");
     HeaderList h = bearer(token);
     h.emplace_back("Content-Type", "multipart/form-data; boundary=----b0und4ry");
@@ -287,14 +293,14 @@ TEST_F(BackendStartTest, OldTemporariesOfInterruptedWritesAreSweptLaterAndNoneIs
               400);
 }
 
-TEST_F(BackendApiTest, AGameWhoseNameStartsWithADotIsPublishedAndServed) {
+TEST_P(BackendApiTest, AGameWhoseNameStartsWithADotIsPublishedAndServed) {
     const std::string token = tokenFor("ann@example.org");
     ASSERT_EQ(publish(".hidden", "ann@example.org", token, pngBytes('h'), "dotted"), (std::vector<int>{200, 200, 200}));
     EXPECT_EQ(client().request("GET", "/levels/.hidden_CustomLevel.txt").body, "dotted");
     EXPECT_EQ(client().request("GET", "/images/.hidden.png").body, pngBytes('h'));
 }
 
-TEST_F(BackendApiTest, DevTokenNeedsAnEmailAndNeverReachesTheLog) {
+TEST_P(BackendApiTest, DevTokenNeedsAnEmailAndNeverReachesTheLog) {
     EXPECT_EQ(client().request("POST", "/dev/token", "name=Ann", {{"Content-Type", "application/x-www-form-urlencoded"}})
                   .status,
               400);

@@ -143,6 +143,18 @@ void ServerTest::SetUp() {
     };
 }
 
+std::string recordsKindName(const ::testing::TestParamInfo<RecordsKind>& info) {
+    return info.param == RecordsKind::sqlite ? "sqlite" : "postgresql";
+}
+
+void ServerTest::usePostgresRecords() {
+    postgresSchema_.emplace();
+    options_.records = testsupport::testPostgresUri().value_or("");
+    options_.recordsSchema = postgresSchema_->name();
+    options_.recordsPool = 4;
+    options_.issuerKeyFile = dir_ / auth::kDevIssuerKeyFile;
+}
+
 void ServerTest::startServer() {
     auto started = Server::start(options_);
     ASSERT_TRUE(started) << started.error().message;

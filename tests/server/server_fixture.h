@@ -8,12 +8,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "server/server.h"
 #include "server/testing/http_client.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_postgres.h"
 
 namespace server::test {
 
@@ -48,6 +50,12 @@ std::map<std::string, std::string> snapshotFolder(const std::filesystem::path& f
 std::string changedFiles(const std::map<std::string, std::string>& before,
                          const std::map<std::string, std::string>& after);
 
+// Where a test server keeps its records: the data folder's SQLite file, or PostgreSQL (the test
+// services' server, a schema of the test's own).
+enum class RecordsKind { sqlite, postgresql };
+const RecordsKind kRecordsKinds[] = {RecordsKind::sqlite, RecordsKind::postgresql};
+std::string recordsKindName(const ::testing::TestParamInfo<RecordsKind>& info);
+
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -55,6 +63,9 @@ protected:
 
     // Starts the server; tests that need other options change options_ first.
     void startServer();
+    // Records in PostgreSQL instead of the data folder (call PLOVIK_NEED_POSTGRES() first); the
+    // dev issuer keeps the test key in its file (--issuer-key).
+    void usePostgresRecords();
 
     HttpClient& client() { return *client_; }
     // A dev-issuer token for email (fetched from "POST /dev/token").
@@ -72,6 +83,7 @@ protected:
     ServerOptions options_;
     std::unique_ptr<Server> server_;
     std::unique_ptr<HttpClient> client_;
+    std::optional<testsupport::PostgresSchema> postgresSchema_;
 
 private:
     std::mutex logMutex_;
