@@ -114,13 +114,6 @@ TEST_F(TwoInstances, AnUploadOnOneIsReadOnTheOther) {
     ASSERT_EQ(uploadImage(a_, annToken_, "Castle", png).status, 200);
     ASSERT_EQ(uploadLevel(a_, annToken_, "Castle", level).status, 200);
     ASSERT_EQ(addGame(a_, annToken_, kAnn, "Castle").status, 200);
-    {
-        HttpClient c("127.0.0.1", a_);
-        ASSERT_EQ(c.request("POST", "/v0/b/plovik-levels/o?name=Saved%2Ftown.json", "{\"a\":1}",
-                            {{"Content-Type", "application/json"}})
-                      .status,
-                  200);
-    }
     for (const std::uint16_t port : {b_, proxy_}) {
         SCOPED_TRACE("port " + std::to_string(port));
         EXPECT_EQ(get(port, "/levels/Castle_CustomLevel.txt").body, level);
@@ -132,8 +125,18 @@ TEST_F(TwoInstances, AnUploadOnOneIsReadOnTheOther) {
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list[0]["gamename"], "Castle");
         EXPECT_EQ(list[0]["username"], kAnn);
-        EXPECT_EQ(get(port, "/v0/b/plovik-levels/o/Saved%2Ftown.json?alt=media").body, "{\"a\":1}");
     }
+}
+
+TEST_F(TwoInstances, AnObjectStoredThroughOneIsReadThroughTheOther) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    HttpClient c("127.0.0.1", a_);
+    ASSERT_EQ(c.request("POST", "/v0/b/plovik-levels/o?name=Saved%2Ftown.json", "{\"a\":1}",
+                        {{"Content-Type", "application/json"}})
+                  .status,
+              200);
+    for (const std::uint16_t port : {b_, proxy_})
+        EXPECT_EQ(get(port, "/v0/b/plovik-levels/o/Saved%2Ftown.json?alt=media").body, "{\"a\":1}") << "port " << port;
 }
 
 TEST_F(TwoInstances, ConcurrentPlaysOnBothAreAllCounted) {
