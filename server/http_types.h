@@ -1,7 +1,8 @@
 #pragma once
 // The server's view of one HTTP exchange, independent of the network library. Handlers get a
 // fully read Request (body within the route's limit) and return a Response, whose body is either
-// text in memory or an open file that the listener sends in bounded pieces. Handlers run on the
+// text in memory or a FileBody (an open file, or a stream from the blob store) that the listener
+// sends in bounded pieces, read as the client takes them. Handlers run on the
 // server's worker threads, several at once: anything they share must be thread-safe.
 #include <map>
 #include <optional>
@@ -42,7 +43,7 @@ struct Response {
     std::string contentType = "text/plain; charset=utf-8";
     std::string body;  // unused when file is set
     std::vector<std::pair<std::string, std::string>> headers;
-    std::optional<FileBody> file;  // the body, read from this file while it is sent
+    std::optional<FileBody> file;  // the body, read from this file or stream while it is sent
 
     static Response text(int status, std::string body) {
         Response r;

@@ -50,7 +50,7 @@ base::Result<std::unique_ptr<CloudService>> CloudService::open(const CloudOption
 
 storage::SweepJob CloudService::objectSweepJob() const {
     ObjectStore* objects = objects_.get();
-    return {objects->prefix(), [objects](std::string_view key) { return objects->namesBlob(key); }};
+    return {objects->prefix(), [objects](const std::vector<std::string>& keys) { return objects->namesBlobs(keys); }};
 }
 
 void CloudService::registerRoutes(server::Router& router) {

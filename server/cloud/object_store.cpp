@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <system_error>
 
 #include "server/cloud/digest.h"
@@ -81,19 +82,30 @@ base::Result<void> ObjectStore::countStored() {
     return {};
 }
 
-base::Result<bool> ObjectStore::namesBlob(std::string_view key) {
-    if (!key.starts_with(prefix_)) return true;  // not the store's to judge
-    const std::string file(key.substr(prefix_.size()));
-    // ".<id>.part" of older stores: never named.
-    if (!file.ends_with(kObjectSuffix)) return !(file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix));
-    return db_.read([&](SqliteConnection& c) -> base::Result<bool> {
-        auto st = c.statement("SELECT 1 FROM objects WHERE file = ?1 LIMIT 1");
+base::Result<std::vector<bool>> ObjectStore::namesBlobs(const std::vector<std::string>& keys) {
+    std::set<std::string> named;
+    auto listed = db_.read([&](SqliteConnection& c) -> base::Result<void> {
+        auto st = c.statement("SELECT file FROM objects");
         if (!st) return st.error();
-        st->bind(1, file);
-        const bool named = st->next();
-        if (auto status = st->status(); !status) return status.error();
-        return named;
+        while (st->next()) named.insert(st->text(0));
+        return st->status();
     });
+    if (!listed) return base::Error{"cannot list objects: " + listed.error().message};
+    std::vector<bool> out;
+    out.reserve(keys.size());
+    for (const std::string& key : keys) {
+        if (!key.starts_with(prefix_)) {
+            out.push_back(true);  // not the store's to judge
+            continue;
+        }
+        const std::string file = key.substr(prefix_.size());
+        // ".<id>.part" of older stores are never named; other names that are no object's are left alone.
+        if (!file.ends_with(kObjectSuffix))
+            out.push_back(!(file.size() > std::strlen(kPartSuffix) && file.ends_with(kPartSuffix)));
+        else
+            out.push_back(named.count(file) > 0);
+    }
+    return out;
 }
 
 base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::string& name,

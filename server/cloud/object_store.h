@@ -87,9 +87,10 @@ public:
     base::Result<Listing> list(const std::string& bucket, const std::string& prefix, Folders folders,
                                const std::string& after, std::size_t maxResults);
 
-    // Whether a row names the blob at key: the sweep's question. Keys outside the prefix are
-    // named (left alone); leftovers of older stores (".part") are not.
-    base::Result<bool> namesBlob(std::string_view key);
+    // Whether a row names each blob of keys, in order: the sweep's question, answered from one
+    // scan of the rows. Keys outside the prefix are named (left alone); leftovers of older
+    // stores (".part") are not.
+    base::Result<std::vector<bool>> namesBlobs(const std::vector<std::string>& keys);
     const std::string& prefix() const { return prefix_; }
 
     class Key {

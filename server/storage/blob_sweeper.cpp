@@ -37,15 +37,22 @@ base::Result<SweepCount> BlobSweeper::sweepOnce() {
             fail(job.prefix, listed.error());
             continue;
         }
-        for (const BlobEntry& entry : *listed) {
-            if (entry.modified >= olderThan) continue;
-            auto referenced = job.isReferenced(entry.key);
-            if (!referenced) {
-                fail(job.prefix, referenced.error());
-                continue;
-            }
-            if (*referenced) continue;
-            auto removed = blobs_.remove(entry.key);
+        std::vector<std::string> old;
+        for (BlobEntry& entry : *listed)
+            if (entry.modified < olderThan) old.push_back(std::move(entry.key));
+        if (old.empty()) continue;
+        auto referenced = job.isReferenced(old);
+        if (!referenced) {
+            fail(job.prefix, referenced.error());
+            continue;
+        }
+        if (referenced->size() != old.size()) {
+            fail(job.prefix, base::Error{"the records answered for other blobs than were asked"});
+            continue;
+        }
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            if ((*referenced)[i]) continue;
+            auto removed = blobs_.remove(old[i]);
             if (!removed) fail(job.prefix, removed.error());
             else if (*removed == Removal::removed) ++count.unreferenced;
         }

@@ -25,9 +25,11 @@ namespace server::storage {
 
 struct SweepJob {
     std::string prefix;
-    // Whether a record names the blob at key (always under prefix). Empty: every complete blob
-    // is named, and only unfinished puts' leftovers are swept. An error skips the blob.
-    std::function<base::Result<bool>(std::string_view key)> isReferenced;
+    // Whether a record names each of keys (all under prefix, all older than the age): one answer
+    // per key, in order. Asked once per sweep with every such key, so that the owner can answer
+    // from one scan of its records. Empty: every complete blob is named, and only unfinished
+    // puts' leftovers are swept. An error sweeps none of the job's blobs.
+    std::function<base::Result<std::vector<bool>>(const std::vector<std::string>& keys)> isReferenced;
 };
 
 struct SweepOptions {

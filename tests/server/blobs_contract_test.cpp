@@ -44,6 +44,8 @@ struct BlobsMaker {
     std::function<base::Result<std::unique_ptr<Blobs>>(const fs::path& scratch)> make;
 };
 
+void PrintTo(const BlobsMaker& maker, std::ostream* out) { *out << maker.name; }
+
 // Pages of 7 keys, so that listings of a few dozen keys take several.
 constexpr std::size_t kS3PageKeys = 7;
 
@@ -319,9 +321,13 @@ TEST_P(BlobsContract, TheSweepRemovesOnlyOldBlobsNoRecordNames) {
     SweepOptions options;
     options.nowSeconds = [&now] { return now; };
     std::set<std::string> asked;
-    SweepJob job{"objects/", [&asked](std::string_view key) -> base::Result<bool> {
-                     asked.insert(std::string(key));
-                     return key == "objects/named.obj";
+    SweepJob job{"objects/", [&asked](const std::vector<std::string>& keys) -> base::Result<std::vector<bool>> {
+                     std::vector<bool> named;
+                     for (const std::string& key : keys) {
+                         asked.insert(key);
+                         named.push_back(key == "objects/named.obj");
+                     }
+                     return named;
                  }};
     BlobSweeper sweeper(*blobs_, {job}, options);
     struct Case {
@@ -344,6 +350,18 @@ TEST_P(BlobsContract, TheSweepRemovesOnlyOldBlobsNoRecordNames) {
         EXPECT_EQ(left, c.left);
     }
     EXPECT_EQ(asked, (std::set<std::string>{"objects/named.obj", "objects/orphan.obj"}));
+
+    // Records that cannot answer keep every blob.
+    BlobSweeper blind(*blobs_,
+                      {{"other/", [](const std::vector<std::string>&) -> base::Result<std::vector<bool>> {
+                            return base::Error{"records unreachable", kUnavailableStatus};
+                        }}},
+                      options);
+    auto swept = blind.sweepOnce();
+    ASSERT_FALSE(swept);
+    EXPECT_EQ(swept.error().code, kUnavailableStatus);
+    auto kept = blobs_->open("other/orphan.obj");
+    EXPECT_TRUE(kept && *kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BlobsContract, ::testing::ValuesIn(kMakers),
@@ -391,7 +409,9 @@ protected:
     void SetUp() override {
         router_.add("PUT", "/plovik-down", 0, [](const Request&) { return Response::text(200, ""); });
         router_.addPrefix("GET", "/plovik-down/", 0, [this](const Request&) {
-            return Response{status_.load(), "application/xml", "<Error><Code>" + code_ + "</Code></Error>", {}, {}};
+            Response r = Response::text(status_.load(), "<Error><Code>" + code_ + "</Code></Error>");
+            r.contentType = "application/xml";
+            return r;
         });
         auto started = HttpListener::start(router_, HttpListenerOptions{.log = [](std::string_view) {}});
         ASSERT_TRUE(started) << started.error().message;
