@@ -249,6 +249,40 @@ void BM_Page(benchmark::State& state) {
 }
 BENCHMARK(BM_Page)->Arg(0)->Arg(1)->ArgName("by_owner")->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
+// One account's games as the app asks for them ("/api/checkgames2"), from one instance.
+void BM_OwnerListOverHttp(benchmark::State& state) {
+    if (auto e = ensureSeeded(); !e.empty()) {
+        state.SkipWithError(e.c_str());
+        return;
+    }
+    World& w = World::get();
+    std::string records = w.conninfo();
+    records += (records.find('?') == std::string::npos ? "?" : "&");
+    records += "options=-csearch_path%3D" + w.schema();
+    testsupport::ServerProcess server(PLOVIK_SERVER_BINARY,
+                                      {"--data", (w.folder() / "alone").string(), "--records", records, "--threads", "4"},
+                                      {}, w.folder() / "alone.log");
+    if (!server.ready()) {
+        state.SkipWithError("the instance did not start");
+        return;
+    }
+    server::testing::HttpClient c("127.0.0.1", server.port());
+    std::mt19937 rng(11);
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const std::string who = account(static_cast<int>(rng() % static_cast<unsigned>(gameCount() / kGamesPerAccount)));
+        const auto t0 = Clock::now();
+        const auto r = c.request("GET", "/api/checkgames2?username=" + who);
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        if (r.status != 200 || r.body.size() < 20) {
+            state.SkipWithError("no list");
+            return;
+        }
+    }
+    reportLatencies(state, seconds);
+}
+BENCHMARK(BM_OwnerListOverHttp)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
 // Two instances behind nginx, open loop: each of the connections sends at its own fixed pace, and
 // a request's time counts from when it was due, so a slow answer also counts against those queued
 // behind it.
