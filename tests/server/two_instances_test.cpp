@@ -128,6 +128,24 @@ TEST_F(TwoInstances, AnUploadOnOneIsReadOnTheOther) {
     }
 }
 
+// Through nginx's unbuffered upload path: a body near the largest route limit arrives whole at an
+// instance; one past nginx's limit is refused before any instance sees it.
+TEST_F(TwoInstances, LargeUploadsThroughNginxArriveWhole) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::string png = "\x89PNG\r\n\x1a\n";
+    for (int i = 0; png.size() < (6u << 20); ++i) png += static_cast<char>('a' + i % 26);
+    ASSERT_EQ(uploadImage(proxy_, annToken_, "Big", png).status, 200);
+    for (const std::uint16_t port : {a_, b_}) {
+        const auto image = get(port, "/images/Big.png");
+        EXPECT_EQ(image.status, 200);
+        EXPECT_TRUE(image.body == png) << "port " << port << ": " << image.body.size() << " bytes";
+    }
+    HttpClient c("127.0.0.1", proxy_, std::chrono::seconds(20));
+    EXPECT_EQ(c.request("POST", "/uploadfile.php?name=huge.bin", std::string((16u << 20) + 1, 'h'), bearer(annToken_)).status,
+              413);
+    EXPECT_EQ(get(a_, "/Levels/huge.bin").status, 404);
+}
+
 // Disabled until the cloud object metadata lives in the shared records (today each instance keeps
 // it in its own folder, so an object stored through one is not found through the other).
 TEST_F(TwoInstances, DISABLED_AnObjectStoredThroughOneIsReadThroughTheOther) {
