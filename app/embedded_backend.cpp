@@ -22,6 +22,7 @@ base::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(const std:
     opts.port = 0;
     opts.dataDir = dataDirFor(appDataDir);
     opts.devIssuer = true;
+    opts.hostNames = server::HostNames::loopbackOnly;  // only this machine's own pages and the app
     opts.seedDir = seedDir;
     opts.log = [](std::string_view) {};  // the embedded backend's request lines would flood the app log
     auto started = server::Server::start(opts);

@@ -1,11 +1,13 @@
 // The hub with many stored thumbnails, headless at 576 x 1024 on the GL renderer (llvmpipe without a
 // GPU), against a real plovik-server on loopback:
-//   HubEveryTileShown/N   from the hub's start until each of N tiles (200) shows its picture and
-//                         one frame has drawn them (every texture uploaded). Counters split it:
-//                         tiles_ms (start until the last picture is set: reads and decodes on the
-//                         image loader's workers, tile clones on the frame loop) and draw_ms (the
-//                         frame that uploads and draws them); frames counts the frames in between;
-//                         peak_rss_mib is the process's peak resident memory afterwards.
+//   HubFirstScreen/N      from the hub's start until every tile the view shows has its picture
+//                         and one frame has drawn them (first_screen_ms, the real time), then
+//                         until all N tiles are made (all_tiles_ms); pictures_held is how many
+//                         pictures the grid keeps then; peak_rss_mib is the process's peak
+//                         resident memory (run one N per process to read it per size:
+//                         --benchmark_filter=HubFirstScreen/1000).
+//   HubScroll/N           the view scrolled through N tiles in 400 drawn frames: the slowest
+//                         and the mean frame.
 //   DecodeThumbnail       one thumbnail's PNG decoded on the calling thread, for what one costs
 //   LoaderDecodes/N       N thumbnails read and decoded through the image loader's workers alone
 // The frame loop runs on a real clock with no pacing, as fast as it can, so that the figure is the
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -111,7 +114,39 @@ struct Hub {
     }
 };
 
-void HubEveryTileShown(benchmark::State& state) {
+// The tiles of the hub's grid that the view shows (as of the last layout pass), and how many of
+// them show their picture.
+struct OnScreen {
+    size_t tiles = 0;
+    size_t shown = 0;
+};
+OnScreen onScreen(Hub& hub) {
+    engine::GameObject* grid = hub.engine->activeScene()->find("Games");
+    engine::GameObject* view = hub.engine->activeScene()->find("GamesView");
+    OnScreen out;
+    if (!grid || !view) return out;
+    const engine::UiRect v = view->getComponent<engine::RectTransform>()->screenRect();
+    for (size_t i = 1; i < grid->childCount(); ++i) {
+        const engine::UiRect r = grid->child(i).getComponent<engine::RectTransform>()->screenRect();
+        if (r.max.y <= v.min.y || r.min.y >= v.max.y || r.empty()) continue;
+        ++out.tiles;
+        if (auto* img = grid->child(i).child(1).getComponent<engine::UiImage>(); img && img->sprite) ++out.shown;
+    }
+    return out;
+}
+
+size_t tileCount(Hub& hub) {
+    engine::GameObject* grid = hub.engine->activeScene()->find("Games");
+    return grid && grid->childCount() > 0 ? grid->childCount() - 1 : 0;
+}
+
+rusage usageNow() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage;
+}
+
+void HubFirstScreen(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const bench::BenchFolder folder("catalogue-bench-hub");  // outlives the hub
     const fs::path& root = folder.path();
@@ -122,34 +157,79 @@ void HubEveryTileShown(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    double tilesMs = 0, drawMs = 0, frames = 0;
+    double firstMs = 0, allTilesMs = 0, frames = 0, held = 0;
     for (auto _ : state) {
         const auto begin = Clock::now();
         hub.engine->loadScreenNow(content::kHubScreen);
         int stepped = 0;
-        while (hub.tilesShown() < static_cast<size_t>(n) && stepped < 100000) {
+        while (stepped < 100000) {
+            hub.engine->step();
+            ++stepped;
+            const OnScreen now = onScreen(hub);
+            if (now.tiles > 0 && now.shown == now.tiles) break;
+        }
+        benchmark::DoNotOptimize(hub.engine->readScreen());  // draws: the pictures on screen are uploaded
+        const auto first = Clock::now();
+        while (tileCount(hub) < static_cast<size_t>(n) && stepped < 200000) {
             hub.engine->step();
             ++stepped;
         }
-        const auto tiles = Clock::now();
-        benchmark::DoNotOptimize(hub.engine->readScreen());  // draws: every picture is uploaded
-        const auto drawn = Clock::now();
-        tilesMs += std::chrono::duration<double, std::milli>(tiles - begin).count();
-        drawMs += std::chrono::duration<double, std::milli>(drawn - tiles).count();
+        const auto all = Clock::now();
+        firstMs += std::chrono::duration<double, std::milli>(first - begin).count();
+        allTilesMs += std::chrono::duration<double, std::milli>(all - begin).count();
         frames += stepped;
+        auto* games = hub.engine->activeScene()->find("Games")->getComponent<GridViewGames>();
+        held += static_cast<double>(games->picturesHeld());
         state.PauseTiming();
         hub.drain();
         state.ResumeTiming();
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["tiles_ms"] = tilesMs / runs;
-    state.counters["draw_ms"] = drawMs / runs;
+    state.counters["first_screen_ms"] = firstMs / runs;
+    state.counters["all_tiles_ms"] = allTilesMs / runs;
     state.counters["frames"] = frames / runs;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["pictures_held"] = held / runs;
+    state.counters["peak_rss_mib"] = static_cast<double>(usageNow().ru_maxrss) / 1024.0;
 }
-BENCHMARK(HubEveryTileShown)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(HubFirstScreen)->Arg(20)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Scrolling the hub from the top to the bottom of n tiles, a little each frame (as a drag does),
+// each frame drawn: the slowest and the mean frame.
+void HubScroll(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bench::BenchFolder folder("catalogue-bench-scroll");
+    const fs::path& root = folder.path();
+    storeThumbnails(root / "data", n);
+    Hub hub;
+    std::string error;
+    if (!hub.start(root, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    hub.engine->loadScreenNow(content::kHubScreen);
+    for (int i = 0; i < 200000 && tileCount(hub) < static_cast<size_t>(n); ++i) hub.engine->step();
+    auto* scroll = hub.engine->activeScene()->find("GamesView")->getComponent<engine::ScrollRect>();
+    double worst = 0, total = 0, count = 0;
+    for (auto _ : state) {
+        scroll->setNormalizedPosition({0, 1});
+        hub.engine->step();
+        constexpr int kSteps = 400;
+        for (int i = 1; i <= kSteps; ++i) {
+            const auto begin = Clock::now();
+            scroll->setNormalizedPosition({0, 1.0f - static_cast<float>(i) / kSteps});
+            hub.engine->step();
+            benchmark::DoNotOptimize(hub.engine->readScreen());
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+            worst = std::max(worst, ms);
+            total += ms;
+            ++count;
+        }
+    }
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["mean_frame_ms"] = total / count;
+    state.counters["peak_rss_mib"] = static_cast<double>(usageNow().ru_maxrss) / 1024.0;
+}
+BENCHMARK(HubScroll)->Arg(20)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void DecodeThumbnail(benchmark::State& state) {
     const auto pictures = samplePictures();

@@ -84,11 +84,11 @@ HttpRequest BackendApi::uploadFileForm(std::vector<engine::HttpFormPart> parts, 
 }
 
 HttpRequest BackendApi::thumbnail(std::string_view gameName) const {
-    return capped(HttpRequest::get(url("/images/" + net::percentEncode(gameName) + ".png")), kFileReplyCap);
+    return capped(HttpRequest::get(url("/images/" + net::percentEncode(gameName) + ".png")), kThumbnailReplyCap);
 }
 
 HttpRequest BackendApi::levelDocument(std::string_view gameName) const {
-    return capped(HttpRequest::get(url("/levels/" + net::percentEncode(gameName) + "_CustomLevel.txt")), kFileReplyCap);
+    return capped(HttpRequest::get(url("/levels/" + net::percentEncode(gameName) + "_CustomLevel.txt")), kLevelReplyCap);
 }
 
 std::string logLabel(std::string_view url) {

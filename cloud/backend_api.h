@@ -22,11 +22,15 @@
 
 namespace cloud {
 
-// Reply size caps per kind of reply, well above what the backend sends.
+// Reply size caps per kind of reply, at or above what the backend sends: a reply past its cap is
+// a failure (DataProcessingFailure) and nothing of it is used.
 inline constexpr std::uint64_t kListReplyCap = 16ull * 1024 * 1024;
 inline constexpr std::uint64_t kCountReplyCap = 64ull * 1024;
-inline constexpr std::uint64_t kFileReplyCap = 32ull * 1024 * 1024;
+inline constexpr std::uint64_t kFileReplyCap = 32ull * 1024 * 1024;  // uploaded files read back
+inline constexpr std::uint64_t kThumbnailReplyCap = 8ull * 1024 * 1024;  // the backend stores no larger
+inline constexpr std::uint64_t kLevelReplyCap = 4ull * 1024 * 1024;      // the same for level documents
 inline constexpr std::uint64_t kPostReplyCap = 1ull * 1024 * 1024;
+inline constexpr std::uint64_t kHealthReplyCap = 4ull * 1024;  // "/healthz": "ok"
 
 class BackendApi {
 public:

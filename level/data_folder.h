@@ -39,7 +39,9 @@ inline constexpr std::string_view kDraftLevelFile = "level.json";
 inline constexpr std::string_view kDraftNameFile = "name.txt";
 
 inline constexpr size_t kMaxGameNameLength = 40;   // code points
-inline constexpr size_t kMaxGameNameBytes = 128;   // what the game server takes
+// What the game server takes for its longest derived name: the server holds every name, also a
+// cloud object's "N_CustomLevel.json", to 128 bytes (docs/names.md).
+inline constexpr size_t kMaxGameNameBytes = 128 - (kLevelSuffix.size() + std::string_view(".json").size());
 
 // Why name cannot be used, in the words a person reads under the name field; nothing when it can.
 std::optional<std::string> gameNameProblem(std::string_view name);

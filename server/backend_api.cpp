@@ -9,6 +9,7 @@
 #include "server/auth/dev_issuer.h"
 #include "server/file_body.h"
 #include "server/forms/multipart.h"
+#include "server/loopback_host.h"
 #include "server/names.h"
 #include "server/storage/blob_sweeper.h"
 #include "server/storage/blobs.h"
@@ -233,6 +234,8 @@ public:
 
     Response devToken(const Request& request) const {
         if (!request.fromLoopback) return bad(403, "dev tokens are given to loopback clients only");
+        if (!isLoopbackHostFor(request.header("host"), portOfBaseUrl(deps_.baseUrl ? deps_.baseUrl() : "")))
+            return bad(421, "dev tokens are given under the server's loopback names only");
         auto fields = readFields(request);
         if (!fields) return answer(fields.error());
         const std::string email = fields->get("email").value_or("");

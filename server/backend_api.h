@@ -38,6 +38,9 @@ struct BackendDeps {
     const TokenVerifier* verifier = nullptr;     // null: every publishing request gets 401
     const auth::DevIssuer* devIssuer = nullptr;  // null: no "/dev/token"
     std::function<std::int64_t()> nowSeconds;    // for minted tokens; empty: system clock
+    // The server's own base address once it listens ("http://127.0.0.1:PORT"): "/dev/token"
+    // answers requests naming it under a loopback name in Host only. Empty: none do.
+    std::function<std::string()> baseUrl;
 };
 
 // Creates the file folders. Gives the bytes the stored files hold. What interrupted writes left

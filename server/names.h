@@ -1,6 +1,7 @@
 #pragma once
-// Checks for names that come from outside (game names, uploaded file names) before they touch a path
-// or a query. Pure functions; any thread.
+// The one rule for names that come from outside before they touch a path or a query: game names,
+// uploaded file names, and the cloud routes' bucket names, object name segments and database keys
+// (server/cloud/cloud_names.h). docs/names.md says it for clients. Pure functions; any thread.
 #include <cstddef>
 #include <string_view>
 

@@ -29,4 +29,12 @@ bool Router::hasPath(const std::string& path) const {
     return false;
 }
 
+void Router::guardAll(const std::function<std::optional<Response>(const Request&)>& guard) {
+    for (auto& r : routes_)
+        r.handler = [guard, inner = std::move(r.handler)](const Request& request) {
+            if (auto refused = guard(request)) return std::move(*refused);
+            return inner(request);
+        };
+}
+
 }  // namespace server

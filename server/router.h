@@ -4,6 +4,7 @@
 // prefix routes the longest prefix wins.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     const Route* find(const std::string& method, const std::string& path) const;
     // True when some route has this path but not this method (405 rather than 404).
     bool hasPath(const std::string& path) const;
+    // Puts guard in front of every route added so far: a request it answers (a refusal) never
+    // reaches the route's handler. Before the server listens, like add().
+    void guardAll(const std::function<std::optional<Response>(const Request&)>& guard);
 
 private:
     std::vector<Route> routes_;

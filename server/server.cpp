@@ -10,6 +10,7 @@
 #include "server/auth/jwt_verifier.h"
 #include "server/backend_api.h"
 #include "server/http_listener.h"
+#include "server/loopback_host.h"
 #include "server/seed.h"
 #include "server/storage/atomic_file.h"
 #include "server/storage/blob_sweeper.h"
@@ -93,7 +94,13 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     if (newRecords && !options.seedDir.empty()) {
         auto seeded = seedGames(options.seedDir, *impl->blobs, *impl->store);
         if (!seeded) return seeded.error();
-        impl->storedBytes->addStored(*seeded);
+        if (impl->store->sharedStoredTotal()) {
+            // A shared total counts only what is stored through it; the sample games are small and
+            // may pass a tiny bound, which then just starts full.
+            if (auto room = impl->storedBytes->reserve(*seeded)) room->keep();
+        } else {
+            impl->storedBytes->addStored(*seeded);
+        }
     }
 
     if (options.devIssuer || !options.jwksFile.empty()) {
@@ -139,6 +146,10 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     deps.verifier = impl->verifier.get();
     deps.devIssuer = impl->devIssuer.get();
     deps.nowSeconds = options.nowSeconds;
+    deps.baseUrl = [address = impl->address] {
+        std::lock_guard lock(address->mutex);
+        return address->baseUrl;
+    };
     registerBackendRoutes(impl->router, deps);
 
     auth::AuthRouteDeps authDeps;
@@ -159,6 +170,7 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
     co.verifier = impl->verifier.get();
     co.storedBytes = impl->storedBytes.get();
     co.blobs = impl->blobs.get();
+    co.records = impl->store->cloudRecords();
     auto cloudService = cloud::CloudService::open(co);
     if (!cloudService) return cloudService.error();
     impl->cloud = std::move(cloudService).value();
@@ -193,6 +205,16 @@ const TokenVerifier* Server::verifier() const { return impl_->verifier.get(); }
 
 base::Result<void> Server::listen() {
     if (impl_->listener) return {};
+    if (impl_->options.hostNames == HostNames::loopbackOnly)
+        impl_->router.guardAll([address = impl_->address](const Request& request) -> std::optional<Response> {
+            std::string base;
+            {
+                std::lock_guard lock(address->mutex);
+                base = address->baseUrl;
+            }
+            if (isLoopbackHostFor(request.header("host"), portOfBaseUrl(base))) return std::nullopt;
+            return Response::text(421, "this server answers to its loopback names only\n");
+        });
     HttpListenerOptions lo;
     lo.address = impl_->options.listenAddress;
     lo.port = impl_->options.port;

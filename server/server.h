@@ -23,6 +23,12 @@ namespace server {
 
 inline constexpr const char* kDefaultAudience = "plovik-dev-client";
 
+// Which Host headers requests may carry.
+enum class HostNames {
+    any,          // a server on the network: its names are the operator's business
+    loopbackOnly, // "127.0.0.1:PORT", "localhost:PORT" or "[::1]:PORT" of its own port (no DNS rebinding)
+};
+
 struct ServerOptions {
     std::string listenAddress = "127.0.0.1";
     std::uint16_t port = 0;                 // 0 picks a free port
@@ -39,6 +45,7 @@ struct ServerOptions {
     std::vector<std::string> issuers;       // issuers trusted for jwksFile; empty: Google's two
     std::string audience = kDefaultAudience;  // the OAuth web client ID tokens must name
     bool cloudSignedInWrites = false;       // cloud routes demand a token for writes
+    HostNames hostNames = HostNames::any;   // others are answered 421 before any route runs
     unsigned threads = 0;                   // worker threads; 0: a few, by the machine
     std::size_t maxConnections = 256;       // open connections at most; more are answered 503 and closed
     std::uint64_t maxStoredBytes = 1ull << 30;  // uploaded files, objects and database values; 507 beyond

@@ -33,7 +33,14 @@ engine::Task GameListDownloads::handleGameList(std::string uri) {
     }
     const int n = static_cast<int>(list->size());
     allscences = n;
-    const int passes = limit_ == EntryLimit::FirstPasses ? kListPasses : n;
+    int passes = kListPasses;
+    if (limit_ == EntryLimit::EveryEntry) {
+        const int bound = self.engine().settings().catalogueEntries();
+        passes = std::min(n, bound);
+        if (n > bound)
+            self.log().info("the game list holds " + std::to_string(n) + " entries; the first " + std::to_string(bound) +
+                            " are taken");
+    }
     for (int i = 0; i < passes; ++i) {
         ++countscenes;  // in every pass, also past the end of the list
         if (i >= n) continue;
@@ -42,7 +49,33 @@ engine::Task GameListDownloads::handleGameList(std::string uri) {
         takeEntry(entry, n);
     }
     listHandled_ = true;
+    startDownloads();
     testLeave(std::nullopt);  // a list that took nothing has nothing to wait for
+}
+
+void GameListDownloads::startDownloads() {
+    engine::Component& self = owner();
+    while (running_ < kDownloadsAtOnce) {
+        if (!thumbnailLine_.empty() && heldBytes_ < kHeldThumbnailBytes) {
+            Download d = std::move(thumbnailLine_.front());
+            thumbnailLine_.pop_front();
+            ++running_;
+            auto www = http_->start(api_.thumbnail(d.name));
+            self.startTask(_downloadImage(std::move(www), std::move(d.savePath), d.name, d.total, d.imgcnt, d.name));
+        } else if (!levelLine_.empty()) {
+            Download d = std::move(levelLine_.front());
+            levelLine_.pop_front();
+            ++running_;
+            self.startTask(GetJson(std::move(d.name)));
+        } else {
+            return;  // nothing in line, or thumbnails waiting for memory to be given back
+        }
+    }
+}
+
+engine::AsyncOperation<base::Result<engine::Image>> GameListDownloads::decodeThumbnail(const std::string& bytes) {
+    if (images_) return images_->decodePng(bytes, engine::kThumbnailImageLimits);
+    return engine::completedOperation(engine::decodePng(bytes, engine::kThumbnailImageLimits));
 }
 
 void GameListDownloads::takeEntry(const cloud::GameList& entry, int total) {
@@ -61,20 +94,18 @@ void GameListDownloads::takeEntry(const cloud::GameList& entry, int total) {
         self.log().error(savePath.error().message);
         return;
     }
-    auto request = api_.thumbnail(entry.gamename);
-    request.maxResponseBytes = cloud::kFileReplyCap;
-    auto www = http_->start(std::move(request));
     ++taken_;
-    self.startTask(_downloadImage(std::move(www), *savePath, entry.gamename, total, countscenes, entry.gamename));
-    self.startTask(GetJson(entry.gamename));
+    thumbnailLine_.push_back({entry.gamename, *savePath, total, countscenes});
+    levelLine_.push_back({entry.gamename, {}, total, countscenes});
 }
 
 engine::Task GameListDownloads::GetJson(std::string file_name) {
     engine::Component& self = owner();
     auto request = api_.levelDocument(file_name);
-    request.maxResponseBytes = cloud::kFileReplyCap;
     self.log().info(request.url);
     const engine::HttpResponse response = co_await http_->start(std::move(request));
+    --running_;
+    startDownloads();
     const auto text = cloud::readLevelDocument(response, self.log());
     if (!text) co_return;
     const auto path = level::DataFolder(self.engine().dataDir()).downloadedLevel(file_name);
@@ -91,10 +122,24 @@ engine::Task GameListDownloads::_downloadImage(engine::AsyncOperation<engine::Ht
                                                int imgcnt, std::string hcontexts) {
     engine::Component& self = owner();
     const engine::HttpResponse response = co_await www;
+    --running_;
     self.log().info("downloading img" + savePath.string());
     auto bytes = cloud::readThumbnail(response, self.log());
     if (!bytes) {
+        startDownloads();
         settle(std::nullopt);  // no thumbnail and no progress display for this game
+        co_return;
+    }
+    // Any server can answer 200 with anything: only a picture within the limits replaces the file.
+    heldBytes_ += bytes->size();
+    startDownloads();
+    const auto decoded = co_await decodeThumbnail(*bytes);
+    if (!decoded) {
+        heldBytes_ -= bytes->size();
+        self.log().warning("Failed To Save Data to: " + backslashed(savePath));
+        self.log().warning("Error: the thumbnail is not a usable picture: " + decoded.error().message);
+        startDownloads();
+        settle(std::nullopt);
         co_return;
     }
     self.log().info("Success");
@@ -113,6 +158,8 @@ engine::Task GameListDownloads::saveImage(std::filesystem::path path, std::strin
     if (mine == waiting_.end()) co_return;  // stored early by storeWaitingThumbnails
     const std::string bytes = std::move(mine->bytes);
     waiting_.erase(mine);
+    heldBytes_ -= bytes.size();
+    startDownloads();
     const auto count = storeThumbnail(path, bytes);
     if (!count) {
         settle(std::nullopt);
@@ -149,7 +196,10 @@ double GameListDownloads::thumbnailProgress(double now) const {
 void GameListDownloads::storeWaitingThumbnails() {
     std::vector<WaitingThumbnail> now = std::move(waiting_);
     waiting_.clear();
-    for (const WaitingThumbnail& w : now) (void)storeThumbnail(w.path, w.bytes);
+    for (const WaitingThumbnail& w : now) {
+        heldBytes_ -= w.bytes.size();
+        (void)storeThumbnail(w.path, w.bytes);
+    }
 }
 
 base::Result<int> GameListDownloads::storeThumbnail(const std::filesystem::path& path, const std::string& imageBytes) {

@@ -7,19 +7,29 @@
 // The default rule, the my-games grid's, leaves after a stored thumbnail when the file count of
 // "images" equals the entry counter `countscenes`.
 //
+// Downloads wait in line: at most kDownloadsAtOnce run at once, thumbnails before level documents,
+// and no new thumbnail starts while the downloaded ones not yet written hold kHeldThumbnailBytes
+// or more, so a list of any length costs a bounded number of connections and bytes of memory. A
+// downloaded thumbnail is written only when it decodes as a PNG within the thumbnail limits
+// (engine::kThumbnailImageLimits); otherwise the file already there stays, and the failure is
+// logged as a failed write is.
+//
 // Mixed into a component (LoadingScene, LoadingScene2, GridViewGames2), which owns the frame tasks:
-// they end with its object, with the downloads' completions unseen. Frame-loop thread only.
+// they end with its object, with the downloads' completions unseen. Frame-loop thread only. The
+// image loader (may be null: decodes then run on the frame loop) is borrowed and outlives them.
 // Failures are logged and end only their own request; nothing is retried.
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
 #include "cloud/backend_api.h"
 #include "cloud/backend_records.h"
 #include "platform/engine.h"
+#include "platform/engine/image_loader.h"
 
 namespace catalogue {
 
@@ -27,6 +37,11 @@ namespace catalogue {
 inline constexpr int kListPasses = 20;
 // How long a downloaded thumbnail waits before it is written, in game seconds.
 inline constexpr double kSaveImageDelaySeconds = 6;
+// Downloads in flight at once, thumbnails and level documents together.
+inline constexpr int kDownloadsAtOnce = 4;
+// Downloaded thumbnails held in memory (checked or waiting to be written) above which no new
+// thumbnail download starts until some are written.
+inline constexpr std::uint64_t kHeldThumbnailBytes = 64ull * 1024 * 1024;
 
 class GameListDownloads {
 public:
@@ -55,10 +70,11 @@ public:
 protected:
     enum class EntryLimit {
         FirstPasses,  // exactly kListPasses passes, whatever the list's length
-        EveryEntry,   // one pass per entry
+        EveryEntry,   // one pass per entry, up to the settings' catalogueEntries() from the first
     };
-    GameListDownloads(engine::HttpClient* http, cloud::BackendApi api, EntryLimit limit, std::string firstLogLine)
-        : http_(http), api_(std::move(api)), limit_(limit), firstLogLine_(std::move(firstLogLine)) {}
+    GameListDownloads(engine::HttpClient* http, cloud::BackendApi api, EntryLimit limit, std::string firstLogLine,
+                      engine::ImageLoader* images = nullptr)
+        : http_(http), api_(std::move(api)), images_(images), limit_(limit), firstLogLine_(std::move(firstLogLine)) {}
     GameListDownloads(const GameListDownloads&) = default;
 
     // The component that owns the tasks started here.
@@ -85,8 +101,22 @@ protected:
 
     engine::HttpClient* http_;  // null: nothing is asked (a screen built without services)
     cloud::BackendApi api_;
+    engine::ImageLoader* images_;
 
 private:
+    // A download in line: the thumbnail of a taken entry (with the values its tasks get), or its
+    // level document.
+    struct Download {
+        std::string name;
+        std::filesystem::path savePath;  // thumbnails only
+        int total = 0;
+        int imgcnt = 0;
+    };
+    // Starts downloads from the lines while slots are free.
+    void startDownloads();
+    // The thumbnail's bytes decode within the thumbnail limits; the reason when they do not.
+    engine::AsyncOperation<base::Result<engine::Image>> decodeThumbnail(const std::string& bytes);
+
     // One pass of the list loop for entry; a failure ends only this pass (logged).
     void takeEntry(const cloud::GameList& entry, int total);
     // One taken entry is settled; runs the leave rule.
@@ -105,6 +135,10 @@ private:
     };
     std::vector<WaitingThumbnail> waiting_;
     std::uint64_t nextTicket_ = 0;
+    std::deque<Download> thumbnailLine_;
+    std::deque<Download> levelLine_;
+    int running_ = 0;               // downloads in flight
+    std::uint64_t heldBytes_ = 0;   // downloaded thumbnail bytes not yet written or dropped
     EntryLimit limit_;
     std::string firstLogLine_;
     int taken_ = 0;

@@ -1,6 +1,8 @@
 #include "catalogue/components/grid_view_games.h"
 
+#include <algorithm>
 #include <deque>
+#include <fstream>
 
 #include "account/components/show_adsx.h"
 #include "catalogue/image_folder.h"
@@ -25,7 +27,96 @@ engine::Text* countLabel(GameObject& tile) {
     return tile.child(2).child(1).getComponent<engine::Text>();
 }
 
+// The file's first bytes and size, for the header check of a file decoded later.
+engine::Result<engine::ImageSize> checkThumbnailFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return engine::Error{"cannot read " + file.string()};
+    const auto size = static_cast<std::uint64_t>(in.tellg());
+    std::string head(64, '\0');
+    in.seekg(0);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return engine::checkPngHeader(head, size, engine::kThumbnailImageLimits);
+}
+
+// The scrolled view the grid lies in: its viewport (the grid itself when there is none) and
+// where it is scrolled to.
+struct ScrolledView {
+    GameObject* viewport = nullptr;
+    engine::Vec2 position{0, 1};
+};
+ScrolledView viewOf(GameObject& grid) {
+    for (GameObject* o = grid.parent(); o; o = o->parent())
+        if (auto* scroll = o->getComponent<engine::ScrollRect>())
+            return {scroll->viewport.get() ? scroll->viewport.get() : o, scroll->normalizedPosition};
+    return {&grid, {0, 1}};
+}
+
 }  // namespace
+
+size_t GridViewGames::picturesHeld() const {
+    return static_cast<size_t>(
+        std::count_if(pictures_.begin(), pictures_.end(), [](const Picture& p) { return p.sprite != nullptr; }));
+}
+
+void GridViewGames::show(Picture& picture, std::shared_ptr<const engine::Sprite> sprite) {
+    picture.sprite = std::move(sprite);
+    for (const auto& tile : picture.tiles)
+        if (GameObject* t = tile.get())
+            if (engine::UiImage* image = thumbnailImage(*t)) image->sprite = picture.sprite;
+}
+
+void GridViewGames::update() {
+    if (pictures_.empty()) return;
+    const ScrolledView scrolled = viewOf(gameObject());
+    const auto* viewRect = scrolled.viewport->getComponent<engine::RectTransform>();
+    if (!viewRect) return;
+    // Where tiles are comes from the last layout pass. A renderer that draws on demand (headless)
+    // may not have run one since tiles came or the view scrolled, so one runs here then, before
+    // anything is drawn that needs the pictures.
+    const LaidOut now{gameObject().childCount(), scrolled.position};
+    if (viewRect->canvasScale() <= 0 || !(now == laidOut_)) {
+        auto& r = engine().renderer();
+        (void)engine::UiLayout::compute(scene(), engine::Vec2(static_cast<float>(r.width()), static_cast<float>(r.height())));
+        laidOut_ = now;
+    }
+    if (viewRect->canvasScale() <= 0) return;  // not on a shown canvas
+    const engine::UiRect* view = &viewRect->screenRect();
+    const float screen = std::max(view->size().y, 1.0f);
+    size_t loading = 0;
+    for (const Picture& p : pictures_)
+        if (p.loading.valid()) ++loading;
+    for (Picture& p : pictures_) {
+        if (p.loading.valid() && p.loading.isDone()) {
+            const auto& picture = p.loading.result();
+            if (picture) {
+                show(p, std::make_shared<const engine::Sprite>(engine::Sprite{
+                            p.file.stem().string(), std::make_shared<const engine::Image>(*picture)}));
+            } else {
+                p.failed = true;
+                log().info("courtunine " + picture.error().message);
+            }
+            p.loading = {};
+            --loading;
+        }
+        // How far the nearest of its tiles lies from the view, in screens (0: on it).
+        float distance = 1e9f;
+        for (const auto& tile : p.tiles) {
+            const GameObject* t = tile.get();
+            const auto* rect = t ? t->getComponent<engine::RectTransform>() : nullptr;
+            if (!rect || rect->canvasScale() <= 0) continue;
+            const engine::UiRect& r = rect->screenRect();
+            const float gap = std::max({view->min.y - r.max.y, r.min.y - view->max.y, 0.0f});
+            distance = std::min(distance, gap / screen);
+        }
+        if (distance <= 1 && !p.sprite && !p.loading.valid() && !p.failed && loading < kDecodeAhead) {
+            p.loading = images_->loadPng(p.file, engine::kThumbnailImageLimits, pictureSize);
+            ++loading;
+        } else if (distance > 3 && p.sprite) {
+            show(p, nullptr);
+        }
+    }
+}
 
 void GridViewGames::start() {
     initialiseAds();
@@ -61,6 +152,7 @@ engine::Task GridViewGames::buildTiles() {
     } building{building_};
     const level::DataFolder folder(engine().dataDir());
     listoffiles = catalogue::listPngFiles(folder.imagesFolder());
+    pictures_.clear();
     const engine::Handle<GameObject> tileTemplate =
         gameObject().childCount() > 0 ? engine::Handle<GameObject>(&gameObject().child(0)) : nullptr;
     if (listoffiles.empty()) co_return;  // no tile; the loading indicator stays
@@ -83,7 +175,7 @@ engine::Task GridViewGames::buildTiles() {
         while (!planFailed && planned < listoffiles.size() && ahead.size() < kDecodeAhead) {
             Ahead a{planned, tilesFor(listoffiles[planned]), {}};
             if (!a.tiles) planFailed = true;
-            else if (*a.tiles > 0)
+            else if (*a.tiles > 0 && planned < kEagerPictures)
                 a.picture = images_->loadPng(listoffiles[planned], engine::kThumbnailImageLimits, pictureSize);
             ahead.push_back(std::move(a));
             ++planned;
@@ -92,6 +184,7 @@ engine::Task GridViewGames::buildTiles() {
 
     const int fileCount = static_cast<int>(listoffiles.size());
     int c = 0;
+    int madeThisFrame = 0;
     planAhead();
     while (!ahead.empty()) {
         Ahead item = std::move(ahead.front());
@@ -102,8 +195,13 @@ engine::Task GridViewGames::buildTiles() {
             co_return;
         }
         const std::string name = listoffiles[item.file].stem().string();
+        if (*item.tiles > 0) pictures_.push_back(Picture{listoffiles[item.file], {}, nullptr, {}, false});
         std::shared_ptr<const engine::Sprite> sprite;
         for (int t = 0; t < *item.tiles; ++t) {
+            if (++madeThisFrame > kTilesPerFrame) {
+                co_await engine::NextFrame{};
+                madeThisFrame = 1;
+            }
             ++c;
             GameObject* tpl = tileTemplate.get();
             if (!tpl) {
@@ -118,7 +216,12 @@ engine::Task GridViewGames::buildTiles() {
                 co_return;
             }
             label->text = name;
-            if (!sprite) {
+            if (!thumbnailImage(*tile)) {
+                fail("the tile has no thumbnail image");
+                co_return;
+            }
+            pictures_.back().tiles.push_back(tile);
+            if (t == 0 && item.picture.valid()) {
                 engine::Result<engine::Image> picture = co_await item.picture;
                 if (!picture) {
                     fail(picture.error().message);
@@ -126,14 +229,14 @@ engine::Task GridViewGames::buildTiles() {
                 }
                 sprite = std::make_shared<const engine::Sprite>(
                     engine::Sprite{name, std::make_shared<const engine::Image>(std::move(picture).value())});
+            } else if (t == 0) {
+                if (auto header = checkThumbnailFile(listoffiles[item.file]); !header) {
+                    fail(header.error().message);
+                    co_return;
+                }
             }
             if (!tile) co_return;  // the grid went with its screen meanwhile
-            engine::UiImage* image = thumbnailImage(*tile);
-            if (!image) {
-                fail("the tile has no thumbnail image");
-                co_return;
-            }
-            image->sprite = sprite;
+            if (sprite) show(pictures_.back(), sprite);
             if (c == fileCount)
                 if (GameObject* indicator = loading.get()) indicator->setActive(false);
             startTask(GetRequest(api_.checkScorePerGame(name).url, tile, name));

@@ -10,10 +10,16 @@
 // its last child and named after its game. Its parts by child position: 0 the name (Text), 1 the thumbnail (UiImage), 2 a
 // badge whose child 1 is the play count (Text); the tile itself carries the Button.
 //
-// Thumbnails are read and decoded off the frame loop (engine::ImageLoader), a few files ahead of
-// the tile being made, within the thumbnail limits; tiles are still made one after another in the
-// folder's order, and the first file that cannot be read or decoded ends the building: the tiles
-// made before it stay and "courtunine " + the reason is logged.
+// Tiles are made one after another in the folder's order, a batch a frame, and the first file that
+// cannot be read or is no thumbnail ends the building: the tiles made before it stay and
+// "courtunine " + the reason is logged. Only pictures near the view are held: the first files'
+// (kEagerPictures) are read and decoded off the frame loop (engine::ImageLoader), a few ahead of
+// the tile being made, within the thumbnail limits, before their tiles are made; any later file's
+// header is checked when its tile is made, and its picture is decoded once a tile of it comes
+// within a screen of the scrolled view, and let go again when all its tiles are more than three
+// screens away, so that a grid of a thousand games costs the memory of a few screens. A later
+// file that proves corrupt when decoded logs "courtunine " + the reason and its tile stays
+// without a picture.
 //
 // Frame-loop thread only. The HTTP client and the image loader are borrowed (main owns them) and
 // must outlive the component's tasks; without them the grid logs so and builds nothing. `loading`
@@ -52,6 +58,8 @@ public:
     platform::ads::Placement* interstitialAd = nullptr;  // "Interstitial Ad", taken when it starts
 
     void start() override;
+    // Loads the pictures of the tiles near the view and lets go of those far from it.
+    void update() override;
     // Builds the tiles from the stored thumbnails (a frame task of this component).
     void loadstartnew();
     // One tile's play count: shows it and arms the tile's click.
@@ -61,8 +69,14 @@ public:
     // True while tiles are being made (from start until the last tile or a failure).
     bool buildingTiles() const { return building_; }
 
-    // How many thumbnails are read and decoded ahead of the tile being made.
+    // How many thumbnails are read and decoded at once, ahead of the tile being made or near the view.
     static constexpr size_t kDecodeAhead = 8;
+    // How many of the first files are decoded before their tiles are made (about two screens).
+    static constexpr size_t kEagerPictures = 12;
+    // Tiles made in one frame at most, so that a long list does not stall the frame loop.
+    static constexpr int kTilesPerFrame = 48;
+    // How many pictures are held now (for tests and benchmarks of the memory a grid keeps).
+    size_t picturesHeld() const;
     // The size at which a tile shows its picture; a larger thumbnail is kept at half size (or less)
     // as long as it stays this large, so a folder of hundreds costs a quarter of the memory. Set by
     // the layout; 0 keeps the thumbnails whole.
@@ -81,8 +95,25 @@ protected:
     engine::ImageLoader* images_;
 
 private:
+    // A listed file and the tiles that show it.
+    struct Picture {
+        std::filesystem::path file;
+        std::vector<engine::Handle<engine::GameObject>> tiles;
+        std::shared_ptr<const engine::Sprite> sprite;
+        engine::AsyncOperation<engine::Result<engine::Image>> loading;
+        bool failed = false;  // decoded once and refused: never tried again
+    };
     engine::Task buildTiles();
+    void show(Picture& picture, std::shared_ptr<const engine::Sprite> sprite);
     bool building_ = false;
+    std::vector<Picture> pictures_;
+    // What the layout pass that placed the tiles saw: how many there were and the scroll position.
+    struct LaidOut {
+        size_t children = 0;
+        engine::Vec2 position{-1, -1};
+        bool operator==(const LaidOut&) const = default;
+    };
+    LaidOut laidOut_;
     engine::Task openGameViewLater();
 };
 
@@ -90,7 +121,7 @@ class GridViewGames2 : public GridViewGames, public catalogue::GameListDownloads
 public:
     GridViewGames2(engine::HttpClient* http, cloud::BackendApi api, engine::ImageLoader* images)
         : GridViewGames(http, api, images),
-          GameListDownloads(http, api, EntryLimit::FirstPasses, "trying to get debgames") {}
+          GameListDownloads(http, api, EntryLimit::FirstPasses, "trying to get debgames", images) {}
     const char* typeName() const override { return "GridViewGames2"; }
 
     void start() override;

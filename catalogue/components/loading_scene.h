@@ -6,7 +6,8 @@
 // It leaves for "runner3" once every entry it took has its thumbnail stored or failed (at once when
 // it took none), or 90 game seconds after it started (callsec, every 5 seconds), whichever comes
 // first; a list that fails or cannot be read leaves only by the 90 seconds. What "images" held
-// before plays no part. LoadingScene2 is the same loader taking every entry of the list.
+// before plays no part. LoadingScene2 is the same loader taking every entry of the list, up to the
+// bound of the settings (engine::Settings::catalogueEntries, 500 unless set), from the first.
 //
 // Frame-loop thread only. The HTTP client is borrowed (main owns it) and must outlive the
 // component's tasks; without one nothing is asked and only the fallback clock runs. The slider and label are weak handles set by the screen layout; either may be
@@ -25,8 +26,9 @@ public:
     static constexpr int kTickMilliseconds = 5000;
     static constexpr int kLeaveAfterMilliseconds = 90000;
 
-    LoadingScene(engine::HttpClient* http, cloud::BackendApi api)
-        : LoadingScene(http, std::move(api), EntryLimit::FirstPasses) {}
+    // images decodes the downloaded thumbnails off the frame loop; null: on it.
+    LoadingScene(engine::HttpClient* http, cloud::BackendApi api, engine::ImageLoader* images = nullptr)
+        : LoadingScene(http, std::move(api), EntryLimit::FirstPasses, images) {}
     const char* typeName() const override { return "LoadingScene"; }
 
     int totaltime = 0;  // milliseconds of the fallback clock
@@ -49,8 +51,8 @@ public:
     static std::string fixJson(std::string_view json) { return cloud::fixJson(json); }
 
 protected:
-    LoadingScene(engine::HttpClient* http, cloud::BackendApi api, EntryLimit limit)
-        : GameListDownloads(http, std::move(api), limit, "trying to get bgames") {}
+    LoadingScene(engine::HttpClient* http, cloud::BackendApi api, EntryLimit limit, engine::ImageLoader* images)
+        : GameListDownloads(http, std::move(api), limit, "trying to get bgames", images) {}
     engine::Component& owner() override { return *this; }
     void thumbnailStored(int imgcnt, const std::string& name) override;
     // Leaves once the list has been handled and every entry it took is settled.
@@ -64,7 +66,7 @@ private:
 
 class LoadingScene2 : public LoadingScene {
 public:
-    LoadingScene2(engine::HttpClient* http, cloud::BackendApi api)
-        : LoadingScene(http, std::move(api), EntryLimit::EveryEntry) {}
+    LoadingScene2(engine::HttpClient* http, cloud::BackendApi api, engine::ImageLoader* images = nullptr)
+        : LoadingScene(http, std::move(api), EntryLimit::EveryEntry, images) {}
     const char* typeName() const override { return "LoadingScene2"; }
 };

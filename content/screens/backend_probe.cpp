@@ -1,5 +1,7 @@
 #include "content/screens/backend_probe.h"
 
+#include "cloud/backend_api.h"
+
 namespace content {
 
 void BackendProbe::start() {
@@ -14,7 +16,9 @@ void BackendProbe::start() {
 }
 
 engine::Task BackendProbe::probe() {
-    engine::HttpResponse r = co_await http->start(engine::HttpRequest::get(backendHost + "/healthz"));
+    auto request = engine::HttpRequest::get(backendHost + "/healthz");
+    request.maxResponseBytes = cloud::kHealthReplyCap;  // any server can answer: "ok" is all it takes
+    engine::HttpResponse r = co_await http->start(std::move(request));
     if (finished) co_return;
     finished = true;
     const bool answered = r.outcome != engine::HttpOutcome::ConnectionFailure;

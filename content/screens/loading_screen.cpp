@@ -39,7 +39,8 @@ void build(engine::Scene& s, AppServices& services, const char* subtitle) {
     probe.backendHost = s.engine().settings().backendHost;
 
     auto& loader = s.createObject("CatalogueLoader")
-                       .addComponent<Loader>(services.http, cloud::BackendApi(s.engine().settings().backendHost));
+                       .addComponent<Loader>(services.http, cloud::BackendApi(s.engine().settings().backendHost),
+                                             services.images);
     loader.downloadProgressSlider = bar;
     loader.downloadProgressTxt = text;
 

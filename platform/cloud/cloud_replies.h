@@ -1,6 +1,7 @@
 #pragma once
 // Reading the replies of the cloud endpoints. Pure functions; any thread. Malformed replies are
 // failures ("Malformed metadata reply", "Malformed database reply"), never exceptions.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,17 @@
 #include "platform/engine/http.h"
 
 namespace platform::cloud {
+
+// Reply size caps per kind, at or above what the store sends; past its cap a reply is a failure.
+inline constexpr std::uint64_t kDatabaseReplyCap = 16ull * 1024 * 1024;  // a read, or a write's echo
+inline constexpr std::uint64_t kObjectReplyCap = 16ull * 1024 * 1024;    // the store keeps no larger object
+inline constexpr std::uint64_t kMetadataReplyCap = 64ull * 1024;         // metadata, uploads, deletes
+
+// request with its reply capped at cap.
+inline engine::HttpRequest capped(engine::HttpRequest request, std::uint64_t cap) {
+    request.maxResponseBytes = cap;
+    return request;
+}
 
 // The failure of a reply that is not a success: its error line (fallback when it has none) with
 // the HTTP status as code.

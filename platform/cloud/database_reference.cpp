@@ -49,7 +49,9 @@ engine::AsyncOperation<DatabaseWrite> DatabaseReference::setValueJson(
     std::string json, DatabaseCallbacks<DatabaseWrite> callbacks) const {
     const std::string base = store_ ? store_->config_.baseUrl : std::string();
     return run<DatabaseWrite>(
-        engine::HttpRequest::put(databaseUrl(base, keys_), std::move(json), "application/json"), fromResponse,
+        capped(engine::HttpRequest::put(databaseUrl(base, keys_), std::move(json), "application/json"),
+               kDatabaseReplyCap),
+        fromResponse,
         std::move(callbacks));
 }
 
@@ -61,7 +63,7 @@ engine::AsyncOperation<DatabaseWrite> DatabaseReference::setString(
 engine::AsyncOperation<DatabaseWrite> DatabaseReference::removeValue(
     DatabaseCallbacks<DatabaseWrite> callbacks) const {
     const std::string base = store_ ? store_->config_.baseUrl : std::string();
-    return run<DatabaseWrite>(engine::HttpRequest::del(databaseUrl(base, keys_)), fromResponse,
+    return run<DatabaseWrite>(capped(engine::HttpRequest::del(databaseUrl(base, keys_)), kDatabaseReplyCap), fromResponse,
                               std::move(callbacks));
 }
 
@@ -74,7 +76,7 @@ engine::AsyncOperation<DatabaseRead> DatabaseReference::getValueOnce(
         if (!snapshot) return base::Error{snapshot.error().message, response.status};
         return snapshot;
     };
-    return run<DatabaseRead>(engine::HttpRequest::get(databaseUrl(base, keys_)), toSnapshot,
+    return run<DatabaseRead>(capped(engine::HttpRequest::get(databaseUrl(base, keys_)), kDatabaseReplyCap), toSnapshot,
                              std::move(callbacks));
 }
 

@@ -75,7 +75,8 @@ engine::AsyncOperation<TransferResult> StorageReference::downloadToFile(std::fil
     }
     return run(
         [&] {
-            engine::HttpRequest request = engine::HttpRequest::get(mediaUrl(store_->config_.baseUrl, bucket_, path_));
+            engine::HttpRequest request =
+                capped(engine::HttpRequest::get(mediaUrl(store_->config_.baseUrl, bucket_, path_)), kObjectReplyCap);
             request.downloadTo = std::move(destination);
             return request;
         },
@@ -87,8 +88,9 @@ engine::AsyncOperation<TransferResult> StorageReference::uploadFile(std::filesys
                                                                     TransferCallbacks callbacks) const {
     return run(
         [&] {
-            return engine::HttpRequest::postFile(uploadUrl(store_->config_.baseUrl, bucket_, path_), std::move(source),
-                                                 std::move(contentType));
+            return capped(engine::HttpRequest::postFile(uploadUrl(store_->config_.baseUrl, bucket_, path_),
+                                                        std::move(source), std::move(contentType)),
+                          kMetadataReplyCap);
         },
         [](const engine::HttpResponse& r) {
             TransferResult result = withMetadata(r);
@@ -99,12 +101,12 @@ engine::AsyncOperation<TransferResult> StorageReference::uploadFile(std::filesys
 }
 
 engine::AsyncOperation<TransferResult> StorageReference::remove(TransferCallbacks callbacks) const {
-    return run([&] { return engine::HttpRequest::del(objectUrl(store_->config_.baseUrl, bucket_, path_)); },
+    return run([&] { return capped(engine::HttpRequest::del(objectUrl(store_->config_.baseUrl, bucket_, path_)), kMetadataReplyCap); },
                fromResponse, std::move(callbacks), TransferDirection::Download);
 }
 
 engine::AsyncOperation<TransferResult> StorageReference::metadata(TransferCallbacks callbacks) const {
-    return run([&] { return engine::HttpRequest::get(objectUrl(store_->config_.baseUrl, bucket_, path_)); },
+    return run([&] { return capped(engine::HttpRequest::get(objectUrl(store_->config_.baseUrl, bucket_, path_)), kMetadataReplyCap); },
                withMetadata, std::move(callbacks), TransferDirection::Download);
 }
 

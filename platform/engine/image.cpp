@@ -124,14 +124,11 @@ Result<std::string> encodePng(const Image& image, int compressionLevel, PngFilte
     return out;
 }
 
-Result<Image> decodePng(std::string_view bytes, const ImageLimits& limits) {
-    Ctx ctx(spng_ctx_new(0));
-    if (!ctx) return Error{"out of memory"};
-    spng_set_image_limits(ctx.get(), static_cast<uint32_t>(limits.maxWidth), static_cast<uint32_t>(limits.maxHeight));
-    spng_set_chunk_limits(ctx.get(), 1u << 24, 1u << 26);
-    spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
-    spng_ihdr ihdr{};
-    int rc = spng_get_ihdr(ctx.get(), &ihdr);
+namespace {
+
+// Reads the header into ihdr and applies every refusal decodePng makes before it decodes.
+Result<void> readHeader(spng_ctx* ctx, const ImageLimits& limits, std::uint64_t fileBytes, spng_ihdr& ihdr) {
+    int rc = spng_get_ihdr(ctx, &ihdr);
     if (rc == SPNG_EUSER_WIDTH || rc == SPNG_EUSER_HEIGHT)
         return Error{"PNG image too large: over " + std::to_string(limits.maxWidth) + " x " +
                      std::to_string(limits.maxHeight) + " pixels"};
@@ -144,11 +141,38 @@ Result<Image> decodePng(std::string_view bytes, const ImageLimits& limits) {
     // more than 1032 bytes of one byte, so a file claiming more than that is cut short or forged.
     const std::uint64_t bitsPerPixel = std::uint64_t{channelsOf(ihdr.color_type)} * ihdr.bit_depth;
     const std::uint64_t leastInflated = pixels * bitsPerPixel / 8;
-    if (leastInflated > std::uint64_t{kMaxDeflateRatio} * bytes.size() + 1024)
+    if (leastInflated > std::uint64_t{kMaxDeflateRatio} * fileBytes + 1024)
         return Error{"PNG image data too short for " + std::to_string(ihdr.width) + " x " +
                      std::to_string(ihdr.height) + " pixels"};
+    return {};
+}
+
+Ctx decoderFor(std::string_view bytes, const ImageLimits& limits) {
+    Ctx ctx(spng_ctx_new(0));
+    if (!ctx) return ctx;
+    spng_set_image_limits(ctx.get(), static_cast<uint32_t>(limits.maxWidth), static_cast<uint32_t>(limits.maxHeight));
+    spng_set_chunk_limits(ctx.get(), 1u << 24, 1u << 26);
+    spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
+    return ctx;
+}
+
+}  // namespace
+
+Result<ImageSize> checkPngHeader(std::string_view head, std::uint64_t fileBytes, const ImageLimits& limits) {
+    Ctx ctx = decoderFor(head, limits);
+    if (!ctx) return Error{"out of memory"};
+    spng_ihdr ihdr{};
+    if (auto ok = readHeader(ctx.get(), limits, fileBytes, ihdr); !ok) return ok.error();
+    return ImageSize{static_cast<int>(ihdr.width), static_cast<int>(ihdr.height)};
+}
+
+Result<Image> decodePng(std::string_view bytes, const ImageLimits& limits) {
+    Ctx ctx = decoderFor(bytes, limits);
+    if (!ctx) return Error{"out of memory"};
+    spng_ihdr ihdr{};
+    if (auto ok = readHeader(ctx.get(), limits, bytes.size(), ihdr); !ok) return ok.error();
     size_t size = 0;
-    rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size);
+    int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size);
     if (rc != 0) return Error{std::string("PNG decode failed: ") + spng_strerror(rc)};
     Image img;
     img.width = static_cast<int>(ihdr.width);

@@ -56,4 +56,15 @@ Result<std::string> encodePng(const Image& image, int compressionLevel = 6, PngF
 // claims more pixels than the bytes can hold, or a picture that is cut short or corrupt.
 Result<Image> decodePng(std::string_view bytes, const ImageLimits& limits = kDefaultImageLimits);
 
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+};
+// What decodePng would say of a file from its first bytes (the signature and header, 33 bytes
+// are enough) and its whole size, without decoding it: the same refusals for bytes that are not a
+// PNG, a header beyond limits, or a header that claims more pixels than fileBytes can hold. A file
+// it accepts can still be corrupt further on.
+Result<ImageSize> checkPngHeader(std::string_view head, std::uint64_t fileBytes,
+                                 const ImageLimits& limits = kDefaultImageLimits);
+
 }  // namespace engine

@@ -31,6 +31,7 @@ Settings Settings::buildDefaults() {
     s.signInProvider = PLOVIK_DEFAULT_SIGN_IN_PROVIDER;
     s.ads = PLOVIK_DEFAULT_ADS;
     s.downloadCacheBytes = PLOVIK_DEFAULT_DOWNLOAD_CACHE_BYTES;
+    s.catalogueEntryLimit = PLOVIK_DEFAULT_CATALOGUE_ENTRY_LIMIT;
     return s;
 }
 
@@ -51,6 +52,7 @@ Settings Settings::fromEnvironment() {
     overrideFrom("PLOVIK_SIGN_IN_PROVIDER", s.signInProvider);
     overrideFrom("PLOVIK_ADS", s.ads);
     overrideFrom("PLOVIK_DOWNLOAD_CACHE_BYTES", s.downloadCacheBytes);
+    overrideFrom("PLOVIK_CATALOGUE_ENTRY_LIMIT", s.catalogueEntryLimit);
     return s;
 }
 
@@ -59,6 +61,14 @@ std::uint64_t Settings::downloadCacheLimit() const {
     const char* end = downloadCacheBytes.data() + downloadCacheBytes.size();
     const auto [at, ec] = std::from_chars(downloadCacheBytes.data(), end, value);
     if (ec != std::errc{} || at != end || value == 0) return kDefaultDownloadCacheBytes;
+    return value;
+}
+
+int Settings::catalogueEntries() const {
+    int value = 0;
+    const char* end = catalogueEntryLimit.data() + catalogueEntryLimit.size();
+    const auto [at, ec] = std::from_chars(catalogueEntryLimit.data(), end, value);
+    if (ec != std::errc{} || at != end || value < 1) return kDefaultCatalogueEntryLimit;
     return value;
 }
 

@@ -34,6 +34,12 @@ struct Settings {
     // download_cache.h), a decimal number; anything else means kDefaultDownloadCacheBytes.
     std::string downloadCacheBytes;
     static constexpr std::uint64_t kDefaultDownloadCacheBytes = 64ull * 1024 * 1024;
+    // PLOVIK_CATALOGUE_ENTRY_LIMIT: how many entries of a game list the loader that takes every
+    // entry (LoadingScene2) takes at most, a decimal number from 1; anything else means
+    // kDefaultCatalogueEntryLimit. A list can come from any server: its length alone must not
+    // decide how much the app downloads.
+    std::string catalogueEntryLimit;
+    static constexpr int kDefaultCatalogueEntryLimit = 500;
 
     // The build defaults only.
     static Settings buildDefaults();
@@ -50,6 +56,7 @@ struct Settings {
     }
     bool adsEnabled() const { return ads != "off"; }
     std::uint64_t downloadCacheLimit() const;
+    int catalogueEntries() const;
 };
 
 }  // namespace engine

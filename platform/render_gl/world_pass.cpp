@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,62 @@ struct GridProgram {
           fogParams = -1, fogColour = -1, cameraPos = -1;
 };
 
+base::Result<MeshProgram> makeMeshProgram(const std::string& fragment, int lit, int fog) {
+    auto made = linkProgram(kMeshVertex, fragment.c_str(), variantDefines(lit, fog));
+    if (!made) return made.error();
+    MeshProgram p;
+    p.program = std::move(made).value();
+    const GlProgram& m = p.program;
+    p.clipFromWorld = m.uniform("uClipFromWorld");
+    p.toLight = m.uniform("uToLight");
+    p.lightColour = m.uniform("uLightColour");
+    p.ambientSky = m.uniform("uAmbientSky");
+    p.ambientGround = m.uniform("uAmbientGround");
+    p.fogParams = m.uniform("uFogParams");
+    p.fogColour = m.uniform("uFogColour");
+    p.cameraPos = m.uniform("uCameraPos");
+    return p;
+}
+
+base::Result<GridProgram> makeGridProgram(const std::string& fragment, int fog) {
+    auto made = linkProgram(kGridVertex, fragment.c_str(), variantDefines(0, fog));
+    if (!made) return made.error();
+    GridProgram p;
+    p.program = std::move(made).value();
+    const GlProgram& g = p.program;
+    p.clipFromWorld = g.uniform("uClipFromWorld");
+    p.centre = g.uniform("uCentre");
+    p.extent = g.uniform("uExtent");
+    p.cell = g.uniform("uCell");
+    p.major = g.uniform("uMajor");
+    p.plane = g.uniform("uPlane");
+    p.line = g.uniform("uLine");
+    p.majorLine = g.uniform("uMajorLine");
+    p.fogParams = g.uniform("uFogParams");
+    p.fogColour = g.uniform("uFogColour");
+    p.cameraPos = g.uniform("uCameraPos");
+    return p;
+}
+
+// A program variant linked when first drawn with: each one costs the driver a compile (on
+// llvmpipe several milliseconds and hundreds of KiB), and most screens use one or two of them.
+// A variant that fails to link is not tried again; what it would draw is left out.
+template <class Program>
+struct LazyProgram {
+    std::optional<Program> program;
+    bool failed = false;
+
+    template <class Make>
+    const Program* get(Make&& make) {
+        if (!program && !failed) {
+            auto made = make();
+            if (made) program.emplace(std::move(made).value());
+            else failed = true;
+        }
+        return program ? &*program : nullptr;
+    }
+};
+
 // Handles read as solid shapes: mostly their own colour, lit from the viewer.
 constexpr float kOverlayAmbient = 0.6f;
 // Snapshots: as the screen's meshes were first shaded, a third from everywhere.
@@ -309,9 +366,10 @@ constexpr int kMaxSnapshotSide = 4096;
 }  // namespace
 
 struct WorldPass::State {
-    // Every variant is made when the pass is: [LIT * kFogModes + FOG], [FOG].
-    std::vector<MeshProgram> meshPrograms;
-    std::vector<GridProgram> gridPrograms;
+    // Variants, each linked when first used: [LIT * kFogModes + FOG], [FOG].
+    std::string meshFragment, gridFragment;
+    std::vector<LazyProgram<MeshProgram>> meshPrograms = std::vector<LazyProgram<MeshProgram>>(kLitModes * kFogModes);
+    std::vector<LazyProgram<GridProgram>> gridPrograms = std::vector<LazyProgram<GridProgram>>(kFogModes);
     GlProgram sky;
     struct {
         GLint worldFromClip, top, horizon, ground;
@@ -451,9 +509,13 @@ struct WorldPass::State {
         glDepthFunc(GL_LESS);
     }
 
-    void useMeshProgram(const ViewSetup& view, const Lighting& l) {
+    // False when the variant cannot be had (it failed to link): nothing is to be drawn with it.
+    bool useMeshProgram(const ViewSetup& view, const Lighting& l) {
         const int fog = fogModeOf(l.fog);
-        const MeshProgram& mu = meshPrograms[static_cast<size_t>(l.mode * kFogModes + fog)];
+        const MeshProgram* program = meshPrograms[static_cast<size_t>(l.mode * kFogModes + fog)].get(
+            [&] { return makeMeshProgram(meshFragment, l.mode, fog); });
+        if (!program) return false;
+        const MeshProgram& mu = *program;
         glUseProgram(mu.program.id());
         glUniformMatrix4fv(mu.clipFromWorld, 1, GL_FALSE, &view.clipFromWorld[0][0]);
         glUniform3f(mu.toLight, l.toLight.x, l.toLight.y, l.toLight.z);
@@ -462,6 +524,7 @@ struct WorldPass::State {
         glUniform3f(mu.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
         glUniform3f(mu.cameraPos, view.eye.x, view.eye.y, view.eye.z);
         setFogUniforms(l.fog, mu.fogParams, mu.fogColour);
+        return true;
     }
 
     // The collected meshes: opaque ones first, then the sky when there is one (behind them, so
@@ -470,13 +533,13 @@ struct WorldPass::State {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
-        useMeshProgram(view, lighting);
+        if (!useMeshProgram(view, lighting)) return;
         glDisable(GL_BLEND);
         if (!opaque.empty()) drawOpaque(opaque);
         glDisable(GL_CULL_FACE);
         if (sky) {
             drawSky(*sky, view.clipFromWorld);
-            if (!translucent.empty()) useMeshProgram(view, lighting);
+            if (!translucent.empty() && !useMeshProgram(view, lighting)) return;
         }
         blendOver();
         if (!translucent.empty()) drawTranslucent(translucent);
@@ -505,7 +568,13 @@ struct WorldPass::State {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
-        const GridProgram& gu = gridPrograms[static_cast<size_t>(fogModeOf(&rs))];
+        const int fog = fogModeOf(&rs);
+        const GridProgram* program = gridPrograms[static_cast<size_t>(fog)].get([&] { return makeGridProgram(gridFragment, fog); });
+        if (!program) {
+            glDepthMask(GL_TRUE);
+            return;
+        }
+        const GridProgram& gu = *program;
         glUseProgram(gu.program.id());
         glUniformMatrix4fv(gu.clipFromWorld, 1, GL_FALSE, &clipFromWorld[0][0]);
         setFogUniforms(&rs, gu.fogParams, gu.fogColour);
@@ -553,7 +622,7 @@ struct WorldPass::State {
         plain.toLight = -view.forward;
         plain.ambientSky = plain.ambientGround = Vec3(kOverlayAmbient);
         plain.lightColour = Vec3(1.0f - kOverlayAmbient);
-        useMeshProgram(view, plain);
+        if (!useMeshProgram(view, plain)) return;
         for (size_t i = 0; i < drawn.size(); ++i) {
             glBindVertexArray(drawn[i]->vao);
             meshes->pointInstances(i);
@@ -592,44 +661,12 @@ WorldPass::~WorldPass() = default;
 
 base::Result<std::unique_ptr<WorldPass>> WorldPass::create() {
     auto s = std::make_unique<State>();
-    const std::string meshFragment = std::string(kMeshFragmentHead) + kFogSource + kMeshFragmentBody;
-    const std::string gridFragment = std::string(kGridFragmentHead) + kFogSource + kGridFragmentBody;
-    for (int lit = 0; lit < kLitModes; ++lit)
-        for (int fog = 0; fog < kFogModes; ++fog) {
-            auto made = linkProgram(kMeshVertex, meshFragment.c_str(), variantDefines(lit, fog));
-            if (!made) return made.error();
-            MeshProgram p;
-            p.program = std::move(made).value();
-            const GlProgram& m = p.program;
-            p.clipFromWorld = m.uniform("uClipFromWorld");
-            p.toLight = m.uniform("uToLight");
-            p.lightColour = m.uniform("uLightColour");
-            p.ambientSky = m.uniform("uAmbientSky");
-            p.ambientGround = m.uniform("uAmbientGround");
-            p.fogParams = m.uniform("uFogParams");
-            p.fogColour = m.uniform("uFogColour");
-            p.cameraPos = m.uniform("uCameraPos");
-            s->meshPrograms.push_back(std::move(p));
-        }
-    for (int fog = 0; fog < kFogModes; ++fog) {
-        auto made = linkProgram(kGridVertex, gridFragment.c_str(), variantDefines(0, fog));
-        if (!made) return made.error();
-        GridProgram p;
-        p.program = std::move(made).value();
-        const GlProgram& g = p.program;
-        p.clipFromWorld = g.uniform("uClipFromWorld");
-        p.centre = g.uniform("uCentre");
-        p.extent = g.uniform("uExtent");
-        p.cell = g.uniform("uCell");
-        p.major = g.uniform("uMajor");
-        p.plane = g.uniform("uPlane");
-        p.line = g.uniform("uLine");
-        p.majorLine = g.uniform("uMajorLine");
-        p.fogParams = g.uniform("uFogParams");
-        p.fogColour = g.uniform("uFogColour");
-        p.cameraPos = g.uniform("uCameraPos");
-        s->gridPrograms.push_back(std::move(p));
-    }
+    s->meshFragment = std::string(kMeshFragmentHead) + kFogSource + kMeshFragmentBody;
+    s->gridFragment = std::string(kGridFragmentHead) + kFogSource + kGridFragmentBody;
+    // One variant now, so that a driver that cannot build the programs fails here, with a reason,
+    // rather than drawing nothing later.
+    if (auto first = makeMeshProgram(s->meshFragment, 0, 0); !first) return first.error();
+    else s->meshPrograms[0].program.emplace(std::move(first).value());
     auto sky = linkProgram(kSkyVertex, kSkyFragment);
     if (!sky) return sky.error();
     s->sky = std::move(sky).value();

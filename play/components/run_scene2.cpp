@@ -40,8 +40,7 @@ engine::Task RunScene2::openAgain(std::string name, std::string problem) {
         co_return;
     }
     log().info("fetching " + name + " again from the game server");
-    auto request = cloud::BackendApi(engine().settings().backendHost).levelDocument(name);
-    request.maxResponseBytes = cloud::kFileReplyCap;
+    auto request = cloud::BackendApi(engine().settings().backendHost).levelDocument(name);  // capped as a level document
     const engine::HttpResponse reply = co_await http->start(std::move(request));
     if (!reply.ok()) {
         log().error(reply.error);

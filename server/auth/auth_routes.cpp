@@ -11,6 +11,7 @@
 #include "net/crypto.h"
 #include "net/url_encoding.h"
 #include "server/auth/dev_issuer.h"
+#include "server/loopback_host.h"
 
 namespace server::auth {
 namespace {
@@ -18,6 +19,12 @@ namespace {
 constexpr std::size_t kFormLimit = 64 * 1024;
 constexpr std::int64_t kCodeLifetimeSeconds = 120;
 constexpr std::int64_t kTokenLifetimeSeconds = 3600;
+// Pending pages and codes, per client (the redirect URI's host and port: one app instance) and in
+// all. A client over its share loses its oldest, so a flood of approvals only ever pushes out the
+// flooder's own; expired ones leave before every count.
+constexpr std::int64_t kPageLifetimeSeconds = 600;
+constexpr std::size_t kMaxPendingPerClient = 8;
+constexpr std::size_t kMaxPendingPages = 1024;
 constexpr std::size_t kMaxPendingCodes = 256;
 constexpr std::size_t kMaxValueBytes = 512;  // state, nonce and the like; an URI may be longer
 constexpr std::size_t kMaxRedirectBytes = 2048;
@@ -122,6 +129,20 @@ bool isPkceText(std::string_view s, std::size_t min, std::size_t max) {
     return true;
 }
 
+// The client an authorization request belongs to: its redirect URI up to the path.
+std::string clientOf(std::string_view redirectUri) {
+    const std::size_t start = std::string_view("http://").size();
+    return std::string(redirectUri.substr(0, redirectUri.find_first_of("/?", start)));
+}
+
+// An approval must come from the issuer's own page: a same-origin Origin, or, without one, a
+// browser's Sec-Fetch-Site of same-origin. A form another site posts carries its own Origin.
+bool isSameOrigin(const Request& request) {
+    const std::string origin = request.header("origin");
+    if (!origin.empty()) return origin == "http://" + request.header("host");
+    return request.header("sec-fetch-site") == "same-origin";
+}
+
 std::optional<std::string> checkEmail(const std::string& email) {
     if (email.empty() || email.size() > 254 || email.find('@') == std::string::npos || email.front() == '@' ||
         email.back() == '@')
@@ -165,17 +186,6 @@ struct AuthorizationRequest {
         return std::nullopt;
     }
 
-    net::Fields hidden() const {
-        return {{"client_id", clientId},
-                {"redirect_uri", redirectUri},
-                {"response_type", "code"},
-                {"scope", scope},
-                {"state", state},
-                {"nonce", nonce},
-                {"code_challenge", codeChallenge},
-                {"code_challenge_method", "S256"}};
-    }
-
     std::string redirectWith(const net::Fields& params) const {
         std::string uri = redirectUri;
         uri += redirectUri.find('?') == std::string::npos ? '?' : '&';
@@ -191,12 +201,42 @@ Response redirect(const std::string& location) {
     return r;
 }
 
+// A page shown and not yet answered: its request, kept here so that the answer is bound to it.
+struct PendingPage {
+    AuthorizationRequest request;
+    std::string client;
+    std::int64_t expiresAt = 0;
+    std::uint64_t order = 0;
+};
+
 struct PendingCode {
     AuthorizationRequest request;
+    std::string client;
     std::string email;
     std::string displayName;
     std::int64_t expiresAt = 0;
+    std::uint64_t order = 0;
 };
+
+// Drops expired entries, then the oldest of client while it holds its share or more; false when
+// the whole map is still full.
+template <class Entry>
+bool makeRoom(std::map<std::string, Entry>& entries, const std::string& client, std::int64_t now,
+              std::size_t maxAll) {
+    std::erase_if(entries, [now](const auto& e) { return e.second.expiresAt <= now; });
+    while (true) {
+        auto oldest = entries.end();
+        std::size_t mine = 0;
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->second.client != client) continue;
+            ++mine;
+            if (oldest == entries.end() || it->second.order < oldest->second.order) oldest = it;
+        }
+        if (mine < kMaxPendingPerClient) break;
+        entries.erase(oldest);
+    }
+    return entries.size() < maxAll;
+}
 
 class DevOAuthIssuer {
 public:
@@ -224,16 +264,26 @@ public:
 
     Response jwks() const { return Response::json(200, deps_.devIssuer->publicJwks()); }
 
-    Response authorizePage(const Request& request) const {
-        if (!request.fromLoopback) return refusedPage("this issuer signs in loopback clients only");
+    Response authorizePage(const Request& request) {
+        if (auto refused = refuseForeign(request)) return std::move(*refused);
         auto fields = fieldsOf(request);
         AuthorizationRequest ar;
         if (!fields) return refusedPage("malformed request");
         if (auto reason = AuthorizationRequest::read(*fields, deps_.devIssuer->audience(), ar)) return refusedPage(*reason);
+        auto pageToken = net::secureRandomToken(32);
+        if (!pageToken) return page(500, "Sign-in failed", "<p>" + htmlEscape(pageToken.error().message) + "</p>\n");
+        {
+            std::lock_guard lock(mutex_);
+            const std::string client = clientOf(ar.redirectUri);
+            if (!makeRoom(pages_, client, now(), kMaxPendingPages))
+                return page(503, "Sign-in busy", "<p>Too many sign-ins at once.</p>\n");
+            pages_.emplace(*pageToken, PendingPage{ar, client, now() + kPageLifetimeSeconds, nextOrder_++});
+        }
+        // The page's token is the only thing the answer needs: the request it stands for stays
+        // here, and a form posted without this page's token is refused.
         std::string form = "<p>Plovik asks to sign you in. Who are you?</p>\n"
-                           "<form method=\"post\" action=\"/dev/oauth/authorize\">\n";
-        for (const auto& [name, value] : ar.hidden())
-            form += "<input type=\"hidden\" name=\"" + htmlEscape(name) + "\" value=\"" + htmlEscape(value) + "\">\n";
+                           "<form method=\"post\" action=\"/dev/oauth/authorize\">\n"
+                           "<input type=\"hidden\" name=\"page_token\" value=\"" + htmlEscape(*pageToken) + "\">\n";
         form += "<p><label>Display name <input type=\"text\" name=\"name\" maxlength=\"256\" "
                 "autocomplete=\"name\"></label></p>\n"
                 "<p><label>E-mail <input type=\"email\" name=\"email\" maxlength=\"254\" autocomplete=\"email\" "
@@ -245,11 +295,22 @@ public:
     }
 
     Response authorizeAnswer(const Request& request) {
-        if (!request.fromLoopback) return refusedPage("this issuer signs in loopback clients only");
+        if (auto refused = refuseForeign(request)) return std::move(*refused);
+        if (!isSameOrigin(request)) return refusedPage("the answer must come from the sign-in page itself");
         auto fields = fieldsOf(request);
-        AuthorizationRequest ar;
         if (!fields) return refusedPage("malformed form");
-        if (auto reason = AuthorizationRequest::read(*fields, deps_.devIssuer->audience(), ar)) return refusedPage(*reason);
+        std::optional<PendingPage> shown;
+        {
+            std::lock_guard lock(mutex_);
+            std::erase_if(pages_, [t = now()](const auto& e) { return e.second.expiresAt <= t; });
+            auto it = pages_.find(field(*fields, "page_token"));
+            if (it != pages_.end()) {
+                shown = std::move(it->second);
+                pages_.erase(it);  // one answer per page
+            }
+        }
+        if (!shown) return refusedPage("this sign-in page has expired or was answered; start the sign-in again");
+        const AuthorizationRequest& ar = shown->request;
         const std::string decision = field(*fields, "decision");
         if (decision == "cancel") return redirect(ar.redirectWith({{"error", "access_denied"}, {"state", ar.state}}));
         if (decision != "approve") return refusedPage("the form must be approved or cancelled");
@@ -262,11 +323,13 @@ public:
         auto code = net::secureRandomToken(32);
         if (!code) return page(500, "Sign-in failed", "<p>" + htmlEscape(code.error().message) + "</p>\n");
         pending.request = ar;
+        pending.client = shown->client;
         pending.expiresAt = now() + kCodeLifetimeSeconds;
         {
             std::lock_guard lock(mutex_);
-            purgeExpired();
-            if (codes_.size() >= kMaxPendingCodes) return page(503, "Sign-in busy", "<p>Too many sign-ins at once.</p>\n");
+            if (!makeRoom(codes_, pending.client, now(), kMaxPendingCodes))
+                return page(503, "Sign-in busy", "<p>Too many sign-ins at once.</p>\n");
+            pending.order = nextOrder_++;
             codes_.emplace(*code, std::move(pending));
         }
         return redirect(ar.redirectWith({{"code", *code}, {"state", ar.state}}));
@@ -274,6 +337,8 @@ public:
 
     Response token(const Request& request) {
         if (!request.fromLoopback) return oauthError(403, "access_denied", "this issuer serves loopback clients only");
+        if (!isLoopbackHostFor(request.header("host"), ownPort()))
+            return oauthError(421, "invalid_request", "this issuer answers to its loopback names only");
         auto fields = fieldsOf(request);
         if (!fields) return oauthError(400, "invalid_request", "the body must be an url-encoded form");
         if (field(*fields, "grant_type") != "authorization_code")
@@ -316,10 +381,23 @@ private:
         const std::int64_t t = now();
         std::erase_if(codes_, [t](const auto& entry) { return entry.second.expiresAt <= t; });
     }
+    std::uint16_t ownPort() const { return portOfBaseUrl(deps_.baseUrl ? deps_.baseUrl() : std::string()); }
+    // The page and its answer serve this machine's own browser under the issuer's loopback names.
+    std::optional<Response> refuseForeign(const Request& request) const {
+        if (!request.fromLoopback) return refusedPage("this issuer signs in loopback clients only");
+        if (!isLoopbackHostFor(request.header("host"), ownPort())) {
+            Response r = refusedPage("this issuer answers to its loopback names only");
+            r.status = 421;
+            return r;
+        }
+        return std::nullopt;
+    }
 
     AuthRouteDeps deps_;
     std::mutex mutex_;
+    std::map<std::string, PendingPage> pages_;
     std::map<std::string, PendingCode> codes_;
+    std::uint64_t nextOrder_ = 0;
 };
 
 Response signIn(const TokenVerifier* verifier, const Request& request) {

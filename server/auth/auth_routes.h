@@ -9,9 +9,15 @@
 //   GET  "/.well-known/openid-configuration"  discovery: issuer, endpoints, what is supported
 //   GET  "/dev/oauth/jwks"                    the issuer's public key (JWKS)
 //   GET  "/dev/oauth/authorize"               the authorization page: a small HTML form asking for
-//                                             a display name and an e-mail, Approve and Cancel
-//   POST "/dev/oauth/authorize"               the form's answer: 303 to the redirect URI with
-//                                             "code" and "state", or "error=access_denied"
+//                                             a display name and an e-mail, Approve and Cancel;
+//                                             its one hidden field is the page's token, which
+//                                             stands for the request (kept here for 10 minutes)
+//   POST "/dev/oauth/authorize"               the form's answer: 303 to the redirect URI of the
+//                                             page's request with "code" and "state", or
+//                                             "error=access_denied". It needs that page's token
+//                                             (good once) and the page's own origin: Origin
+//                                             "http://" + Host, or without Origin a Sec-Fetch-Site
+//                                             of same-origin; otherwise a 400 page
 //   POST "/dev/oauth/token"                   the authorization code grant with PKCE (S256):
 //                                             {"id_token", "access_token", "token_type", ...}
 // The authorization request must name the audience as client_id, a loopback redirect URI
@@ -19,7 +25,13 @@
 // type "code" and an S256 code challenge; anything else gets a 400 page and no redirect. A code is
 // good once, for 120 seconds, and only with the client ID, redirect URI and code verifier of its
 // request. The page, its answer and the token endpoint serve loopback clients only (the issuer
-// signs a token for whatever e-mail is typed); discovery and keys are public.
+// signs a token for whatever e-mail is typed), and only under the server's loopback names in Host
+// ("127.0.0.1:PORT", "localhost:PORT", "[::1]:PORT"; others get 421, so a rebound DNS name cannot
+// drive them); discovery and keys are public. Pending pages and codes are kept per client (the
+// redirect URI's host and port), at most 8 each: a client's ninth pushes out its oldest, and
+// expired ones leave before every count, so a burst of approvals cannot crowd out another
+// client's sign-in. The ID token carries the nonce of the page's request; the app, which made the
+// nonce, checks it (the server's "/auth/signin" has no nonce of its own to compare).
 // Handlers run on worker threads; the code store is locked.
 #include <cstdint>
 #include <functional>

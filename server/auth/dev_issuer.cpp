@@ -8,6 +8,7 @@
 #include <openssl/rsa.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -87,8 +88,11 @@ base::Result<std::unique_ptr<DevIssuer>> DevIssuer::openKeyFile(const std::files
         if (newPem.empty()) return base::Error{"cannot encode the dev issuer key"};
         // Made whole beside the file, then linked to its name only if none is there yet: of
         // instances that share a key file and start together, one makes it and all load that one.
+        // Named per process and per call: servers in one process may start together too.
+        static std::atomic<unsigned> madeCount{0};
         const std::filesystem::path made =
-            file.parent_path() / (".." + file.filename().string() + ".tmp.new." + std::to_string(::getpid()));
+            file.parent_path() / (".." + file.filename().string() + ".tmp.new." + std::to_string(::getpid()) + "." +
+                                  std::to_string(madeCount++));
         if (auto stored = storage::writeFileAtomically(made, newPem, 0600); !stored)
             return base::Error{"cannot store the dev issuer key: " + stored.error().message};
         const bool linked = ::link(made.c_str(), file.c_str()) == 0;

@@ -2,11 +2,11 @@
 
 #include <system_error>
 
-#include "server/cloud/cloud_schema.h"
 #include "server/cloud/database_routes.h"
 #include "server/cloud/json_database.h"
 #include "server/cloud/object_routes.h"
 #include "server/cloud/object_store.h"
+#include "server/cloud/sqlite_cloud_records.h"
 #include "server/cloud/write_access.h"
 #include "server/storage/file_blobs.h"
 
@@ -34,13 +34,17 @@ base::Result<std::unique_ptr<CloudService>> CloudService::open(const CloudOption
         service->ownBlobs_ = std::make_unique<storage::FileBlobs>(options.dataDir);
         blobs = service->ownBlobs_.get();
     }
-    auto db = storage::Sqlite::open(dir / "cloud.sqlite", cloudSchemaMigrations());
-    if (!db) return db.error();
-    service->db_ = std::move(db).value();
-    auto objects = ObjectStore::open(*service->db_, *blobs, "cloud/objects/", *storedBytes);
+    storage::CloudRecords* records = options.records;
+    if (!records) {
+        auto own = SqliteCloudRecords::open(dir / "cloud.sqlite");
+        if (!own) return own.error();
+        service->ownRecords_ = std::move(own).value();
+        records = service->ownRecords_.get();
+    }
+    auto objects = ObjectStore::open(*records, *blobs, "cloud/objects/", *storedBytes);
     if (!objects) return objects.error();
     service->objects_ = std::move(objects).value();
-    service->database_ = std::make_unique<JsonDatabase>(*service->db_, *storedBytes);
+    service->database_ = std::make_unique<JsonDatabase>(*records, *storedBytes);
     if (auto counted = service->database_->countStored(); !counted) return counted.error();
     service->access_ = std::make_unique<WriteAccess>(options.writes, options.verifier);
     service->objectRoutes_ = std::make_unique<ObjectRoutes>(*service->objects_, *service->access_);

@@ -8,8 +8,9 @@
 // handlers may run on several server threads at once; they never throw and answer every expected
 // failure with a status (400 bad name or body, 401 not signed in, 403 wrong token, 404 missing,
 // 413 too large, 500 storage failure, 507 the server's storage is full).
-// Storage: everything lives under dataDir / "cloud": "cloud.sqlite" (metadata and database, WAL)
-// and "objects/" (object bytes under names the store chooses).
+// Storage: the records (object metadata and database leaves) in the records given, or else in
+// dataDir / "cloud" / "cloud.sqlite" (WAL); object bytes under "cloud/objects/" of the blobs, with
+// names the store chooses.
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -21,7 +22,7 @@
 #include "server/router.h"
 #include "server/storage/blob_sweeper.h"
 #include "server/storage/blobs.h"
-#include "server/storage/sqlite.h"
+#include "server/storage/cloud_records.h"
 #include "server/storage/stored_bytes.h"
 
 namespace server::cloud {
@@ -39,6 +40,9 @@ struct CloudOptions {
     // Where object bytes go (under "cloud/objects/"), outliving the service; null: files under
     // dataDir, kept by the service.
     storage::Blobs* blobs = nullptr;
+    // Where object metadata and database leaves live, outliving the service (PostgreSQL records
+    // that servers share); null: the data folder's "cloud/cloud.sqlite", kept by the service.
+    storage::CloudRecords* records = nullptr;
 };
 
 class ObjectRoutes;
@@ -69,7 +73,7 @@ public:
 private:
     std::unique_ptr<storage::StoredBytes> ownStoredBytes_;  // when the options gave none
     std::unique_ptr<storage::Blobs> ownBlobs_;              // when the options gave none
-    std::unique_ptr<storage::Sqlite> db_;
+    std::unique_ptr<storage::CloudRecords> ownRecords_;  // when the options gave none
     std::unique_ptr<WriteAccess> access_;
     std::unique_ptr<ObjectStore> objects_;
     std::unique_ptr<JsonDatabase> database_;

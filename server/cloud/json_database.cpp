@@ -5,31 +5,7 @@
 namespace server::cloud {
 namespace {
 
-using storage::SqliteConnection;
-using storage::SqliteTransaction;
 using Leaves = std::vector<std::pair<std::string, std::string>>;
-
-// The rows a write removes, with the statements that weigh and delete them: the subtree at a path
-// (the leaf there, or every leaf below it, which all lie in [path + "/", path + "0") since "0" is
-// the byte after "/"), or the one leaf at a path.
-struct Rows {
-    const char* bytes;
-    const char* erase;
-    const char* foreign;  // finds a row there owned by an account other than ?4 (bound last)
-    bool below;  // also the leaves below the path (?2 and ?3 bound)
-};
-constexpr Rows kSubtree = {
-    "SELECT COALESCE(SUM(LENGTH(CAST(path AS BLOB)) + LENGTH(CAST(value AS BLOB))), 0) FROM db_leaves"
-    " WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
-    "DELETE FROM db_leaves WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
-    "SELECT 1 FROM db_leaves WHERE (path = ?1 OR (path >= ?2 AND path < ?3)) AND owner <> '' AND owner <> ?4"
-    " LIMIT 1",
-    true};
-constexpr Rows kLeaf = {
-    "SELECT COALESCE(SUM(LENGTH(CAST(path AS BLOB)) + LENGTH(CAST(value AS BLOB))), 0) FROM db_leaves"
-    " WHERE path = ?1",
-    "DELETE FROM db_leaves WHERE path = ?1",
-    "SELECT 1 FROM db_leaves WHERE path = ?1 AND owner <> '' AND owner <> ?4", false};
 
 std::string joinPath(const std::vector<std::string>& keys) {
     std::string out;
@@ -69,98 +45,41 @@ void restoreArrays(nlohmann::json& node) {
     node = std::move(array);
 }
 
-// The bytes (paths and values) the rows at p hold.
-base::Result<std::int64_t> bytesAt(SqliteConnection& c, const Rows& rows, const std::string& p) {
-    auto st = c.statement(rows.bytes);
-    if (!st) return st.error();
-    st->bind(1, p);
-    if (rows.below) st->bind(2, p + "/").bind(3, p + "0");
-    if (!st->next()) {
-        if (auto s = st->status(); !s) return s.error();
-        return std::int64_t{0};
-    }
-    return st->integer(0);
-}
-
-// Whether writer may change every row at p.
-base::Result<bool> mayChangeAt(SqliteConnection& c, const Rows& rows, const std::string& p, const Writer& writer) {
-    if (!writer.owner) return true;
-    auto st = c.statement(rows.foreign);
-    if (!st) return st.error();
-    st->bind(1, p);
-    if (rows.below) st->bind(2, p + "/").bind(3, p + "0");
-    st->bind(4, *writer.owner);
-    if (st->next()) return false;
-    if (auto s = st->status(); !s) return s.error();
-    return true;
-}
-
-base::Result<void> deleteAt(SqliteConnection& c, const Rows& rows, const std::string& p) {
-    auto st = c.statement(rows.erase);
-    if (!st) return st.error();
-    st->bind(1, p);
-    if (rows.below) st->bind(2, p + "/").bind(3, p + "0");
-    return st->run();
-}
-
 }  // namespace
 
 base::Result<void> JsonDatabase::countStored() {
-    auto bytes = db_.read([](SqliteConnection& c) -> base::Result<std::int64_t> {
-        auto st = c.statement(
-            "SELECT COALESCE(SUM(LENGTH(CAST(path AS BLOB)) + LENGTH(CAST(value AS BLOB))), 0) FROM db_leaves");
-        if (!st) return st.error();
-        if (!st->next()) {
-            if (auto s = st->status(); !s) return s.error();
-            return std::int64_t{0};
-        }
-        return st->integer(0);
-    });
-    if (!bytes) return base::Error{"cannot count the database: " + bytes.error().message};
-    storedBytes_.addStored(static_cast<std::uint64_t>(*bytes));
+    auto bytes = records_.leafBytes();
+    if (!bytes) return base::Error{"cannot count the database: " + bytes.error().message, bytes.error().code};
+    storedBytes_.addStored(*bytes);
     return {};
 }
 
 base::Result<nlohmann::json> JsonDatabase::get(const std::vector<std::string>& path) {
     const std::string p = joinPath(path);
-    return db_.read([&](SqliteConnection& c) -> base::Result<nlohmann::json> {
-        // One snapshot for both statements, so that a write between them is seen whole or not at all.
-        auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::read);
-        if (!tx) return tx.error();
-        nlohmann::json value = nullptr;
-        {
-            auto st = c.statement("SELECT value FROM db_leaves WHERE path = ?1");
-            if (!st) return st.error();
-            st->bind(1, p);
-            if (st->next()) {
-                value = nlohmann::json::parse(st->text(0), nullptr, false);
-                if (value.is_discarded()) return base::Error{"stored value does not parse"};
-                return value;
-            }
-            if (auto s = st->status(); !s) return base::Error{"cannot read: " + s.error().message};
-        }
-        auto st = c.statement("SELECT path, value FROM db_leaves WHERE path >= ?1 AND path < ?2");
-        if (!st) return st.error();
-        st->bind(1, p + "/").bind(2, p + "0");
-        while (st->next()) {
-            const std::string full = st->text(0);
-            nlohmann::json* node = &value;
-            size_t start = p.size() + 1;
-            while (true) {
-                const size_t slash = full.find('/', start);
-                const std::string key = full.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-                if (!node->is_object()) *node = nlohmann::json::object();
-                node = &(*node)[key];
-                if (slash == std::string::npos) break;
-                start = slash + 1;
-            }
-            *node = nlohmann::json::parse(st->text(1), nullptr, false);
-            if (node->is_discarded()) return base::Error{"stored value does not parse"};
-        }
-        if (auto s = st->status(); !s) return base::Error{"cannot read: " + s.error().message};
-        restoreArrays(value);
+    auto leaves = records_.leavesAt(p);
+    if (!leaves) return base::Error{"cannot read: " + leaves.error().message, leaves.error().code};
+    nlohmann::json value = nullptr;
+    if (leaves->leaf) {
+        value = nlohmann::json::parse(*leaves->leaf, nullptr, false);
+        if (value.is_discarded()) return base::Error{"stored value does not parse"};
         return value;
-    });
+    }
+    for (const auto& [full, text] : leaves->below) {
+        nlohmann::json* node = &value;
+        size_t start = p.size() + 1;
+        while (true) {
+            const size_t slash = full.find('/', start);
+            const std::string key = full.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            if (!node->is_object()) *node = nlohmann::json::object();
+            node = &(*node)[key];
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        *node = nlohmann::json::parse(text, nullptr, false);
+        if (node->is_discarded()) return base::Error{"stored value does not parse"};
+    }
+    restoreArrays(value);
+    return value;
 }
 
 base::Result<JsonDatabase::Prepared> JsonDatabase::prepare(const std::vector<std::string>& path,
@@ -172,78 +91,24 @@ base::Result<JsonDatabase::Prepared> JsonDatabase::prepare(const std::vector<std
 }
 
 base::Result<void> JsonDatabase::set(const Prepared& value, const Writer& writer) {
-    const std::string p = joinPath(value.path);
-    std::int64_t added = 0;
-    for (const auto& [leafPath, leaf] : value.leaves) added += static_cast<std::int64_t>(leafPath.size() + leaf.size());
-
-    auto removed = db_.write([&](SqliteConnection& c) -> base::Result<std::int64_t> {
-        auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
-        if (!tx) return tx.error();
-        // What goes: the subtree at the path, and any leaf above it, which would otherwise hide
-        // the new subtree. All of it must be the writer's to change.
-        auto mayChange = mayChangeAt(c, kSubtree, p, writer);
-        if (!mayChange) return mayChange.error();
-        if (!*mayChange) return notOwner();
-        for (size_t n = 0; n < value.path.size(); ++n) {
-            const std::string above = joinPath(std::vector<std::string>(value.path.begin(), value.path.begin() + static_cast<long>(n)));
-            auto mayChangeAbove = mayChangeAt(c, kLeaf, above, writer);
-            if (!mayChangeAbove) return mayChangeAbove.error();
-            if (!*mayChangeAbove) return notOwner();
-        }
-        auto removedBytes = bytesAt(c, kSubtree, p);
-        if (!removedBytes) return removedBytes.error();
-        std::int64_t gone = *removedBytes;
-        for (size_t n = 0; n < value.path.size(); ++n) {
-            const std::string above = joinPath(std::vector<std::string>(value.path.begin(), value.path.begin() + static_cast<long>(n)));
-            auto leafBytes = bytesAt(c, kLeaf, above);
-            if (!leafBytes) return leafBytes.error();
-            gone += *leafBytes;
-            if (auto r = deleteAt(c, kLeaf, above); !r) return r.error();
-        }
-        std::optional<storage::StoredBytes::Reservation> room;
-        if (added > gone) {
-            auto reserved = storedBytes_.reserve(static_cast<std::uint64_t>(added - gone));
-            if (!reserved) return reserved.error();
-            room.emplace(std::move(reserved).value());
-        }
-        if (auto r = deleteAt(c, kSubtree, p); !r) return r.error();
-        for (const auto& [leafPath, leaf] : value.leaves) {
-            auto st = c.statement("INSERT INTO db_leaves (path, value, owner) VALUES (?1, ?2, ?3)");
-            if (!st) return st.error();
-            if (auto r = st->bind(1, leafPath).bind(2, leaf).bind(3, writer.ownerToStore()).run(); !r) return r.error();
-        }
-        if (auto r = tx->commit(); !r) return r.error();
-        if (room) room->keep();
-        return gone;
-    });
-    if (!removed) {
-        const long code = removed.error().code;
-        if (code == storage::kStorageFullStatus || code == kNotOwnerStatus) return removed.error();
-        return base::Error{"cannot write: " + removed.error().message};
+    // What goes: the subtree at the path, and any leaf above it, which would otherwise hide the
+    // new subtree. All of it must be the writer's to change.
+    std::vector<std::string> above;
+    for (size_t n = 0; n < value.path.size(); ++n)
+        above.push_back(joinPath(std::vector<std::string>(value.path.begin(), value.path.begin() + static_cast<long>(n))));
+    auto replaced = records_.replaceLeaves(joinPath(value.path), above, value.leaves, writer.owner, storedBytes_);
+    if (!replaced) {
+        if (replaced.error().code == storage::kStorageFullStatus) return replaced.error();
+        return base::Error{"cannot write: " + replaced.error().message, replaced.error().code};
     }
-    if (*removed > added) storedBytes_.release(static_cast<std::uint64_t>(*removed - added));
+    if (*replaced == storage::Change::notOwner) return notOwner();
     return {};
 }
 
 base::Result<void> JsonDatabase::remove(const std::vector<std::string>& path, const Writer& writer) {
-    const std::string p = joinPath(path);
-    auto removed = db_.write([&](SqliteConnection& c) -> base::Result<std::int64_t> {
-        auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
-        if (!tx) return tx.error();
-        auto mayChange = mayChangeAt(c, kSubtree, p, writer);
-        if (!mayChange) return mayChange.error();
-        if (!*mayChange) return notOwner();
-        auto bytes = bytesAt(c, kSubtree, p);
-        if (!bytes) return bytes.error();
-        if (auto r = deleteAt(c, kSubtree, p); !r) return r.error();
-        if (auto r = tx->commit(); !r) return r.error();
-        return bytes;
-    });
-    if (!removed) {
-        if (removed.error().code == kNotOwnerStatus) return removed.error();
-        return base::Error{"cannot delete: " + removed.error().message};
-    }
-    storedBytes_.release(static_cast<std::uint64_t>(*removed));
+    auto removed = records_.removeLeaves(joinPath(path), writer.owner, storedBytes_);
+    if (!removed) return base::Error{"cannot delete: " + removed.error().message, removed.error().code};
+    if (*removed == storage::Change::notOwner) return notOwner();
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The JSON database: one tree of values addressed by key paths, stored in SQLite one row per leaf.
+// The JSON database: one tree of values addressed by key paths, stored one record per leaf
+// (storage/cloud_records.h: SQLite in the data folder, or PostgreSQL).
 //
 // Semantics follow the realtime-database model the app was made for: setting a path replaces the
 // whole subtree there (and turns a leaf above it into an object); null, {} and [] store nothing, so
@@ -18,7 +19,7 @@
 
 #include "base/result.h"
 #include "server/cloud/writer.h"
-#include "server/storage/sqlite.h"
+#include "server/storage/cloud_records.h"
 #include "server/storage/stored_bytes.h"
 
 namespace server::cloud {
@@ -27,8 +28,9 @@ inline constexpr int kMaxDbDepth = 32;  // path keys plus nesting of the value
 
 class JsonDatabase {
 public:
-    // db and storedBytes must outlive this object; db must already hold the schema.
-    JsonDatabase(storage::Sqlite& db, storage::StoredBytes& storedBytes) : db_(db), storedBytes_(storedBytes) {}
+    // records and storedBytes must outlive this object.
+    JsonDatabase(storage::CloudRecords& records, storage::StoredBytes& storedBytes)
+        : records_(records), storedBytes_(storedBytes) {}
 
     // Adds the bytes already stored to storedBytes; once, when the service opens.
     base::Result<void> countStored();
@@ -53,7 +55,7 @@ public:
     base::Result<void> remove(const std::vector<std::string>& path, const Writer& writer);
 
 private:
-    storage::Sqlite& db_;
+    storage::CloudRecords& records_;
     storage::StoredBytes& storedBytes_;
 };
 

@@ -10,19 +10,15 @@
 #include "server/cloud/digest.h"
 
 namespace server::cloud {
-using storage::SqliteConnection;
-using storage::SqliteTransaction;
-
 namespace {
 
 constexpr const char* kObjectSuffix = ".obj";
 constexpr const char* kPartSuffix = ".part";
-constexpr const char* kSelectRow =
-    "SELECT file, size, content_type, md5, token, generation, created_ms, updated_ms, owner FROM objects "
-    "WHERE bucket = ?1 AND name = ?2";
 // A reader whose file was replaced under it reads the row again; more than a few replacements in
 // that moment mean something else is wrong.
 constexpr int kReadAttempts = 8;
+// Names read from the records at a time while a page of the listing is made.
+constexpr std::size_t kNamesBatch = 256;
 
 std::int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -30,67 +26,43 @@ std::int64_t nowMicros() {
         .count();
 }
 
-
-struct Row {
+ObjectMeta metaOf(storage::ObjectRow row) {
     ObjectMeta meta;
-    std::string file;
-    std::string owner;  // "" for none
-};
-
-base::Result<std::optional<Row>> selectRow(SqliteConnection& c, const std::string& bucket, const std::string& name) {
-    auto st = c.statement(kSelectRow);
-    if (!st) return st.error();
-    st->bind(1, bucket).bind(2, name);
-    if (!st->next()) {
-        if (auto s = st->status(); !s) return base::Error{"cannot read object metadata: " + s.error().message};
-        return std::optional<Row>();
-    }
-    Row row;
-    row.file = st->text(0);
-    row.meta.bucket = bucket;
-    row.meta.name = name;
-    row.meta.size = st->integer(1);
-    row.meta.contentType = st->text(2);
-    row.meta.md5Hash = st->text(3);
-    row.meta.downloadToken = st->text(4);
-    row.meta.generation = st->integer(5);
-    row.meta.createdMs = st->integer(6);
-    row.meta.updatedMs = st->integer(7);
-    row.owner = st->text(8);
-    return std::optional<Row>(std::move(row));
+    meta.bucket = std::move(row.bucket);
+    meta.name = std::move(row.name);
+    meta.contentType = std::move(row.contentType);
+    meta.md5Hash = std::move(row.md5Hash);
+    meta.downloadToken = std::move(row.downloadToken);
+    meta.size = row.size;
+    meta.generation = row.generation;
+    meta.createdMs = row.createdMs;
+    meta.updatedMs = row.updatedMs;
+    return meta;
 }
 
 }  // namespace
 
-base::Result<std::unique_ptr<ObjectStore>> ObjectStore::open(storage::Sqlite& db, storage::Blobs& blobs,
+base::Result<std::unique_ptr<ObjectStore>> ObjectStore::open(storage::CloudRecords& records, storage::Blobs& blobs,
                                                              std::string prefix, storage::StoredBytes& storedBytes) {
-    auto store = std::make_unique<ObjectStore>(Key{}, db, blobs, std::move(prefix), storedBytes);
+    auto store = std::make_unique<ObjectStore>(Key{}, records, blobs, std::move(prefix), storedBytes);
     if (auto counted = store->countStored(); !counted) return counted.error();
     return store;
 }
 
 base::Result<void> ObjectStore::countStored() {
     std::uint64_t stored = 0;
-    auto counted = db_.read([&](SqliteConnection& c) -> base::Result<void> {
-        auto st = c.statement("SELECT COALESCE(SUM(size), 0) FROM objects");
-        if (!st) return st.error();
-        if (st->next()) stored = static_cast<std::uint64_t>(st->integer(0));
-        return st->status();
-    });
-    if (!counted) return base::Error{"cannot count objects: " + counted.error().message};
+    auto listed = records_.objectFiles();
+    if (!listed) return base::Error{"cannot count objects: " + listed.error().message, listed.error().code};
+    for (const auto& f : *listed) stored += static_cast<std::uint64_t>(f.size);
     storedBytes_.addStored(stored);
     return {};
 }
 
 base::Result<std::vector<bool>> ObjectStore::namesBlobs(const std::vector<std::string>& keys) {
     std::set<std::string> named;
-    auto listed = db_.read([&](SqliteConnection& c) -> base::Result<void> {
-        auto st = c.statement("SELECT file FROM objects");
-        if (!st) return st.error();
-        while (st->next()) named.insert(st->text(0));
-        return st->status();
-    });
-    if (!listed) return base::Error{"cannot list objects: " + listed.error().message};
+    auto listed = records_.objectFiles();
+    if (!listed) return base::Error{"cannot list objects: " + listed.error().message, listed.error().code};
+    for (const auto& f : *listed) named.insert(f.file);
     std::vector<bool> out;
     out.reserve(keys.size());
     for (const std::string& key : keys) {
@@ -111,10 +83,10 @@ base::Result<std::vector<bool>> ObjectStore::namesBlobs(const std::vector<std::s
 base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::string& name,
                                           const std::string& contentType, const std::string& bytes,
                                           const Writer& writer) {
-    // Refused before any bytes are written when another account owns it; checked again below,
-    // where it counts, in the transaction that changes the row.
+    // Refused before any bytes are written when another account owns it; checked again where it
+    // counts, in the transaction that changes the row.
     if (writer.owner) {
-        auto current = db_.read([&](SqliteConnection& c) { return selectRow(c, bucket, name); });
+        auto current = records_.object(bucket, name);
         if (!current) return current.error();
         if (*current && !writer.mayChange((*current)->owner)) return notOwner();
     }
@@ -127,107 +99,82 @@ base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::
         return base::Error{"cannot write object file: " + written.error().message, written.error().code};
     const std::string md5 = md5Base64(bytes);
 
-    struct Stored {
-        ObjectMeta meta;
-        std::optional<Row> replaced;
-    };
-    auto stored = db_.write([&](SqliteConnection& c) -> base::Result<Stored> {
-        auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
-        if (!tx) return tx.error();
-        auto old = selectRow(c, bucket, name);
-        if (!old) return old.error();
-        if (*old && !writer.mayChange((*old)->owner)) return notOwner();
-        auto token = *old ? base::Result<std::string>((*old)->meta.downloadToken) : newDownloadToken();
-        if (!token) return token.error();
-        Stored out;
-        ObjectMeta& meta = out.meta;
-        const std::int64_t now = nowMicros();
-        meta.bucket = bucket;
-        meta.name = name;
-        meta.contentType = contentType;
-        meta.md5Hash = md5;
-        meta.downloadToken = *token;
-        meta.size = static_cast<std::int64_t>(bytes.size());
-        meta.generation = *old && (*old)->meta.generation >= now ? (*old)->meta.generation + 1 : now;
-        meta.updatedMs = now / 1000;
-        meta.createdMs = *old ? (*old)->meta.createdMs : meta.updatedMs;
-        {
-            auto st = c.statement(
-                "INSERT INTO objects (bucket, name, file, size, content_type, md5, token, generation, created_ms, "
-                "updated_ms, owner) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
-                "ON CONFLICT (bucket, name) DO UPDATE SET file = excluded.file, size = excluded.size, "
-                "content_type = excluded.content_type, md5 = excluded.md5, generation = excluded.generation, "
-                "updated_ms = excluded.updated_ms, owner = CASE WHEN ?11 = '' THEN owner ELSE ?11 END");
-            if (!st) return st.error();
-            st->bind(1, bucket).bind(2, name).bind(3, file).bind(4, meta.size).bind(5, contentType).bind(6, md5);
-            st->bind(7, *token).bind(8, meta.generation).bind(9, meta.createdMs).bind(10, meta.updatedMs);
-            st->bind(11, writer.ownerToStore());
-            if (auto r = st->run(); !r) return base::Error{"cannot store object metadata: " + r.error().message};
-        }
-        if (auto r = tx->commit(); !r) return base::Error{"cannot store object metadata: " + r.error().message};
-        out.replaced = std::move(old).value();
-        return out;
-    });
-    if (!stored) {
+    auto token = newDownloadToken();  // kept only when the object is new
+    if (!token) {
+        (void)blobs_.remove(prefix_ + file);
+        return token.error();
+    }
+    storage::ObjectRow row;
+    const std::int64_t now = nowMicros();
+    row.bucket = bucket;
+    row.name = name;
+    row.file = file;
+    row.contentType = contentType;
+    row.md5Hash = md5;
+    row.downloadToken = *token;
+    row.size = static_cast<std::int64_t>(bytes.size());
+    row.generation = now;
+    row.updatedMs = now / 1000;
+    row.createdMs = row.updatedMs;
+    row.owner = writer.ownerToStore();
+    auto stored = records_.putObject(row, writer.owner);
+    if (!stored || stored->change == storage::Change::notOwner) {
         (void)blobs_.remove(prefix_ + file);  // unnamed by any row: a failure here leaves what a sweep removes
-        return stored.error();
+        if (!stored) return stored.error();
+        return notOwner();
     }
     room->keep();
     if (stored->replaced) {
         (void)blobs_.remove(prefix_ + stored->replaced->file);
-        storedBytes_.release(static_cast<std::uint64_t>(stored->replaced->meta.size));
+        storedBytes_.release(static_cast<std::uint64_t>(stored->replaced->size));
     }
-    return std::move(stored->meta);
+    return metaOf(std::move(stored->stored));
 }
 
 base::Result<ObjectStore::Listing> ObjectStore::list(const std::string& bucket, const std::string& prefix,
                                                      Folders folders, const std::string& after,
                                                      std::size_t maxResults) {
-    return db_.read([&](SqliteConnection& c) -> base::Result<Listing> {
-        // TEXT compares bytes (BINARY collation), so the primary key gives byte order; the range on
-        // the prefix ("\xff" follows every UTF-8 byte) keeps the scan to the prefix's names.
-        auto st = c.statement(
-            "SELECT name FROM objects WHERE bucket = ?1 AND name > ?2 AND name >= ?3 AND name < ?4 ORDER BY name");
-        if (!st) return st.error();
-        st->bind(1, bucket).bind(2, after).bind(3, prefix).bind(4, prefix + "\xff");
-        Listing out;
-        std::string last;
-        while (st->next()) {
-            std::string name = st->text(0);
+    Listing out;
+    std::string last;
+    std::string from = after;
+    while (true) {
+        auto batch = records_.objectNames(bucket, prefix, from, kNamesBatch);
+        if (!batch) return base::Error{"cannot list objects: " + batch.error().message, batch.error().code};
+        for (std::string& name : *batch) {
             const std::size_t slash = folders == Folders::byDelimiter ? name.find('/', prefix.size()) : std::string::npos;
             std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
             if (!folder.empty() && !out.folders.empty() && out.folders.back() == folder) continue;
             if (out.names.size() + out.folders.size() == maxResults) {
                 out.next = last;
-                break;
+                return out;
             }
             // A folder's page mark sorts after every name in it: no UTF-8 byte is 0xFF.
             last = folder.empty() ? name : folder + "\xff";
             if (folder.empty()) out.names.push_back(std::move(name));
             else out.folders.push_back(std::move(folder));
         }
-        if (auto s = st->status(); !s) return base::Error{"cannot list objects: " + s.error().message};
-        return out;
-    });
+        if (batch->size() < kNamesBatch) return out;
+        from = batch->back();
+    }
 }
 
 base::Result<std::optional<ObjectMeta>> ObjectStore::stat(const std::string& bucket, const std::string& name) {
-    auto row = db_.read([&](SqliteConnection& c) { return selectRow(c, bucket, name); });
+    auto row = records_.object(bucket, name);
     if (!row) return row.error();
     if (!*row) return std::optional<ObjectMeta>();
-    return std::optional<ObjectMeta>(std::move((*row)->meta));
+    return std::optional<ObjectMeta>(metaOf(std::move(**row)));
 }
 
 base::Result<ObjectStore::Opened> ObjectStore::read(const std::string& bucket, const std::string& name,
                                                     const std::optional<std::string>& token) {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        auto row = db_.read([&](SqliteConnection& c) { return selectRow(c, bucket, name); });
+        auto row = records_.object(bucket, name);
         if (!row) return row.error();
         Opened opened;
         if (!*row) return opened;
-        Row& r = **row;
-        if (token && (token->size() != r.meta.downloadToken.size() ||
-                      CRYPTO_memcmp(token->data(), r.meta.downloadToken.data(), token->size()) != 0)) {
+        storage::ObjectRow& r = **row;
+        if (token && (token->size() != r.downloadToken.size() ||
+                      CRYPTO_memcmp(token->data(), r.downloadToken.data(), token->size()) != 0)) {
             opened.lookup = Lookup::wrongToken;
             return opened;
         }
@@ -235,7 +182,7 @@ base::Result<ObjectStore::Opened> ObjectStore::read(const std::string& bucket, c
         if (!blob) return base::Error{"cannot open object file: " + blob.error().message, blob.error().code};
         if (!*blob) continue;  // replaced or removed since the row was read
         opened.lookup = Lookup::found;
-        opened.meta = std::move(r.meta);
+        opened.meta = metaOf(std::move(r));
         opened.body = std::move((*blob)->body);
         return opened;
     }
@@ -243,25 +190,12 @@ base::Result<ObjectStore::Opened> ObjectStore::read(const std::string& bucket, c
 }
 
 base::Result<Lookup> ObjectStore::remove(const std::string& bucket, const std::string& name, const Writer& writer) {
-    auto removed = db_.write([&](SqliteConnection& c) -> base::Result<std::optional<Row>> {
-        auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
-        if (!tx) return tx.error();
-        auto row = selectRow(c, bucket, name);
-        if (!row || !*row) return row;
-        if (!writer.mayChange((*row)->owner)) return notOwner();
-        {
-            auto st = c.statement("DELETE FROM objects WHERE bucket = ?1 AND name = ?2");
-            if (!st) return st.error();
-            if (auto r = st->bind(1, bucket).bind(2, name).run(); !r)
-                return base::Error{"cannot delete object: " + r.error().message};
-        }
-        if (auto r = tx->commit(); !r) return base::Error{"cannot delete object: " + r.error().message};
-        return row;
-    });
+    auto removed = records_.removeObject(bucket, name, writer.owner);
     if (!removed) return removed.error();
-    if (!*removed) return Lookup::notFound;
-    (void)blobs_.remove(prefix_ + (*removed)->file);
-    storedBytes_.release(static_cast<std::uint64_t>((*removed)->meta.size));
+    if (removed->change == storage::Change::notOwner) return notOwner();
+    if (!removed->row) return Lookup::notFound;
+    (void)blobs_.remove(prefix_ + removed->row->file);
+    storedBytes_.release(static_cast<std::uint64_t>(removed->row->size));
     return Lookup::found;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The object store: object bytes as blobs under one key prefix (storage/blobs.h; the data folder's
-// "cloud/objects/" files), their metadata in SQLite.
+// "cloud/objects/" files), their metadata in the cloud's records (storage/cloud_records.h).
 //
 // Blobs are named by the store (random ids, never used twice), never by the bucket or object name.
 // An upload puts its blob whole and only then points the metadata row at it; the blob it replaced
@@ -25,7 +25,7 @@
 #include "server/cloud/writer.h"
 #include "server/file_body.h"
 #include "server/storage/blobs.h"
-#include "server/storage/sqlite.h"
+#include "server/storage/cloud_records.h"
 #include "server/storage/stored_bytes.h"
 
 namespace server::cloud {
@@ -49,10 +49,9 @@ enum class Folders { none, byDelimiter };
 
 class ObjectStore {
 public:
-    // db must outlive the store and already hold the schema (cloud_schema.h); so must blobs and
-    // storedBytes, which bounds the bytes of all objects together. The bytes of the objects are
-    // counted in storedBytes. prefix ends in "/".
-    static base::Result<std::unique_ptr<ObjectStore>> open(storage::Sqlite& db, storage::Blobs& blobs,
+    // records must outlive the store; so must blobs and storedBytes, which bounds the bytes of all
+    // objects together. The bytes of the objects are counted in storedBytes. prefix ends in "/".
+    static base::Result<std::unique_ptr<ObjectStore>> open(storage::CloudRecords& records, storage::Blobs& blobs,
                                                            std::string prefix, storage::StoredBytes& storedBytes);
 
     // Creates or replaces the object for writer, who owns a new object; gives its new metadata.
@@ -97,13 +96,14 @@ public:
         friend class ObjectStore;
         Key() = default;
     };
-    ObjectStore(Key, storage::Sqlite& db, storage::Blobs& blobs, std::string prefix, storage::StoredBytes& storedBytes)
-        : db_(db), blobs_(blobs), prefix_(std::move(prefix)), storedBytes_(storedBytes) {}
+    ObjectStore(Key, storage::CloudRecords& records, storage::Blobs& blobs, std::string prefix,
+                storage::StoredBytes& storedBytes)
+        : records_(records), blobs_(blobs), prefix_(std::move(prefix)), storedBytes_(storedBytes) {}
 
 private:
     base::Result<void> countStored();
 
-    storage::Sqlite& db_;
+    storage::CloudRecords& records_;
     storage::Blobs& blobs_;
     std::string prefix_;
     storage::StoredBytes& storedBytes_;

@@ -38,6 +38,8 @@ public:
     base::Result<std::string> keepIssuerKey(const std::string& pem) override;
     // One server per database file: StoredBytes counts in the process, as the files are its own.
     StoredTotal* sharedStoredTotal() override { return nullptr; }
+    // The cloud keeps its records in a file of its own ("cloud/cloud.sqlite"), as it always has.
+    CloudRecords* cloudRecords() override { return nullptr; }
 
     class Key {
         friend class GameStore;

@@ -30,6 +30,12 @@ const char* const kMigrations[] = {
     "CREATE TABLE stored_bytes(id integer PRIMARY KEY CHECK(id = 1), used bigint NOT NULL CHECK(used >= 0));"
     "INSERT INTO stored_bytes(id, used) VALUES(1, 0);"
     "CREATE TABLE issuer_key(id integer PRIMARY KEY CHECK(id = 1), pem text NOT NULL);",
+    // 1 -> 2: the cloud's object metadata and the JSON database, one row per leaf keyed by its path.
+    "CREATE TABLE objects(bucket text COLLATE \"C\" NOT NULL, name text COLLATE \"C\" NOT NULL,"
+    " file text NOT NULL, size bigint NOT NULL, content_type text NOT NULL, md5 text NOT NULL,"
+    " token text NOT NULL, generation bigint NOT NULL, created_ms bigint NOT NULL, updated_ms bigint NOT NULL,"
+    " owner text NOT NULL DEFAULT '', PRIMARY KEY(bucket, name));"
+    "CREATE TABLE db_leaves(path text COLLATE \"C\" PRIMARY KEY, value text NOT NULL, owner text NOT NULL DEFAULT '');",
 };
 
 struct ClaimStatements {
@@ -95,6 +101,76 @@ std::string bigint(std::uint64_t v) {
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     return std::to_string(v > kMax ? kMax : v);
 }
+
+constexpr const char* kObjectColumns =
+    "bucket, name, file, size, content_type, md5, token, generation, created_ms, updated_ms, owner";
+
+ObjectRow objectRow(const PgRows& rows, int i) {
+    ObjectRow row;
+    row.bucket = rows.text(i, 0);
+    row.name = rows.text(i, 1);
+    row.file = rows.text(i, 2);
+    row.size = rows.integer(i, 3);
+    row.contentType = rows.text(i, 4);
+    row.md5Hash = rows.text(i, 5);
+    row.downloadToken = rows.text(i, 6);
+    row.generation = rows.integer(i, 7);
+    row.createdMs = rows.integer(i, 8);
+    row.updatedMs = rows.integer(i, 9);
+    row.owner = rows.text(i, 10);
+    return row;
+}
+
+// The least text above every text that starts with prefix, in byte order (which is code point
+// order for UTF-8): the prefix with its last code point below U+10FFFF stepped up by one, what
+// follows it dropped. nullopt when there is none (an empty prefix, or one of U+10FFFF only).
+std::optional<std::string> prefixEnd(const std::string& prefix) {
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < prefix.size();) {
+        const auto b = static_cast<unsigned char>(prefix[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (int k = 1; k < n && i + static_cast<std::size_t>(k) < prefix.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(prefix[i + static_cast<std::size_t>(k)]) & 0x3F);
+        points.push_back(cp);
+        i += static_cast<std::size_t>(n);
+    }
+    while (!points.empty() && points.back() >= 0x10FFFF) points.pop_back();
+    if (points.empty()) return std::nullopt;
+    char32_t& last = points.back();
+    last = last + 1 == 0xD800 ? 0xE000 : last + 1;
+    std::string out;
+    for (char32_t cp : points) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool mayChange(const Writer& writer, const std::string& storedOwner) {
+    return !writer || storedOwner.empty() || storedOwner == *writer;
+}
+
+// Statements more than one operation runs. Prepared statements are known by name on each
+// connection, so one name must never stand for two texts.
+constexpr PgStatement kShrink{"stored_shrink", "UPDATE stored_bytes SET used = GREATEST(used - $1::bigint, 0)"};
+constexpr PgStatement kKey{"issuer_key", "SELECT pem FROM issuer_key"};
+
+// The leaves at a path and below it: [path + "/", path + "0") since "0" is the byte after "/".
+constexpr const char* kSubtreeWhere = " WHERE path = $1 OR (path >= $2 AND path < $3)";
 
 }  // namespace
 
@@ -216,7 +292,6 @@ base::Result<Counts> PostgresRecords::counts(const std::string& name) {
 }
 
 base::Result<std::optional<std::string>> PostgresRecords::issuerKey() {
-    static constexpr PgStatement kKey{"issuer_key", "SELECT pem FROM issuer_key"};
     return pool_->run([&](PgConnection& c) -> base::Result<std::optional<std::string>> {
         auto rows = c.run(kKey);
         if (!rows) return rows.error();
@@ -229,7 +304,6 @@ base::Result<std::string> PostgresRecords::keepIssuerKey(const std::string& pem)
     // One statement: the row inserted, or the one that won, whichever is there after it.
     static constexpr PgStatement kKeep{"keep_issuer_key",
                                        "INSERT INTO issuer_key(id, pem) VALUES(1, $1) ON CONFLICT(id) DO NOTHING"};
-    static constexpr PgStatement kKey{"issuer_key", "SELECT pem FROM issuer_key"};
     return pool_->run([&](PgConnection& c) -> base::Result<std::string> {
         const std::string params[] = {pem};
         if (auto r = c.run(kKeep, params); !r) return r.error();
@@ -237,6 +311,289 @@ base::Result<std::string> PostgresRecords::keepIssuerKey(const std::string& pem)
         if (!rows) return rows.error();
         if (rows->size() != 1) return base::Error{"the issuer key went missing"};
         return rows->text(0, 0);
+    });
+}
+
+base::Result<std::optional<ObjectRow>> PostgresRecords::object(const std::string& bucket, const std::string& name) {
+    static const std::string kSql =
+        std::string("SELECT ") + kObjectColumns + " FROM objects WHERE bucket = $1 AND name = $2";
+    static const PgStatement kObject{"object", kSql.c_str()};
+    return pool_->run([&](PgConnection& c) -> base::Result<std::optional<ObjectRow>> {
+        const std::string params[] = {bucket, name};
+        auto rows = c.run(kObject, params);
+        if (!rows) return rows.error();
+        if (rows->size() == 0) return std::optional<ObjectRow>();
+        return std::optional<ObjectRow>(objectRow(*rows, 0));
+    });
+}
+
+base::Result<CloudRecords::PutObject> PostgresRecords::putObject(const ObjectRow& row, const Writer& writer) {
+    // Uploads of one object take turns from the lock on its name to their commit (a new object
+    // has no row to lock yet), so each sees the row it replaces, whose blob is then removed.
+    static constexpr PgStatement kLock{"lock_object",
+                                       "SELECT pg_advisory_xact_lock(hashtextextended($1 || '/' || $2, 0))"};
+    static const std::string kOldSql =
+        std::string("SELECT ") + kObjectColumns + " FROM objects WHERE bucket = $1 AND name = $2";
+    static const PgStatement kOld{"object_to_replace", kOldSql.c_str()};
+    static constexpr PgStatement kPut{
+        "put_object",
+        "INSERT INTO objects(bucket, name, file, size, content_type, md5, token, generation, created_ms, updated_ms,"
+        " owner) VALUES($1, $2, $3, $4::bigint, $5, $6, $7, $8::bigint, $9::bigint, $10::bigint, $11)"
+        " ON CONFLICT(bucket, name) DO UPDATE SET file = excluded.file, size = excluded.size,"
+        " content_type = excluded.content_type, md5 = excluded.md5, generation = excluded.generation,"
+        " updated_ms = excluded.updated_ms, owner = excluded.owner"};
+    return pool_->run([&](PgConnection& c) -> base::Result<PutObject> {
+        auto tx = PgTransaction::begin(c);
+        if (!tx) return tx.error();
+        const std::string key[] = {row.bucket, row.name};
+        if (auto locked = c.run(kLock, key); !locked) return locked.error();
+        auto old = c.run(kOld, key);
+        if (!old) return old.error();
+        PutObject out;
+        if (old->size() == 1 && !mayChange(writer, old->text(0, 10))) {
+            out.change = Change::notOwner;
+            return out;
+        }
+        out.stored = row;
+        ObjectRow& meta = out.stored;
+        if (old->size() == 1) {
+            out.replaced = objectRow(*old, 0);
+            if (meta.owner.empty()) meta.owner = out.replaced->owner;
+            meta.downloadToken = out.replaced->downloadToken;
+            meta.createdMs = out.replaced->createdMs;
+            if (out.replaced->generation >= meta.generation) meta.generation = out.replaced->generation + 1;
+        }
+        const std::string params[] = {meta.bucket,
+                                      meta.name,
+                                      meta.file,
+                                      std::to_string(meta.size),
+                                      meta.contentType,
+                                      meta.md5Hash,
+                                      meta.downloadToken,
+                                      std::to_string(meta.generation),
+                                      std::to_string(meta.createdMs),
+                                      std::to_string(meta.updatedMs),
+                                      meta.owner};
+        if (auto r = c.run(kPut, params); !r) return r.error();
+        if (auto r = tx->commit(); !r) return r.error();
+        return out;
+    });
+}
+
+base::Result<CloudRecords::Removed> PostgresRecords::removeObject(const std::string& bucket, const std::string& name,
+                                                                  const Writer& writer) {
+    static const std::string kSql =
+        std::string("SELECT ") + kObjectColumns + " FROM objects WHERE bucket = $1 AND name = $2 FOR UPDATE";
+    static const PgStatement kLocked{"object_to_remove", kSql.c_str()};
+    static constexpr PgStatement kRemove{"remove_object", "DELETE FROM objects WHERE bucket = $1 AND name = $2"};
+    return pool_->run([&](PgConnection& c) -> base::Result<Removed> {
+        auto tx = PgTransaction::begin(c);
+        if (!tx) return tx.error();
+        const std::string params[] = {bucket, name};
+        auto rows = c.run(kLocked, params);
+        if (!rows) return rows.error();
+        Removed out;
+        if (rows->size() == 0) return out;
+        if (!mayChange(writer, rows->text(0, 10))) {
+            out.change = Change::notOwner;
+            return out;
+        }
+        if (auto r = c.run(kRemove, params); !r) return r.error();
+        if (auto r = tx->commit(); !r) return r.error();
+        out.row = objectRow(*rows, 0);
+        return out;
+    });
+}
+
+base::Result<std::vector<std::string>> PostgresRecords::objectNames(const std::string& bucket,
+                                                                    const std::string& prefix,
+                                                                    const std::string& after, std::size_t limit) {
+    // [inclusive lower bound][upper bound]
+    static constexpr PgStatement kSql[2][2] = {
+        {{"object_names_after_open",
+          "SELECT name FROM objects WHERE bucket = $1 AND name > $2 AND name >= $3 ORDER BY name LIMIT $4::bigint"},
+         {"object_names_after",
+          "SELECT name FROM objects WHERE bucket = $1 AND name > $2 AND name >= $3 AND name < $4"
+          " ORDER BY name LIMIT $5::bigint"}},
+        {{"object_names_from_open",
+          "SELECT name FROM objects WHERE bucket = $1 AND name >= $2 AND name >= $3 ORDER BY name LIMIT $4::bigint"},
+         {"object_names_from",
+          "SELECT name FROM objects WHERE bucket = $1 AND name >= $2 AND name >= $3 AND name < $4"
+          " ORDER BY name LIMIT $5::bigint"}}};
+    // A page mark may end in a 0xFF byte, meaning after every name that starts with what comes
+    // before it; PostgreSQL text holds UTF-8 only, so that becomes "from the next such prefix".
+    std::string from = after;
+    bool inclusive = false;
+    if (const auto ff = after.find('\xff'); ff != std::string::npos) {
+        const auto next = prefixEnd(after.substr(0, ff));
+        if (!next) return std::vector<std::string>();
+        from = *next;
+        inclusive = true;
+    }
+    return pool_->run([&](PgConnection& c) -> base::Result<std::vector<std::string>> {
+        const auto end = prefixEnd(prefix);
+        std::vector<std::string> params = {bucket, from, prefix};
+        if (end) params.push_back(*end);
+        params.push_back(std::to_string(limit));
+        auto rows = c.run(kSql[inclusive ? 1 : 0][end ? 1 : 0], params);
+        if (!rows) return rows.error();
+        std::vector<std::string> names;
+        for (int i = 0; i < rows->size(); ++i) names.push_back(rows->text(i, 0));
+        return names;
+    });
+}
+
+base::Result<std::vector<StoredFile>> PostgresRecords::objectFiles() {
+    static constexpr PgStatement kFiles{"object_files", "SELECT file, size FROM objects"};
+    return pool_->run([&](PgConnection& c) -> base::Result<std::vector<StoredFile>> {
+        auto rows = c.run(kFiles);
+        if (!rows) return rows.error();
+        std::vector<StoredFile> files;
+        for (int i = 0; i < rows->size(); ++i) files.push_back({rows->text(i, 0), rows->integer(i, 1)});
+        return files;
+    });
+}
+
+base::Result<CloudRecords::LeavesAt> PostgresRecords::leavesAt(const std::string& path) {
+    // One statement, one snapshot: the leaf at the path, or (never both) the leaves below it.
+    static const std::string kSql = std::string("SELECT path, value FROM db_leaves") + kSubtreeWhere + " ORDER BY path";
+    static const PgStatement kLeaves{"leaves_at", kSql.c_str()};
+    return pool_->run([&](PgConnection& c) -> base::Result<LeavesAt> {
+        const std::string params[] = {path, path + "/", path + "0"};
+        auto rows = c.run(kLeaves, params);
+        if (!rows) return rows.error();
+        LeavesAt out;
+        for (int i = 0; i < rows->size(); ++i) {
+            if (rows->text(i, 0) == path) {
+                out.leaf = rows->text(i, 1);
+                out.below.clear();
+                return out;
+            }
+            out.below.emplace_back(rows->text(i, 0), rows->text(i, 1));
+        }
+        return out;
+    });
+}
+
+namespace {
+
+// Within a transaction: the bytes of the leaves removed (the subtree at path, and the leaf at each
+// of above), gone from the table.
+base::Result<std::int64_t> deleteLeaves(PgConnection& c, const std::string& path, const std::vector<std::string>& above) {
+    static const std::string kSubtreeSql = std::string("DELETE FROM db_leaves") + kSubtreeWhere +
+                                           " RETURNING octet_length(path) + octet_length(value)";
+    static const PgStatement kSubtree{"delete_subtree", kSubtreeSql.c_str()};
+    static constexpr PgStatement kLeaf{"delete_leaf",
+                                       "DELETE FROM db_leaves WHERE path = $1"
+                                       " RETURNING octet_length(path) + octet_length(value)"};
+    std::int64_t gone = 0;
+    const std::string params[] = {path, path + "/", path + "0"};
+    auto rows = c.run(kSubtree, params);
+    if (!rows) return rows.error();
+    for (int i = 0; i < rows->size(); ++i) gone += rows->integer(i, 0);
+    for (const auto& a : above) {
+        const std::string leaf[] = {a};
+        auto removed = c.run(kLeaf, leaf);
+        if (!removed) return removed.error();
+        for (int i = 0; i < removed->size(); ++i) gone += removed->integer(i, 0);
+    }
+    return gone;
+}
+
+// Within a transaction: waits for the writes of leaves before it (they take turns until their
+// commit), then says whether writer may change every leaf at path and below it, and the leaf at
+// each of above.
+base::Result<bool> lockLeavesFor(PgConnection& c, const std::string& path, const std::vector<std::string>& above,
+                                 const Writer& writer) {
+    static constexpr PgStatement kLock{"lock_leaves", "SELECT pg_advisory_xact_lock(hashtext('plovik-db-leaves'))"};
+    static constexpr PgStatement kForeign{
+        "foreign_leaves",
+        "SELECT 1 FROM db_leaves WHERE (path = $1 OR (path >= $2 AND path < $3)) AND owner <> '' AND owner <> $4"
+        " LIMIT 1"};
+    static constexpr PgStatement kForeignLeaf{"foreign_leaf",
+                                              "SELECT 1 FROM db_leaves WHERE path = $1 AND owner <> '' AND owner <> $2"};
+    if (auto r = c.run(kLock); !r) return r.error();
+    if (!writer) return true;
+    const std::string params[] = {path, path + "/", path + "0", *writer};
+    auto foreign = c.run(kForeign, params);
+    if (!foreign) return foreign.error();
+    if (foreign->size() > 0) return false;
+    for (const auto& a : above) {
+        const std::string leaf[] = {a, *writer};
+        auto rows = c.run(kForeignLeaf, leaf);
+        if (!rows) return rows.error();
+        if (rows->size() > 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+base::Result<Change> PostgresRecords::replaceLeaves(const std::string& path, const std::vector<std::string>& above,
+                                                    const std::vector<Leaf>& leaves, const Writer& writer,
+                                                    StoredBytes& bound) {
+    if (bound.shared() != static_cast<StoredTotal*>(this))
+        return base::Error{"the bound on stored bytes must count in the records"};
+    static constexpr PgStatement kGrow{"stored_grow",
+                                       "UPDATE stored_bytes SET used = used + $1::bigint"
+                                       " WHERE $1::bigint <= $2::bigint - used"};
+    static constexpr PgStatement kInsert{"insert_leaf", "INSERT INTO db_leaves(path, value, owner) VALUES($1, $2, $3)"};
+    std::int64_t added = 0;
+    for (const auto& [leafPath, leaf] : leaves) added += static_cast<std::int64_t>(leafPath.size() + leaf.size());
+    return pool_->run([&](PgConnection& c) -> base::Result<Change> {
+        auto tx = PgTransaction::begin(c);
+        if (!tx) return tx.error();
+        auto may = lockLeavesFor(c, path, above, writer);
+        if (!may) return may.error();
+        if (!*may) return Change::notOwner;
+        auto gone = deleteLeaves(c, path, above);
+        if (!gone) return gone.error();
+        if (added > *gone) {
+            const std::string params[] = {std::to_string(added - *gone), bigint(bound.limit())};
+            auto grown = c.run(kGrow, params);
+            if (!grown) return grown.error();
+            if (grown->affected() != 1) return base::Error{"the server's storage is full", kStorageFullStatus};
+        } else if (*gone > added) {
+            const std::string params[] = {std::to_string(*gone - added)};
+            if (auto r = c.run(kShrink, params); !r) return r.error();
+        }
+        const std::string owner = writer.value_or(std::string());
+        for (const auto& [leafPath, leaf] : leaves) {
+            const std::string params[] = {leafPath, leaf, owner};
+            if (auto r = c.run(kInsert, params); !r) return r.error();
+        }
+        if (auto r = tx->commit(); !r) return r.error();
+        return Change::done;
+    });
+}
+
+base::Result<Change> PostgresRecords::removeLeaves(const std::string& path, const Writer& writer, StoredBytes& bound) {
+    if (bound.shared() != static_cast<StoredTotal*>(this))
+        return base::Error{"the bound on stored bytes must count in the records"};
+    return pool_->run([&](PgConnection& c) -> base::Result<Change> {
+        auto tx = PgTransaction::begin(c);
+        if (!tx) return tx.error();
+        auto may = lockLeavesFor(c, path, {}, writer);
+        if (!may) return may.error();
+        if (!*may) return Change::notOwner;
+        auto gone = deleteLeaves(c, path, {});
+        if (!gone) return gone.error();
+        if (*gone > 0) {
+            const std::string params[] = {std::to_string(*gone)};
+            if (auto r = c.run(kShrink, params); !r) return r.error();
+        }
+        if (auto r = tx->commit(); !r) return r.error();
+        return Change::done;
+    });
+}
+
+base::Result<std::uint64_t> PostgresRecords::leafBytes() {
+    static constexpr PgStatement kBytes{
+        "leaf_bytes", "SELECT COALESCE(SUM(octet_length(path) + octet_length(value)), 0) FROM db_leaves"};
+    return pool_->run([&](PgConnection& c) -> base::Result<std::uint64_t> {
+        auto rows = c.run(kBytes);
+        if (!rows) return rows.error();
+        return static_cast<std::uint64_t>(rows->integer(0, 0));
     });
 }
 
@@ -254,11 +611,9 @@ base::Result<bool> PostgresRecords::tryAdd(std::uint64_t bytes, std::uint64_t li
 }
 
 base::Result<void> PostgresRecords::subtract(std::uint64_t bytes) {
-    static constexpr PgStatement kSubtract{"stored_subtract",
-                                           "UPDATE stored_bytes SET used = GREATEST(used - $1::bigint, 0)"};
     return pool_->run([&](PgConnection& c) -> base::Result<void> {
         const std::string params[] = {bigint(bytes)};
-        auto r = c.run(kSubtract, params);
+        auto r = c.run(kShrink, params);
         if (!r) return r.error();
         return {};
     });

@@ -19,7 +19,7 @@
 
 namespace server::storage {
 
-class PostgresRecords final : public Records, private StoredTotal {
+class PostgresRecords final : public Records, public CloudRecords, private StoredTotal {
 public:
     static base::Result<std::unique_ptr<PostgresRecords>> open(const PgOptions& options);
 
@@ -40,6 +40,24 @@ public:
     base::Result<std::optional<std::string>> issuerKey() override;
     base::Result<std::string> keepIssuerKey(const std::string& pem) override;
     StoredTotal* sharedStoredTotal() override { return this; }
+    CloudRecords* cloudRecords() override { return this; }
+
+    base::Result<std::optional<ObjectRow>> object(const std::string& bucket, const std::string& name) override;
+    base::Result<PutObject> putObject(const ObjectRow& row, const Writer& writer) override;
+    base::Result<Removed> removeObject(const std::string& bucket, const std::string& name,
+                                       const Writer& writer) override;
+    base::Result<std::vector<std::string>> objectNames(const std::string& bucket, const std::string& prefix,
+                                                       const std::string& after, std::size_t limit) override;
+    base::Result<std::vector<StoredFile>> objectFiles() override;
+    base::Result<LeavesAt> leavesAt(const std::string& path) override;
+    // bound must count in these records' total (sharedStoredTotal()): the bytes are counted in the
+    // same transaction as the leaves change, so the total is exact whatever fails. Writes of
+    // leaves take turns, as in SQLite, so that the owner check and the change see the same rows.
+    base::Result<Change> replaceLeaves(const std::string& path, const std::vector<std::string>& above,
+                                       const std::vector<Leaf>& leaves, const Writer& writer,
+                                       StoredBytes& bound) override;
+    base::Result<Change> removeLeaves(const std::string& path, const Writer& writer, StoredBytes& bound) override;
+    base::Result<std::uint64_t> leafBytes() override;
 
     class Key {
         friend class PostgresRecords;

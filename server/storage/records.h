@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "server/storage/cloud_records.h"
 #include "server/storage/store_status.h"
 #include "server/storage/stored_bytes.h"
 
@@ -105,6 +106,9 @@ public:
     // The total of stored bytes when the records keep it for every server that shares them; null
     // when each server counts its own (StoredBytes alone). Lives as long as the records.
     virtual StoredTotal* sharedStoredTotal() = 0;
+    // The cloud routes' records when these records keep them too (for servers that share them);
+    // null when the cloud keeps its own beside these. Lives as long as the records.
+    virtual CloudRecords* cloudRecords() = 0;
 };
 
 }  // namespace server::storage

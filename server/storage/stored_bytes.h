@@ -71,6 +71,8 @@ public:
     // The bytes counted now (0 when a shared total cannot be read).
     std::uint64_t used() const;
     std::uint64_t limit() const { return limit_; }
+    // The total it counts in, null when it counts in the process.
+    StoredTotal* shared() const { return shared_; }
 
 private:
     const std::uint64_t limit_;

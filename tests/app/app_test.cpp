@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/embedded_backend.h"
 #include "app/options.h"
 #include "platform/engine/files.h"
 #include "platform/engine/image.h"
+#include "server/testing/http_client.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/run_binary.h"
 
@@ -102,6 +104,25 @@ TEST(AppBinary, WithoutBackendTheEmbeddedOneAnswersWithItsDataBesideTheAppData) 
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("backend reachable at http://127.0.0.1:"), std::string::npos) << r.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "data-backend"));
+}
+
+// A web page under a name that its owner points at 127.0.0.1 reaches the embedded backend's port,
+// but its requests carry that name in Host: none of them is served.
+TEST(EmbeddedBackend, AnswersUnderItsLoopbackNamesOnly) {
+    testsupport::TempDir temp("app");
+    auto started = app::EmbeddedBackend::start(temp.path() / "data", {});
+    ASSERT_TRUE(started) << started.error().message;
+    const auto& backend = **started;
+    const std::string port = backend.baseUrl().substr(backend.baseUrl().rfind(':') + 1);
+    server::testing::HttpClient client("127.0.0.1", static_cast<std::uint16_t>(std::stoi(port)));
+    const std::pair<const char*, const char*> routes[] = {
+        {"GET", "/api/checkgames"}, {"GET", "/healthz"}, {"POST", "/dev/token"}, {"GET", "/.well-known/openid-configuration"}};
+    for (const auto& [method, target] : routes) {
+        EXPECT_EQ(client.request(method, target, "", {{"Host", "rebound.example:" + port}}).status, 421) << target;
+        EXPECT_EQ(client.request(method, target, "", {{"Host", "rebound.example"}}).status, 421) << target;
+    }
+    EXPECT_EQ(client.request("GET", "/api/checkgames").status, 200);
+    EXPECT_EQ(client.request("GET", "/healthz", "", {{"Host", "localhost:" + port}}).status, 200);
 }
 
 TEST(AppBinary, TheBackendFolderIsBesideTheDataFolderHoweverItIsWritten) {

@@ -78,7 +78,8 @@ void CatalogueFixture::open(std::function<void(engine::Scene&)> build) {
         screens.add(name, [](engine::Scene&) {});
     engine::Settings settings = engine::Settings::buildDefaults();
     settings.backendHost = backend;
-    create(settings);
+    if (adjustSettings) adjustSettings(settings);
+    create(settings, settleBudget);
     http = std::make_unique<engine::HttpClient>(engine->mainThread(), log);
     images = std::make_unique<engine::ImageLoader>(engine->mainThread(), 2);
     if (adverts) {

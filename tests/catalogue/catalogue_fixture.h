@@ -48,6 +48,9 @@ struct CatalogueFixture : testsupport::EngineFixture {
     // when asked, promoting the backend's games, ticked after every frame.
     bool adverts = false;
     std::unique_ptr<platform::ads::Ads> ads;
+    // Set before open(): settings beyond the backend host, and how long a frame waits for I/O.
+    std::function<void(engine::Settings&)> adjustSettings;
+    std::chrono::milliseconds settleBudget{std::chrono::seconds(10)};
 
     ~CatalogueFixture();
 

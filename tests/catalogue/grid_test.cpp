@@ -311,3 +311,87 @@ TEST(GridViewGames, ATapShowsALoadedInterstitialFirstAndOpensTheDetailBeneathIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A grid of two columns of 200 x 200 tiles in a scrolled view that fills the canvas, as the hub
+// lays it out.
+void openScrolledGrid(CatalogueFixture& fx) {
+    fx.open([&fx](engine::Scene& s) {
+        GameObject& canvas = s.createObject("Canvas");
+        canvas.addComponent<engine::Canvas>();
+        canvas.addComponent<engine::RectTransform>();
+        GameObject& view = s.createObject("View", &canvas);
+        view.addComponent<engine::RectTransform>().stretch();
+        GameObject& grid = s.createObject("Grid", &view);
+        auto& gridRect = grid.addComponent<engine::RectTransform>();
+        gridRect.place({0.5f, 1}, {400, 0});
+        auto& layout = grid.addComponent<engine::GridLayoutGroup>();
+        layout.cellSize = {200, 200};
+        layout.constraintCount = 2;
+        auto& fit = grid.addComponent<engine::ContentSizeFitter>();
+        fit.verticalFit = engine::ContentSizeFitter::FitMode::PreferredSize;
+        auto& scroll = view.addComponent<engine::ScrollRect>();
+        scroll.content = grid;
+        GameObject& tile = s.createObject("Tile", &grid);
+        tile.addComponent<engine::RectTransform>();
+        tile.addComponent<engine::Button>();
+        s.createObject("Name", &tile).addComponent<engine::Text>();
+        s.createObject("Picture", &tile).addComponent<engine::UiImage>();
+        GameObject& badge = s.createObject("Badge", &tile);
+        s.createObject("Icon", &badge);
+        s.createObject("Count", &badge).addComponent<engine::Text>().text = "-";
+        grid.addComponent<GridViewGames>(fx.http.get(), fx.api(), fx.images.get());
+    });
+}
+
+}  // namespace
+
+TEST(GridViewGames, PicturesAreHeldOnlyNearTheViewAndFollowTheScroll) {
+    CatalogueFixture fx;
+    fx.useSeededServer({});
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) names.push_back("g" + std::to_string(100 + i));
+    cattest::storeThumbnails(fx.dataDir, names);
+    names = listingOrder(fx);
+    fx.screenSize = {400, 600};  // three rows of tiles on screen
+    openScrolledGrid(fx);
+    ASSERT_TRUE(fx.runUntil([&] { return tiles(fx).size() == 60 && !gridOf(fx).buildingTiles(); }, 200));
+    fx.frames(30);  // no frame is drawn: the grid places its tiles itself
+
+    // Every tile is made and named; pictures are held for the view and a screen around it
+    // (the cell behind the template counts as one), not for all sixty.
+    const auto made = tiles(fx);
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(nameOf(made[i]), names[i]);
+    for (size_t i = 0; i < 6; ++i) EXPECT_NE(pictureOf(made[i]), nullptr) << names[i];
+    EXPECT_EQ(pictureOf(made.back()), nullptr);
+    const size_t held = gridOf(fx).picturesHeld();
+    EXPECT_GE(held, 6u);
+    EXPECT_LE(held, 24u);
+
+    // Scrolled to the end: the last tiles get their pictures, the first let theirs go.
+    auto* scroll = fx.scene().find("View")->getComponent<engine::ScrollRect>();
+    scroll->setNormalizedPosition({0, 0});
+    fx.frames(30);  // no frame is drawn: the grid places its tiles itself
+    EXPECT_NE(pictureOf(made.back()), nullptr);
+    EXPECT_NE(pictureOf(made[made.size() - 6]), nullptr);
+    EXPECT_EQ(pictureOf(made.front()), nullptr);
+    EXPECT_LE(gridOf(fx).picturesHeld(), 24u);
+}
+
+TEST(GridViewGames, ALaterFileIsCheckedWhenItsTileIsMadeAndEndsTheBuildingThere) {
+    CatalogueFixture fx;
+    fx.useSeededServer({});
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) names.push_back("g" + std::to_string(100 + i));
+    cattest::storeThumbnails(fx.dataDir, names);
+    names = listingOrder(fx);
+    {
+        std::ofstream bad(fx.dataDir / "images" / (names[20] + ".png"), std::ios::binary | std::ios::trunc);
+        bad << "<html>502 Bad Gateway</html>";
+    }
+    openScrolledGrid(fx);
+    ASSERT_TRUE(fx.runUntil([&] { return !gridOf(fx).listoffiles.empty() && !gridOf(fx).buildingTiles(); }, 200));
+    EXPECT_EQ(tiles(fx).size(), 21u);  // up to the file that is no PNG, nothing after it
+    EXPECT_TRUE(fx.capture.containsSubstring("courtunine not a PNG image"));
+}

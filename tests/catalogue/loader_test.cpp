@@ -159,7 +159,8 @@ TEST(LoadingScene, HowManyEntriesAreTakenAndTheScreenIsLeftWhenTheirThumbnailsAr
         if (c.every) openLoader<LoadingScene2>(fx);
         else openLoader<LoadingScene>(fx);
         ASSERT_GE(fx.framesUntilScreen(catalogue::kHubScreen, kPastFallback), 0);
-        EXPECT_NEAR(fx.engine->time().time(), c.leaveAt, 0.1);
+        // Downloads run a few at once: the last of 25 thumbnails comes some frames after the first.
+        EXPECT_NEAR(fx.engine->time().time(), c.leaveAt, 0.25);
         EXPECT_EQ(fx.readData("mygames.txt"),
                   c.listed ? myGamesOf(list, 0, static_cast<size_t>(c.taken), "samples@plovik.app") : "<missing>");
         EXPECT_EQ(fx.fileCount("images"), c.taken + c.oldFiles);

@@ -295,7 +295,8 @@ TEST_F(PublishE2E, TheSameThroughTheRealOAuthFlowWithTheTestAsTheBrowser) {
         form.emplace_back("email", "grace@example.com");
         form.emplace_back("decision", "approve");
         const auto answer = issuer.request("POST", "/dev/oauth/authorize", net::formEncode(form),
-                                           {{"Content-Type", "application/x-www-form-urlencoded"}});
+                                           {{"Content-Type", "application/x-www-form-urlencoded"},
+                                            {"Origin", backend.url()}});
         ASSERT_EQ(answer.status, 303);
         // The redirect to the app's loopback listener.
         const std::regex loopback(R"(^http://127\.0\.0\.1:(\d+)(/callback\?.*)$)");

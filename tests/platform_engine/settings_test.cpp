@@ -34,3 +34,18 @@ TEST(Settings, DownloadCacheBoundComesFromItsVariableAndFallsBackWhenUnreadable)
     }
     ::unsetenv("PLOVIK_DOWNLOAD_CACHE_BYTES");
 }
+
+TEST(Settings, CatalogueEntryBoundComesFromItsVariableAndFallsBackWhenUnreadable) {
+    EXPECT_EQ(engine::Settings::buildDefaults().catalogueEntries(), 500);
+    struct Case {
+        const char* value;
+        int limit;
+    };
+    constexpr int kDefault = engine::Settings::kDefaultCatalogueEntryLimit;
+    for (const Case& c : {Case{"3", 3}, Case{"100000", 100000}, Case{"0", kDefault}, Case{"-5", kDefault},
+                          Case{"5x", kDefault}, Case{"99999999999", kDefault}, Case{"", kDefault}}) {
+        ::setenv("PLOVIK_CATALOGUE_ENTRY_LIMIT", c.value, 1);
+        EXPECT_EQ(engine::Settings::fromEnvironment().catalogueEntries(), c.limit) << c.value;
+    }
+    ::unsetenv("PLOVIK_CATALOGUE_ENTRY_LIMIT");
+}

@@ -100,8 +100,10 @@ std::string answerPage(const std::string& url, const std::string& decision, cons
     form.emplace_back("name", name);
     form.emplace_back("email", email);
     form.emplace_back("decision", decision);
+    // A browser's form post names the page's origin.
     const auto answer = issuer.request("POST", "/dev/oauth/authorize", net::formEncode(form),
-                                       {{"Content-Type", "application/x-www-form-urlencoded"}});
+                                       {{"Content-Type", "application/x-www-form-urlencoded"},
+                                        {"Origin", "http://" + a.host + ":" + std::to_string(a.port)}});
     const std::string location = answer.header("location");
     return location.empty() ? std::string() : get(location).body;
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -63,16 +64,27 @@ protected:
                 {"code_challenge", net::pkceChallenge(verifier_)}, {"code_challenge_method", "S256"}};
     }
 
-    // What a browser does: load the page, fill in the form, press a button. Returns the answer.
-    HttpReply answerPage(const net::Fields& request, const std::string& decision, const std::string& email,
-                         const std::string& name) {
+    std::string ownOrigin() const { return "http://127.0.0.1:" + std::to_string(server_->port()); }
+    // What a browser's form post carries: the type and the page's own origin.
+    HeaderList formFromPage() const { return {{"Content-Type", "application/x-www-form-urlencoded"}, {"Origin", ownOrigin()}}; }
+
+    // The hidden fields of a freshly loaded authorization page.
+    net::Fields loadPage(const net::Fields& request) {
         const HttpReply page = client().request("GET", "/dev/oauth/authorize?" + net::formEncode(request));
         EXPECT_EQ(page.status, 200) << page.body;
-        net::Fields form = hiddenFields(page.body);
+        return hiddenFields(page.body);
+    }
+    HttpReply post(net::Fields form, const std::string& decision, const std::string& email, const std::string& name,
+                   const HeaderList& headers) {
         form.emplace_back("name", name);
         form.emplace_back("email", email);
         form.emplace_back("decision", decision);
-        return client().request("POST", "/dev/oauth/authorize", net::formEncode(form), kForm);
+        return client().request("POST", "/dev/oauth/authorize", net::formEncode(form), headers);
+    }
+    // What a browser does: load the page, fill in the form, press a button. Returns the answer.
+    HttpReply answerPage(const net::Fields& request, const std::string& decision, const std::string& email,
+                         const std::string& name) {
+        return post(loadPage(request), decision, email, name, formFromPage());
     }
 
     HttpReply exchange(const std::string& code, const std::string& verifier,
@@ -178,9 +190,9 @@ TEST_F(AuthRoutesTest, RequestsThatCouldSendACodeElsewhereGetAPageAndNoRedirect)
         net::Fields form = request;
         form.emplace_back("email", "ada@example.com");
         form.emplace_back("decision", "approve");
-        const HttpReply post = client().request("POST", "/dev/oauth/authorize", net::formEncode(form), kForm);
-        EXPECT_EQ(post.status, 400) << c.what;
-        EXPECT_EQ(post.header("location"), "") << c.what;
+        const HttpReply posted = client().request("POST", "/dev/oauth/authorize", net::formEncode(form), formFromPage());
+        EXPECT_EQ(posted.status, 400) << c.what;
+        EXPECT_EQ(posted.header("location"), "") << c.what;
     }
     // The page escapes what it echoes.
     const HttpReply page = client().request("GET", "/dev/oauth/authorize?" +
@@ -189,7 +201,161 @@ TEST_F(AuthRoutesTest, RequestsThatCouldSendACodeElsewhereGetAPageAndNoRedirect)
     net::Fields bad = authorization();
     bad.emplace_back("email", "not-an-address");
     bad.emplace_back("decision", "approve");
-    EXPECT_EQ(client().request("POST", "/dev/oauth/authorize", net::formEncode(bad), kForm).status, 400);
+    EXPECT_EQ(client().request("POST", "/dev/oauth/authorize", net::formEncode(bad), formFromPage()).status, 400);
+    EXPECT_EQ(post(loadPage(authorization()), "approve", "not-an-address", "", formFromPage()).status, 400);
+}
+
+// A form that any page can post (a site the person visits, auto-submitting) must not sign anyone
+// in: the answer needs the token of a page this issuer showed, once, and the page's own origin.
+TEST_F(AuthRoutesTest, ApprovalsNeedThePagesOwnTokenAndASameOriginPost) {
+    const HeaderList typeOnly = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    const auto with = [&](std::vector<std::pair<std::string, std::string>> extra) {
+        HeaderList h = typeOnly;
+        h.insert(h.end(), extra.begin(), extra.end());
+        return h;
+    };
+    const struct {
+        const char* what;
+        bool freshPage;      // post the token of a page just loaded; otherwise the request's fields
+        HeaderList headers;
+        int status;
+    } cases[] = {
+        {"the request's fields without a page", false, formFromPage(), 400},
+        {"another site's origin", true, with({{"Origin", "http://evil.example"}}), 400},
+        {"another loopback name's origin", true, with({{"Origin", "http://localhost:1"}}), 400},
+        {"an opaque origin", true, with({{"Origin", "null"}}), 400},
+        {"neither origin nor fetch site", true, typeOnly, 400},
+        {"a cross-site fetch", true, with({{"Sec-Fetch-Site", "cross-site"}}), 400},
+        {"a same-site fetch", true, with({{"Sec-Fetch-Site", "same-site"}}), 400},
+        {"a lying fetch site beside a foreign origin", true,
+         with({{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "same-origin"}}), 400},
+        {"the page's own origin", true, formFromPage(), 303},
+        {"a same-origin fetch without origin", true, with({{"Sec-Fetch-Site", "same-origin"}}), 303},
+    };
+    for (const auto& c : cases) {
+        const net::Fields form = c.freshPage ? loadPage(authorization()) : authorization();
+        const HttpReply answer = post(form, "approve", "ada@example.com", "Ada", c.headers);
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        if (c.status != 303) {
+            EXPECT_EQ(answer.header("location"), "") << c.what;
+        }
+    }
+    // A page's token is good for one answer, and only its own.
+    const net::Fields page = loadPage(authorization());
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].first, "page_token");
+    EXPECT_EQ(post(page, "approve", "ada@example.com", "Ada", formFromPage()).status, 303);
+    EXPECT_EQ(post(page, "approve", "eve@example.com", "Eve", formFromPage()).status, 400) << "used";
+    EXPECT_EQ(post({{"page_token", std::string(43, 'A')}}, "approve", "eve@example.com", "Eve", formFromPage()).status,
+              400)
+        << "made up";
+    // The code goes to the redirect of the page's request, whatever the answer's fields say.
+    net::Fields forged = loadPage(authorization("s9"));
+    forged.emplace_back("redirect_uri", "http://127.0.0.1:6666/steal");
+    forged.emplace_back("state", "other");
+    const HttpReply bound = post(forged, "approve", "ada@example.com", "Ada", formFromPage());
+    ASSERT_EQ(bound.status, 303);
+    EXPECT_THAT(bound.header("location"), StartsWith(std::string(kRedirect) + "?"));
+    EXPECT_EQ(queryValue(bound.header("location"), "state"), "s9");
+}
+
+// A web page whose name resolves to 127.0.0.1 reaches the port but names itself in Host.
+TEST_F(AuthRoutesTest, IssuerAnswersUnderItsLoopbackNamesOnly) {
+    const std::string port = std::to_string(server_->port());
+    const std::string page = "/dev/oauth/authorize?" + net::formEncode(authorization());
+    const std::vector<std::string> foreign = {"evil.example:" + port, "evil.example", "127.0.0.1:1", "127.0.0.2:" + port,
+                                              "localhost.evil.example:" + port, "127.0.0.1:" + port + "0"};
+    for (const std::string& host : foreign) {
+        EXPECT_EQ(client().request("GET", page, "", {{"Host", host}}).status, 421) << host;
+        EXPECT_EQ(client().request("POST", "/dev/oauth/token", "grant_type=authorization_code", {{"Host", host}, kForm[0]})
+                      .status,
+                  421)
+            << host;
+        EXPECT_EQ(client().request("POST", "/dev/token", "email=eve%40example.com", {{"Host", host}, kForm[0]}).status,
+                  421)
+            << host;
+    }
+    const std::vector<std::string> own = {"127.0.0.1:" + port, "localhost:" + port, "LocalHost:" + port, "[::1]:" + port};
+    for (const std::string& host : own)
+        EXPECT_EQ(client().request("GET", page, "", {{"Host", host}}).status, 200) << host;
+}
+
+// Approvals in a burst push out only their own client's oldest codes: a person's sign-in that
+// follows them still gets its code and its token.
+TEST_F(AuthRoutesTest, ThreeHundredFastApprovalsDoNotLockOutARealSignIn) {
+    std::vector<std::string> flood;
+    for (int i = 0; i < 300; ++i) {
+        net::Fields request = authorization();
+        for (auto& [k, v] : request)
+            if (k == "redirect_uri") v = "http://127.0.0.1:" + std::to_string(6000 + i % 3) + "/cb";
+        const HttpReply answer = answerPage(request, "approve", "eve@example.com", "Eve");
+        ASSERT_EQ(answer.status, 303) << i << " " << answer.body;
+        flood.push_back(queryValue(answer.header("location"), "code"));
+    }
+    const HttpReply mine = answerPage(authorization(), "approve", "ada@example.com", "Ada");
+    ASSERT_EQ(mine.status, 303) << mine.body;
+    const HttpReply token = exchange(queryValue(mine.header("location"), "code"), verifier_);
+    EXPECT_EQ(token.status, 200) << token.body;
+    // The same burst from the person's own client: the newest code is the one that works.
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(answerPage(authorization(), "approve", "eve@example.com", "Eve").status, 303);
+    const HttpReply again = answerPage(authorization(), "approve", "ada@example.com", "Ada");
+    ASSERT_EQ(again.status, 303) << again.body;
+    EXPECT_EQ(exchange(queryValue(again.header("location"), "code"), verifier_).status, 200);
+}
+
+// On the issuer's clock: a page is good for 10 minutes and a code for 2; what has expired is gone
+// before anything is counted, so a store that many clients filled takes a new sign-in at once.
+class AuthRoutesClockTest : public AuthRoutesTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        options_.nowSeconds = [this] { return now_.load(); };
+        startServer();
+        verifier_ = *net::secureRandomToken();
+    }
+    net::Fields from(int port) const {
+        net::Fields request = authorization();
+        for (auto& [k, v] : request)
+            if (k == "redirect_uri") v = "http://127.0.0.1:" + std::to_string(port) + "/cb";
+        return request;
+    }
+    std::atomic<std::int64_t> now_{1'800'000'000};
+};
+
+TEST_F(AuthRoutesClockTest, PagesAndCodesExpireAndLeaveAtOnce) {
+    const net::Fields page = loadPage(authorization());
+    now_ += 601;
+    EXPECT_EQ(post(page, "approve", "ada@example.com", "Ada", formFromPage()).status, 400) << "an expired page";
+    const HttpReply late = answerPage(authorization(), "approve", "ada@example.com", "Ada");
+    ASSERT_EQ(late.status, 303);
+    now_ += 121;
+    EXPECT_EQ(exchange(queryValue(late.header("location"), "code"), verifier_).status, 400) << "an expired code";
+
+    // 32 clients with 8 codes each fill the store: a 33rd client waits only until they expire.
+    for (int client = 0; client < 32; ++client)
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(answerPage(from(7000 + client), "approve", "e@x.y", "E").status, 303);
+    EXPECT_EQ(answerPage(from(8000), "approve", "ada@example.com", "Ada").status, 503);
+    now_ += 121;
+    const HttpReply after = answerPage(authorization(), "approve", "ada@example.com", "Ada");
+    ASSERT_EQ(after.status, 303) << after.body;
+    EXPECT_EQ(exchange(queryValue(after.header("location"), "code"), verifier_).status, 200);
+}
+
+// The embedded backend answers under its loopback names only; a server on the network keeps
+// taking whatever name its operator gave it.
+TEST_F(ServerTest, LoopbackOnlyServerRefusesOtherHostNamesOnEveryRoute) {
+    options_.hostNames = HostNames::loopbackOnly;
+    startServer();
+    const std::string port = std::to_string(server_->port());
+    for (const char* target : {"/api/checkgames", "/healthz", "/db/.json", "/images/x.png"})
+        EXPECT_EQ(client().request("GET", target, "", {{"Host", "rebound.example:" + port}}).status, 421) << target;
+    EXPECT_EQ(client().request("GET", "/api/checkgames").status, 200);
+    EXPECT_EQ(client().request("GET", "/api/checkgames", "", {{"Host", "localhost:" + port}}).status, 200);
+}
+
+TEST_F(ServerTest, NetworkServerTakesAnyHostName) {
+    startServer();
+    EXPECT_EQ(client().request("GET", "/api/checkgames", "", {{"Host", "games.example"}}).status, 200);
 }
 
 TEST_F(AuthRoutesTest, CloudSignInAnswersWhoTheTokenNames) {

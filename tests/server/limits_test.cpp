@@ -248,10 +248,15 @@ TEST_F(ConnectionCapTest, ConnectionsBeyondTheCapAreAnswered503) {
 
 // Uploads that are small on the wire (compressed) but large once decoded stop at the bound on
 // stored bytes: 507, and nothing of the refused upload is kept.
-class StoredBytesTest : public ServerTest {
+// Once on the data folder's records, once on PostgreSQL's (the bound counted there).
+class StoredBytesTest : public ServerTest, public ::testing::WithParamInterface<RecordsKind> {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
+        if (GetParam() == RecordsKind::postgresql) {
+            PLOVIK_NEED_POSTGRES();
+            usePostgresRecords();
+        }
         options_.maxStoredBytes = 8u << 20;
         startServer();
         token_ = tokenFor("ann@example.org");
@@ -269,8 +274,9 @@ protected:
     }
     std::string token_;
 };
+INSTANTIATE_TEST_SUITE_P(Records, StoredBytesTest, ::testing::ValuesIn(kRecordsKinds), recordsKindName);
 
-TEST_F(StoredBytesTest, UploadsPastTheBoundAre507AndNothingIsKept) {
+TEST_P(StoredBytesTest, UploadsPastTheBoundAre507AndNothingIsKept) {
     for (int i = 0; i < 4; ++i) ASSERT_EQ(putObject("o" + std::to_string(i), 2u << 20), 200) << i;  // exactly full
     EXPECT_EQ(putObject("o4", 2u << 20), 507);
     EXPECT_EQ(client().request("GET", "/v0/b/b/o/o4").status, 404);
@@ -296,7 +302,7 @@ TEST_F(StoredBytesTest, UploadsPastTheBoundAre507AndNothingIsKept) {
 
 // A refused upload leaves no trace in the database either: the name it would have stored stays free
 // for whoever stores it first once there is room.
-TEST_F(StoredBytesTest, AnUploadRefusedForWantOfRoomClaimsNoName) {
+TEST_P(StoredBytesTest, AnUploadRefusedForWantOfRoomClaimsNoName) {
     for (int i = 0; i < 4; ++i) ASSERT_EQ(putObject("o" + std::to_string(i), 2u << 20), 200) << i;
     auto uploads = [this](const std::string& token) {
         HeaderList image = bearer(token);
@@ -315,7 +321,7 @@ TEST_F(StoredBytesTest, AnUploadRefusedForWantOfRoomClaimsNoName) {
     EXPECT_EQ(uploads(tokenFor("bob@example.org")), (std::vector<int>{200, 200, 200}));
 }
 
-TEST_F(StoredBytesTest, TheBoundCountsWhatIsAlreadyStoredAtStart) {
+TEST_P(StoredBytesTest, TheBoundCountsWhatIsAlreadyStoredAtStart) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(putObject("o" + std::to_string(i), 2u << 20), 200);
     server_->stop();
     server_.reset();

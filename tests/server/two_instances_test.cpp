@@ -146,9 +146,7 @@ TEST_F(TwoInstances, LargeUploadsThroughNginxArriveWhole) {
     EXPECT_EQ(get(a_, "/Levels/huge.bin").status, 404);
 }
 
-// Disabled until the cloud object metadata lives in the shared records (today each instance keeps
-// it in its own folder, so an object stored through one is not found through the other).
-TEST_F(TwoInstances, DISABLED_AnObjectStoredThroughOneIsReadThroughTheOther) {
+TEST_F(TwoInstances, AnObjectStoredThroughOneIsReadThroughTheOther) {
     ASSERT_NO_FATAL_FAILURE(start());
     HttpClient c("127.0.0.1", a_);
     ASSERT_EQ(c.request("POST", "/v0/b/plovik-levels/o?name=Saved%2Ftown.json", "{\"a\":1}",

@@ -32,6 +32,7 @@ public:
     base::Result<std::optional<std::string>> issuerKey() override { return e_; }
     base::Result<std::string> keepIssuerKey(const std::string&) override { return e_; }
     storage::StoredTotal* sharedStoredTotal() override { return nullptr; }
+    storage::CloudRecords* cloudRecords() override { return nullptr; }
 
 private:
     base::Error e_;

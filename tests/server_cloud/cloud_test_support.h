@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@
 #include "server/cloud/cloud_service.h"
 #include "server/http_types.h"
 #include "server/router.h"
+#include "server/storage/postgres_records.h"
+#include "server/storage/stored_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_postgres.h"
 
 namespace cloudtest {
 
@@ -69,6 +73,8 @@ protected:
         service_.reset();
         router_ = server::Router();
         options.dataDir = dir_.path();
+        if (!options.records) options.records = records_;
+        if (!options.storedBytes) options.storedBytes = storedBytes_;
         auto opened = server::cloud::CloudService::open(options);
         ASSERT_TRUE(opened) << opened.error().message;
         service_ = std::move(opened).value();
@@ -82,8 +88,49 @@ protected:
     std::vector<std::string> objectFiles() const { return filesBelow(dir_.path() / "cloud" / "objects"); }
 
     testsupport::TempDir dir_{"cloud"};
+    // Records and bound for open() when set (PostgreSQL); otherwise the service's own.
+    server::storage::CloudRecords* records_ = nullptr;
+    server::storage::StoredBytes* storedBytes_ = nullptr;
     std::unique_ptr<server::cloud::CloudService> service_;
     server::Router router_;
+};
+
+// Where a parameterised cloud test keeps its records: the data folder's SQLite file, or the test
+// services' PostgreSQL (a schema of the test's own), as servers that share records do.
+enum class Records { sqlite, postgresql };
+inline const Records kRecords[] = {Records::sqlite, Records::postgresql};
+inline std::string recordsName(const ::testing::TestParamInfo<Records>& info) {
+    return info.param == Records::sqlite ? "sqlite" : "postgresql";
+}
+
+class CloudRecordsTest : public CloudTest, public ::testing::WithParamInterface<Records> {
+protected:
+    // First in SetUp(): skips (or fails, when services are required) without PostgreSQL.
+    void useRecords() {
+        if (GetParam() != Records::postgresql) return;
+        PLOVIK_NEED_POSTGRES();
+        schema_.emplace();
+        server::storage::PgOptions o;
+        o.conninfo = *testsupport::testPostgresUri();
+        o.schema = schema_->name();
+        o.poolSize = 4;
+        auto opened = server::storage::PostgresRecords::open(o);
+        ASSERT_TRUE(opened) << opened.error().message;
+        postgres_ = std::move(opened).value();
+        bound_ = std::make_unique<server::storage::StoredBytes>(server::storage::StoredBytes::kUnlimited,
+                                                                postgres_->sharedStoredTotal());
+        records_ = postgres_->cloudRecords();
+        storedBytes_ = bound_.get();
+    }
+    void TearDown() override {
+        service_.reset();
+        bound_.reset();
+        postgres_.reset();
+    }
+
+    std::optional<testsupport::PostgresSchema> schema_;
+    std::unique_ptr<server::storage::PostgresRecords> postgres_;
+    std::unique_ptr<server::storage::StoredBytes> bound_;
 };
 
 }  // namespace cloudtest

@@ -29,12 +29,18 @@ bool isWholeUpload(const std::string& body) {
     return false;
 }
 
-class CloudConcurrency : public cloudtest::CloudTest {
+// Once on the data folder's records, once on PostgreSQL's.
+class CloudConcurrency : public cloudtest::CloudRecordsTest {
 protected:
-    void SetUp() override { open(); }
+    void SetUp() override {
+        useRecords();
+        if (IsSkipped() || HasFatalFailure()) return;
+        open();
+    }
 };
+INSTANTIATE_TEST_SUITE_P(Records, CloudConcurrency, ::testing::ValuesIn(cloudtest::kRecords), cloudtest::recordsName);
 
-TEST_F(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
+TEST_P(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
     ASSERT_EQ(send("POST", "/v0/b/b/o?name=LevelsData%2Fx.json", contentOf(0, 0)).status, 200);
 
     constexpr int kWriters = 4, kUploads = 12, kReaders = 3;
@@ -72,7 +78,7 @@ TEST_F(CloudConcurrency, UploadsOfOneObjectNeverShowAHalfFile) {
     EXPECT_EQ(objectFiles().size(), 1u);
 }
 
-TEST_F(CloudConcurrency, ConcurrentDatabaseWritesAreAllKept) {
+TEST_P(CloudConcurrency, ConcurrentDatabaseWritesAreAllKept) {
     constexpr int kThreads = 4, kEach = 25;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)

@@ -4,15 +4,21 @@
 
 #include <fstream>
 
+#include "level/data_folder.h"
 #include "server/cloud/cloud_service.h"
 #include "tests/server_cloud/cloud_test_support.h"
 
 namespace {
 
 
-class DatabaseRoutesTest : public cloudtest::CloudTest {
+// Once on the data folder's records, once on PostgreSQL's.
+class DatabaseRoutesTest : public cloudtest::CloudRecordsTest {
 protected:
-    void SetUp() override { open(); }
+    void SetUp() override {
+        useRecords();
+        if (IsSkipped() || HasFatalFailure()) return;
+        open();
+    }
     server::Response put(const std::string& path, const std::string& body) {
         return send("PUT", "/db/" + path + ".json", body, {{"content-type", "application/json"}});
     }
@@ -22,8 +28,9 @@ protected:
         return r.body;
     }
 };
+INSTANTIATE_TEST_SUITE_P(Records, DatabaseRoutesTest, ::testing::ValuesIn(cloudtest::kRecords), cloudtest::recordsName);
 
-TEST_F(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
+TEST_P(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
     EXPECT_EQ(get("SavedLevels"), "null");
     EXPECT_EQ(put("SavedLevels/town", "\"town_CustomLevel.json\"").status, 200);
     EXPECT_EQ(put("SavedLevels/beach", "\"beach_CustomLevel.json\"").status, 200);
@@ -43,7 +50,13 @@ TEST_F(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
     EXPECT_EQ(get(""), "null");
 }
 
-TEST_F(DatabaseRoutesTest, ChildrenComeInKeyOrder) {
+TEST_P(DatabaseRoutesTest, LongestGameNameTheAppTakesIsAKey) {
+    const std::string name(level::kMaxGameNameBytes, 'g');
+    EXPECT_EQ(put("SavedLevels/" + name, "\"" + name + "_CustomLevel.json\"").status, 200);
+    EXPECT_EQ(get("SavedLevels/" + name), "\"" + name + "_CustomLevel.json\"");
+}
+
+TEST_P(DatabaseRoutesTest, ChildrenComeInKeyOrder) {
     ASSERT_EQ(put("n", R"({"b":1,"a":2,"C":3,"10":4,"9":5,"a b":6,"ä":7})").status, 200);
     EXPECT_EQ(get("n"), R"({"10":4,"9":5,"C":3,"a":2,"a b":6,"b":1,"ä":7})");
     // Children added one by one come back in the same order.
@@ -51,7 +64,7 @@ TEST_F(DatabaseRoutesTest, ChildrenComeInKeyOrder) {
     EXPECT_EQ(get("m"), R"({"alpha":true,"mid":true,"zeta":true})");
 }
 
-TEST_F(DatabaseRoutesTest, SetReplacesSubtreesAndValuesRoundTrip) {
+TEST_P(DatabaseRoutesTest, SetReplacesSubtreesAndValuesRoundTrip) {
     struct Case {
         std::string body, stored;
     };
@@ -87,7 +100,7 @@ TEST_F(DatabaseRoutesTest, SetReplacesSubtreesAndValuesRoundTrip) {
     EXPECT_EQ(get("t%20b"), "4");
 }
 
-TEST_F(DatabaseRoutesTest, BadBodiesAndKeysAreRefusedAndNothingIsWritten) {
+TEST_P(DatabaseRoutesTest, BadBodiesAndKeysAreRefusedAndNothingIsWritten) {
     ASSERT_EQ(put("keep", "1").status, 200);
     const std::string before = get("");
     struct Case {
@@ -111,6 +124,11 @@ TEST_F(DatabaseRoutesTest, BadBodiesAndKeysAreRefusedAndNothingIsWritten) {
         {"a/", "1"},
         {"%FF", "1"},
         {"%", "1"},
+        {"a%C2%85b", "1"},                 // U+0085, a C1 control
+        {std::string(129, 'k'), "1"},      // longer than a backend name
+        {"SavedLevels/" + std::string(255, 'k'), "1"},
+        {"x", "{\"a\xC2\x85" "b\":1}"},
+        {"x", "{\"" + std::string(129, 'k') + "\":1}"},
     };
     for (const auto& c : cases) EXPECT_EQ(put(c.path, c.body).status, 400) << c.path << " " << c.body;
     EXPECT_EQ(get(""), before);

@@ -6,7 +6,10 @@
 #include <regex>
 
 #include "base/wall_clock.h"
+#include "level/data_folder.h"
 #include "net/url_encoding.h"
+#include "server/cloud/cloud_names.h"
+#include "server/names.h"
 #include "server/cloud/cloud_service.h"
 #include "server/storage/blob_sweeper.h"
 #include "server/storage/file_blobs.h"
@@ -16,9 +19,14 @@ namespace {
 
 using nlohmann::json;
 
-class ObjectRoutesTest : public cloudtest::CloudTest {
+// Once on the data folder's records, once on PostgreSQL's.
+class ObjectRoutesTest : public cloudtest::CloudRecordsTest {
 protected:
-    void SetUp() override { open(); }
+    void SetUp() override {
+        useRecords();
+        if (IsSkipped() || HasFatalFailure()) return;
+        open();
+    }
 
     server::Response upload(const std::string& bucket, const std::string& encodedName, const std::string& bytes,
                             const std::string& type = "application/octet-stream") {
@@ -32,8 +40,9 @@ protected:
         return json::parse(r.body, nullptr, false);
     }
 };
+INSTANTIATE_TEST_SUITE_P(Records, ObjectRoutesTest, ::testing::ValuesIn(cloudtest::kRecords), cloudtest::recordsName);
 
-TEST_F(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
+TEST_P(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
     for (const char* name : {"LevelsData/b.json", "LevelsData/a.json", "LevelsData/sub/x.json", "LevelsData/sub/y.json",
                              "LevelsData0", "images/a.png"})
         ASSERT_EQ(upload("bkt", net::percentEncode(name), "x").status, 200) << name;
@@ -75,7 +84,7 @@ TEST_F(ObjectRoutesTest, ListsNamesByPrefixFolderAndPage) {
     EXPECT_EQ(names(list("?prefix=nothing")), V{});
 }
 
-TEST_F(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
+TEST_P(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
     const std::vector<std::string> buckets = {"plovik-a", "plovik-b", "plovik-c"};
     const std::string name = "LevelsData/town_CustomLevel.json";
     const std::string encoded = net::percentEncode(name);
@@ -107,7 +116,7 @@ TEST_F(ObjectRoutesTest, UploadMetadataMediaAndDeleteAcrossBuckets) {
     EXPECT_EQ(objectFiles().size(), 2u);
 }
 
-TEST_F(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
+TEST_P(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
     const auto first = json::parse(upload("b", "images%2Ftown.png", "one", "image/png").body);
     const auto second = json::parse(upload("b", "images%2Ftown.png", "second", "image/png").body);
     EXPECT_EQ(first["downloadTokens"], second["downloadTokens"]);
@@ -117,7 +126,7 @@ TEST_F(ObjectRoutesTest, OverwriteReplacesBytesKeepsTokenAndLeavesOneFile) {
     EXPECT_EQ(objectFiles().size(), 1u);
 }
 
-TEST_F(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
+TEST_P(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
     struct Case {
         std::string sent, kept;
     };
@@ -134,7 +143,7 @@ TEST_F(ObjectRoutesTest, ContentTypeIsKeptExactlyAsSent) {
     }
 }
 
-TEST_F(ObjectRoutesTest, Md5HashIsBase64OfTheBytes) {
+TEST_P(ObjectRoutesTest, Md5HashIsBase64OfTheBytes) {
     struct Case {
         std::string bytes, md5;
     };
@@ -151,7 +160,7 @@ TEST_F(ObjectRoutesTest, Md5HashIsBase64OfTheBytes) {
     }
 }
 
-TEST_F(ObjectRoutesTest, MediaTokenRules) {
+TEST_P(ObjectRoutesTest, MediaTokenRules) {
     const auto meta = json::parse(upload("b", "new2", "pack").body);
     const std::string token = meta["downloadTokens"];
     EXPECT_TRUE(std::regex_match(token, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
@@ -175,7 +184,7 @@ TEST_F(ObjectRoutesTest, MediaTokenRules) {
     }
 }
 
-TEST_F(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
+TEST_P(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
     struct Case {
         std::string bucket, object;  // both as they appear on the wire
     };
@@ -200,18 +209,63 @@ TEST_F(ObjectRoutesTest, HostileNamesAreRefusedAndNothingIsWritten) {
     // A bad Content-Type (it would be echoed as a header) is refused too.
     EXPECT_EQ(upload("b", "ok", "x", "text/plain\r\nSet-Cookie: a=b").status, 400);
     EXPECT_TRUE(objectFiles().empty());
-    // Longest accepted names still work.
-    EXPECT_EQ(upload(std::string(222, 'b'), std::string(1024, 'x'), "x").status, 200);
+    // Longest accepted names still work: a 128-byte bucket, and 1024 bytes of 128-byte segments.
+    std::string longest;  // decoded: 8 segments of 128 bytes, 7 of them followed by "/"
+    for (int i = 0; i < 7; ++i) longest += std::string(127, 'x') + "%2F";
+    longest += std::string(128, 'x');
+    EXPECT_EQ(upload(std::string(128, 'b'), longest, "x").status, 200);
 }
 
-TEST_F(ObjectRoutesTest, UnknownShapesAnswer404) {
+// The object routes and the database hold names to the backend's own rule (server/names.h): what
+// the backend refuses as a game or file name is refused here as a bucket, segment or key, and the
+// names the app writes ("images/N.png", "LevelsData/N_CustomLevel.json", "SavedLevels/N") pass
+// for every game name the app lets a person type.
+TEST_P(ObjectRoutesTest, NamesFollowTheBackendsRule) {
+    const std::string longGame(level::kMaxGameNameBytes, 'g');
+    struct Case {
+        std::string bucket, object;  // percent-encoded as on the wire
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"b", ".", 400},
+        {"b", "a%2F.%2Fb", 400},
+        {"b", "images%2F.", 400},
+        {"b", "a%C2%85b", 400},  // U+0085, a C1 control
+        {"b", std::string(129, 'n'), 400},
+        {"b", "LevelsData%2F" + std::string(129, 'n'), 400},
+        {"b", std::string(255, 'n'), 400},
+        {std::string(129, 'b'), "ok", 400},
+        {"b%C2%85", "ok", 400},
+        {".", "ok", 400},
+        {"b", std::string(128, 'n'), 200},
+        {"b", "images%2F" + longGame + ".png", 200},
+        {"b", "LevelsData%2F" + longGame + "_CustomLevel.json", 200},
+        {"b", "LevelsData%2F" + longGame + ".png", 200},
+        {"b", "x.y%2F%C5%BDluto%C4%8Dk%C3%BD", 200},
+    };
+    for (const auto& c : cases) {
+        const std::string desc = c.bucket.substr(0, 20) + " / " + c.object.substr(0, 40);
+        EXPECT_EQ(upload(c.bucket, c.object, "bytes").status, c.status) << desc;
+        EXPECT_EQ(send("GET", "/v0/b/" + c.bucket + "/o/" + c.object + "?alt=media").status, c.status == 200 ? 200 : 400)
+            << desc;
+    }
+    // The rule itself: a single name passes the cloud checks exactly when it passes the backend's.
+    for (const std::string& name : {std::string("."), std::string(".."), std::string("a\xC2\x85" "b"), std::string(129, 'n'),
+                                   std::string(128, 'n'), std::string("ok"), std::string("\xC2\x85")}) {
+        EXPECT_EQ(bool(server::cloud::checkBucketName(name)), bool(server::checkName(name))) << name;
+        EXPECT_EQ(bool(server::cloud::checkObjectName(name)), bool(server::checkName(name))) << name;
+        EXPECT_EQ(bool(server::cloud::checkDbKey(name)), bool(server::checkName(name))) << name;
+    }
+}
+
+TEST_P(ObjectRoutesTest, UnknownShapesAnswer404) {
     for (const std::string target : {"/v0/b/", "/v0/b/b", "/v0/b/b/x", "/v0/b/b/ox/name"})  // ".../o" lists
         EXPECT_EQ(send("GET", target).status, 404) << target;
     EXPECT_EQ(send("POST", "/v0/b/b/o/name", "x").status, 404);
     EXPECT_EQ(send("POST", "/v0/b/b/o", "x").status, 400);  // no name
 }
 
-TEST_F(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
+TEST_P(ObjectRoutesTest, BodyLimitIsSixteenMebibytes) {
     const server::Route* route = router_.find("POST", "/v0/b/b/o");
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(route->maxBody, size_t{16} << 20);

@@ -24,7 +24,12 @@ public:
     }
 };
 
-using OwnerRules = cloudtest::CloudTest;
+// Once on the data folder's records, once on PostgreSQL's.
+class OwnerRules : public cloudtest::CloudRecordsTest {
+protected:
+    void SetUp() override { useRecords(); }
+};
+INSTANTIATE_TEST_SUITE_P(Records, OwnerRules, ::testing::ValuesIn(cloudtest::kRecords), cloudtest::recordsName);
 using server::cloud::CloudWrites;
 
 std::map<std::string, std::string> as(const std::string& who) { return {{"authorization", "Bearer " + who}}; }
@@ -37,7 +42,7 @@ struct Step {
     int status;
 };
 
-TEST_F(OwnerRules, OnlyTheFirstWriterChangesWhatItWrote) {
+TEST_P(OwnerRules, OnlyTheFirstWriterChangesWhatItWrote) {
     TwoAccounts verifier;
     open({{}, CloudWrites::signedIn, &verifier});
     const std::vector<Step> steps = {
@@ -78,7 +83,7 @@ TEST_F(OwnerRules, OnlyTheFirstWriterChangesWhatItWrote) {
     EXPECT_EQ(send("GET", "/db/y.json").body, "1");
 }
 
-TEST_F(OwnerRules, WhatOpenWritesLeftIsTakenByTheFirstSignedInWriter) {
+TEST_P(OwnerRules, WhatOpenWritesLeftIsTakenByTheFirstSignedInWriter) {
     TwoAccounts verifier;
     open({{}, CloudWrites::open, &verifier});
     ASSERT_EQ(send("POST", "/v0/b/A/o?name=n", "open").status, 200);
