@@ -128,6 +128,8 @@ TEST(Faults, TheRecordsDatabaseStoppedUnderLoadGives503AndTheServerRecoversByIts
             while (!stop) {
                 tally.add(c.request("POST", "/api/addscore?username=Game&score=1"), true);
                 tally.add(c.request("GET", "/api/checkgames"), false);
+                tally.add(c.request("GET", "/db/SavedLevels.json"), false);
+                tally.add(c.request("GET", "/v0/b/plovik-levels/o"), false);
             }
         });
     EXPECT_TRUE(tally.waitFor([&] { return tally.ok >= 200; }));
