@@ -37,6 +37,9 @@ TEST_F(GameStoreTest, SchemaIsVersionedAndDataSurvivesReopening) {
     ASSERT_EQ(games->size(), 1u);
     EXPECT_EQ((*games)[0].username, "ann@example.org");
     EXPECT_EQ(db->counts("Castle")->plays, 1);
+    // One server per file: the bound is counted in the process, the cloud keeps its own file.
+    EXPECT_EQ(db->sharedStoredTotal(), nullptr);
+    EXPECT_EQ(db->cloudRecords(), nullptr);
 }
 
 // A data folder from before the listing carried its owner opens with its games, owners and order.

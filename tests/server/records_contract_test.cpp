@@ -56,6 +56,8 @@ const RecordsMaker kMakers[] = {
      }},
 };
 
+void PrintTo(const RecordsMaker& maker, std::ostream* os) { *os << maker.name; }
+
 class RecordsContract : public ::testing::TestWithParam<RecordsMaker> {
 protected:
     void SetUp() override {
@@ -278,10 +280,18 @@ TEST_P(RecordsContract, TwoOpeningsOfTheSameRecordsAgree) {
 
 // Racing uploads through two openings never pass the bound together, and what is given back is
 // room again.
-TEST_P(RecordsContract, ASharedStoredTotalHoldsTheBoundForEveryOpening) {
-    if (!records_->sharedStoredTotal()) GTEST_SKIP() << "these records leave the total to each process";
-    auto other = open();
-    ASSERT_TRUE(other);
+// (SQLite records leave the total to the one process that owns the file: StoredBytes alone.)
+TEST(PostgresRecords, ASharedStoredTotalHoldsTheBoundForEveryOpening) {
+    PLOVIK_NEED_POSTGRES();
+    testsupport::PostgresSchema schema;
+    PgOptions o;
+    o.conninfo = *testsupport::testPostgresUri();
+    o.schema = schema.name();
+    auto first = PostgresRecords::open(o);
+    auto second = PostgresRecords::open(o);
+    ASSERT_TRUE(first && second);
+    std::unique_ptr<Records> records_ = std::move(first).value();
+    std::unique_ptr<Records> other = std::move(second).value();
     constexpr std::uint64_t kLimit = 1000, kEach = 30;
     StoredBytes mine(kLimit, records_->sharedStoredTotal()), theirs(kLimit, other->sharedStoredTotal());
     mine.addStored(500);  // found at start: counted when it was stored, not again
