@@ -17,6 +17,7 @@
 #include "server/storage/blobs.h"
 #include "server/storage/records.h"
 #include "server/storage/stored_bytes.h"
+#include "server/unavailable.h"
 
 namespace server {
 namespace {
@@ -36,14 +37,16 @@ Response bad(int status, const std::string& reason) { return Response::text(stat
 
 // Failures inside a handler carry the status to answer with as their code.
 base::Error refusal(int status, std::string reason) { return {std::move(reason), status}; }
-// A storage failure, on one line.
+// A storage failure, on one line: 503 while a store cannot be reached, else 500.
 base::Error storageFailure(const base::Error& error) {
     std::string line = error.message;
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
-    return {"storage error: " + line, 500};
+    return {"storage error: " + line, storageFailureStatus(error.code)};
 }
-Response answer(const base::Error& error) { return bad(static_cast<int>(error.code), error.message); }
+Response answer(const base::Error& error) {
+    return withRetryAfter(bad(static_cast<int>(error.code), error.message));
+}
 
 std::string dumpJson(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
@@ -240,7 +243,8 @@ public:
         if (auto ok = checkField("file name", *name); !ok) return answer(ok.error());
         if (!suffix.empty() && !std::string_view(*name).ends_with(suffix)) return bad(404, "not found");
         auto blob = deps_.blobs->open(std::string(folder) + "/" + *name);
-        if (!blob || !*blob) return bad(404, "not found");
+        if (!blob) return answer(storageFailure(blob.error()));
+        if (!*blob) return bad(404, "not found");
         return Response::withFile(200, contentType.empty() ? (*blob)->contentType : contentType,
                                   std::move((*blob)->body));
     }

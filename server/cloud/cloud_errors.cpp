@@ -4,13 +4,14 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "server/storage/stored_bytes.h"
+#include "server/unavailable.h"
 
 namespace server::cloud {
 
 server::Response errorResponse(int status, const std::string& message) {
     const nlohmann::ordered_json body = {{"error", {{"code", status}, {"message", message}}}};
-    return server::Response::json(status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return server::withRetryAfter(
+        server::Response::json(status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
 }
 
 server::Response errorResponse(const base::Error& refused) {
@@ -18,7 +19,7 @@ server::Response errorResponse(const base::Error& refused) {
 }
 
 server::Response storageFailure(const base::Error& error) {
-    return errorResponse(error.code == storage::kStorageFullStatus ? 507 : 500, error.message);
+    return errorResponse(server::storageFailureStatus(error.code), error.message);
 }
 
 server::Handler guarded(server::Handler handler) {

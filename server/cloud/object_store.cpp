@@ -96,7 +96,7 @@ base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::
     if (!id) return id.error();
     const std::string file = *id + kObjectSuffix;
     if (auto written = blobs_.put(prefix_ + file, bytes, contentType, storage::BlobAccess::ownerOnly); !written)
-        return base::Error{"cannot write object file: " + written.error().message};
+        return base::Error{"cannot write object file: " + written.error().message, written.error().code};
     const std::string md5 = md5Base64(bytes);
 
     auto token = newDownloadToken();  // kept only when the object is new
@@ -179,7 +179,7 @@ base::Result<ObjectStore::Opened> ObjectStore::read(const std::string& bucket, c
             return opened;
         }
         auto blob = blobs_.open(prefix_ + r.file);
-        if (!blob) return base::Error{"cannot open object file: " + blob.error().message};
+        if (!blob) return base::Error{"cannot open object file: " + blob.error().message, blob.error().code};
         if (!*blob) continue;  // replaced or removed since the row was read
         opened.lookup = Lookup::found;
         opened.meta = metaOf(std::move(r));

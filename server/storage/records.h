@@ -24,6 +24,7 @@
 #include "base/result.h"
 #include "server/storage/store_status.h"
 #include "server/storage/cloud_records.h"
+#include "server/storage/store_status.h"
 #include "server/storage/stored_bytes.h"
 
 namespace server::storage {

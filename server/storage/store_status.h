@@ -1,10 +1,9 @@
 #pragma once
-// Error codes the stores give for outcomes a route answers in its own way.
-
+// The error code of a store (records or blobs) that cannot be reached for now: the database or
+// the object store is down, unreachable or timing out. Routes answer it 503 with Retry-After
+// (server/unavailable.h); it is the HTTP status on purpose, as handlers' errors carry theirs.
 namespace server::storage {
 
-// The store cannot be reached (down, timed out, refusing connections): a route answers 503 with
-// Retry-After, and the store recovers by itself once it is back.
 inline constexpr long kUnavailableStatus = 503;
 
 }  // namespace server::storage
