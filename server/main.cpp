@@ -1,5 +1,7 @@
 // plovik-server: the backend as a program. Prints "listening on ADDRESS:PORT" as its first stdout
 // line once it accepts connections; SIGTERM or SIGINT stop it gracefully with exit status 0.
+#include <arpa/inet.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +24,10 @@ const char* const kUsage =
     "  --jwks FILE             trust the RSA keys of this JWKS file for ID tokens\n"
     "  --issuer ISS            trusted issuer for --jwks keys (repeatable; default Google's)\n"
     "  --audience ID           OAuth web client ID tokens must name (default plovik-dev-client)\n"
-    "  --cloud-writes MODE     open | signed-in (default open)\n"
+    "  --cloud-writes MODE     signed-in: writes need an ID token, and each object and database\n"
+    "                          leaf belongs to its first writer (default when --listen is not a\n"
+    "                          loopback address); open: anyone writes anything (default on\n"
+    "                          loopback, for the embedded backend and tests)\n"
     "  --request-timeout MS    a request must arrive within this many milliseconds (default 30000)\n"
     "  --threads N             worker threads (default: by the machine)\n"
     "  --max-connections N     open connections at most; more are answered 503 (default 256)\n"
@@ -48,6 +53,16 @@ bool parseListen(const std::string& text, server::ServerOptions& o) {
     return true;
 }
 
+// Whether only this machine can reach host: a loopback address or "localhost".
+bool isLoopbackHost(const std::string& host) {
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
 bool parseCount(const std::string& text, unsigned long max, unsigned long& out) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     out = std::stoul(text);
@@ -59,6 +74,7 @@ bool parseCount(const std::string& text, unsigned long max, unsigned long& out) 
 int main(int argc, char** argv) {
     server::ServerOptions options;
     options.port = 8080;
+    bool cloudWritesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* {
@@ -98,6 +114,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.cloudSignedInWrites = mode == "signed-in";
+            cloudWritesGiven = true;
         } else if (arg == "--request-timeout") {
             if (!parseCount(value(), 86400000, n) || n == 0) {
                 std::cerr << "plovik-server: --request-timeout wants milliseconds\n";
@@ -139,6 +156,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const bool loopbackOnly = isLoopbackHost(options.listenAddress);
+    if (!cloudWritesGiven) options.cloudSignedInWrites = !loopbackOnly;
+    if (options.cloudSignedInWrites && options.jwksFile.empty() && !options.devIssuer) {
+        std::cerr << "plovik-server: signed-in cloud writes (the default beyond loopback) need --jwks or "
+                     "--dev-issuer; or choose --cloud-writes open\n";
+        return 2;
+    }
+
     // Block the stop signals before any thread starts so that only sigwait below receives them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -157,6 +182,14 @@ int main(int argc, char** argv) {
     if (address.find(':') != std::string::npos) address = "[" + address + "]";
     std::cout << "listening on " << address << ":" << srv->port() << std::endl;
     if (!srv->verifier()) std::cerr << "plovik-server: no --jwks or --dev-issuer: publishing answers 401\n";
+    if (options.cloudSignedInWrites)
+        std::cerr << "plovik-server: cloud writes need a signed-in account; each object and database leaf "
+                     "belongs to its first writer\n";
+    else if (loopbackOnly)
+        std::cerr << "plovik-server: cloud writes are open to anyone on this machine (--cloud-writes open)\n";
+    else
+        std::cerr << "plovik-server: warning: cloud writes are open to anyone who reaches " << address
+                  << " (--cloud-writes open)\n";
     if (options.devIssuer)
         std::cerr << "plovik-server: dev issuer active, audience " << options.audience << "\n";
 

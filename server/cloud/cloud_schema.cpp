@@ -14,6 +14,10 @@ const char* const kMigrations[] = {
     " created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL,"
     " PRIMARY KEY (bucket, name)) WITHOUT ROWID;"
     "CREATE TABLE db_leaves (path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;",
+    // 1 -> 2: the account that owns each object and leaf (writer.h); "" for none, which is what
+    // everything written before had.
+    "ALTER TABLE objects ADD COLUMN owner TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE db_leaves ADD COLUMN owner TEXT NOT NULL DEFAULT '';",
 };
 
 }  // namespace

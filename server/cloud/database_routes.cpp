@@ -39,6 +39,22 @@ base::Result<std::vector<std::string>> parsePath(const std::string& path) {
 }
 
 
+// The root and the top-level nodes the app keeps its records in are never written whole: a write
+// there would replace or remove every account's records at once. Their children stay writable.
+bool isProtectedNode(const std::vector<std::string>& keys) {
+    static const char* const kAppNodes[] = {"SavedLevels"};
+    if (keys.empty()) return true;
+    if (keys.size() > 1) return false;
+    for (const char* node : kAppNodes)
+        if (keys[0] == node) return true;
+    return false;
+}
+
+server::Response refusedWrite(const base::Error& error) {
+    if (error.code == kNotOwnerStatus) return errorResponse(403, "Permission denied.");
+    return storageFailure(error);
+}
+
 std::string dumpValue(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -68,10 +84,12 @@ server::Response DatabaseRoutes::put(const server::Request& request) {
         return errorResponse(400, "value nests deeper than 32 levels");
     const nlohmann::json value = nlohmann::json::parse(request.body, nullptr, false);
     if (value.is_discarded()) return errorResponse(400, "body is not JSON");
-    if (auto allowed = access_.check(request); !allowed) return unauthorized(allowed.error());
+    auto writer = access_.check(request);
+    if (!writer) return unauthorized(writer.error());
+    if (isProtectedNode(*keys)) return errorResponse(403, "Permission denied.");
     auto prepared = JsonDatabase::prepare(*keys, value);
     if (!prepared) return errorResponse(400, prepared.error().message);
-    if (auto stored = database_.set(*prepared); !stored) return storageFailure(stored.error());
+    if (auto stored = database_.set(*prepared, *writer); !stored) return refusedWrite(stored.error());
     auto stored = database_.get(*keys);
     if (!stored) return storageFailure(stored.error());
     return server::Response::json(200, dumpValue(*stored));
@@ -80,8 +98,10 @@ server::Response DatabaseRoutes::put(const server::Request& request) {
 server::Response DatabaseRoutes::remove(const server::Request& request) {
     auto keys = parsePath(request.path);
     if (!keys) return errorResponse(keys.error());
-    if (auto allowed = access_.check(request); !allowed) return unauthorized(allowed.error());
-    if (auto removed = database_.remove(*keys); !removed) return storageFailure(removed.error());
+    auto writer = access_.check(request);
+    if (!writer) return unauthorized(writer.error());
+    if (isProtectedNode(*keys)) return errorResponse(403, "Permission denied.");
+    if (auto removed = database_.remove(*keys, *writer); !removed) return refusedWrite(removed.error());
     return server::Response::json(200, "null");
 }
 

@@ -15,16 +15,21 @@ using Leaves = std::vector<std::pair<std::string, std::string>>;
 struct Rows {
     const char* bytes;
     const char* erase;
+    const char* foreign;  // finds a row there owned by an account other than ?4 (bound last)
     bool below;  // also the leaves below the path (?2 and ?3 bound)
 };
 constexpr Rows kSubtree = {
     "SELECT COALESCE(SUM(LENGTH(CAST(path AS BLOB)) + LENGTH(CAST(value AS BLOB))), 0) FROM db_leaves"
     " WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
-    "DELETE FROM db_leaves WHERE path = ?1 OR (path >= ?2 AND path < ?3)", true};
+    "DELETE FROM db_leaves WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
+    "SELECT 1 FROM db_leaves WHERE (path = ?1 OR (path >= ?2 AND path < ?3)) AND owner <> '' AND owner <> ?4"
+    " LIMIT 1",
+    true};
 constexpr Rows kLeaf = {
     "SELECT COALESCE(SUM(LENGTH(CAST(path AS BLOB)) + LENGTH(CAST(value AS BLOB))), 0) FROM db_leaves"
     " WHERE path = ?1",
-    "DELETE FROM db_leaves WHERE path = ?1", false};
+    "DELETE FROM db_leaves WHERE path = ?1",
+    "SELECT 1 FROM db_leaves WHERE path = ?1 AND owner <> '' AND owner <> ?4", false};
 
 std::string joinPath(const std::vector<std::string>& keys) {
     std::string out;
@@ -75,6 +80,19 @@ base::Result<std::int64_t> bytesAt(SqliteConnection& c, const Rows& rows, const 
         return std::int64_t{0};
     }
     return st->integer(0);
+}
+
+// Whether writer may change every row at p.
+base::Result<bool> mayChangeAt(SqliteConnection& c, const Rows& rows, const std::string& p, const Writer& writer) {
+    if (!writer.owner) return true;
+    auto st = c.statement(rows.foreign);
+    if (!st) return st.error();
+    st->bind(1, p);
+    if (rows.below) st->bind(2, p + "/").bind(3, p + "0");
+    st->bind(4, *writer.owner);
+    if (st->next()) return false;
+    if (auto s = st->status(); !s) return s.error();
+    return true;
 }
 
 base::Result<void> deleteAt(SqliteConnection& c, const Rows& rows, const std::string& p) {
@@ -153,7 +171,7 @@ base::Result<JsonDatabase::Prepared> JsonDatabase::prepare(const std::vector<std
     return prepared;
 }
 
-base::Result<void> JsonDatabase::set(const Prepared& value) {
+base::Result<void> JsonDatabase::set(const Prepared& value, const Writer& writer) {
     const std::string p = joinPath(value.path);
     std::int64_t added = 0;
     for (const auto& [leafPath, leaf] : value.leaves) added += static_cast<std::int64_t>(leafPath.size() + leaf.size());
@@ -162,7 +180,16 @@ base::Result<void> JsonDatabase::set(const Prepared& value) {
         auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
         if (!tx) return tx.error();
         // What goes: the subtree at the path, and any leaf above it, which would otherwise hide
-        // the new subtree.
+        // the new subtree. All of it must be the writer's to change.
+        auto mayChange = mayChangeAt(c, kSubtree, p, writer);
+        if (!mayChange) return mayChange.error();
+        if (!*mayChange) return notOwner();
+        for (size_t n = 0; n < value.path.size(); ++n) {
+            const std::string above = joinPath(std::vector<std::string>(value.path.begin(), value.path.begin() + static_cast<long>(n)));
+            auto mayChangeAbove = mayChangeAt(c, kLeaf, above, writer);
+            if (!mayChangeAbove) return mayChangeAbove.error();
+            if (!*mayChangeAbove) return notOwner();
+        }
         auto removedBytes = bytesAt(c, kSubtree, p);
         if (!removedBytes) return removedBytes.error();
         std::int64_t gone = *removedBytes;
@@ -181,34 +208,41 @@ base::Result<void> JsonDatabase::set(const Prepared& value) {
         }
         if (auto r = deleteAt(c, kSubtree, p); !r) return r.error();
         for (const auto& [leafPath, leaf] : value.leaves) {
-            auto st = c.statement("INSERT INTO db_leaves (path, value) VALUES (?1, ?2)");
+            auto st = c.statement("INSERT INTO db_leaves (path, value, owner) VALUES (?1, ?2, ?3)");
             if (!st) return st.error();
-            if (auto r = st->bind(1, leafPath).bind(2, leaf).run(); !r) return r.error();
+            if (auto r = st->bind(1, leafPath).bind(2, leaf).bind(3, writer.ownerToStore()).run(); !r) return r.error();
         }
         if (auto r = tx->commit(); !r) return r.error();
         if (room) room->keep();
         return gone;
     });
     if (!removed) {
-        if (removed.error().code == storage::kStorageFullStatus) return removed.error();
+        const long code = removed.error().code;
+        if (code == storage::kStorageFullStatus || code == kNotOwnerStatus) return removed.error();
         return base::Error{"cannot write: " + removed.error().message};
     }
     if (*removed > added) storedBytes_.release(static_cast<std::uint64_t>(*removed - added));
     return {};
 }
 
-base::Result<void> JsonDatabase::remove(const std::vector<std::string>& path) {
+base::Result<void> JsonDatabase::remove(const std::vector<std::string>& path, const Writer& writer) {
     const std::string p = joinPath(path);
     auto removed = db_.write([&](SqliteConnection& c) -> base::Result<std::int64_t> {
         auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
         if (!tx) return tx.error();
+        auto mayChange = mayChangeAt(c, kSubtree, p, writer);
+        if (!mayChange) return mayChange.error();
+        if (!*mayChange) return notOwner();
         auto bytes = bytesAt(c, kSubtree, p);
         if (!bytes) return bytes.error();
         if (auto r = deleteAt(c, kSubtree, p); !r) return r.error();
         if (auto r = tx->commit(); !r) return r.error();
         return bytes;
     });
-    if (!removed) return base::Error{"cannot delete: " + removed.error().message};
+    if (!removed) {
+        if (removed.error().code == kNotOwnerStatus) return removed.error();
+        return base::Error{"cannot delete: " + removed.error().message};
+    }
     storedBytes_.release(static_cast<std::uint64_t>(*removed));
     return {};
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "server/cloud/writer.h"
 #include "server/storage/sqlite.h"
 #include "server/storage/stored_bytes.h"
 
@@ -42,10 +43,14 @@ public:
     // An error when a key inside value breaks the key rules or the tree gets too deep: the
     // value is refused, nothing is stored.
     static base::Result<Prepared> prepare(const std::vector<std::string>& path, const nlohmann::json& value);
-    // Replaces the subtree at the prepared path. An error with code storage::kStorageFullStatus
-    // when the value does not fit (nothing changes); any other error is a storage failure.
-    base::Result<void> set(const Prepared& value);
-    base::Result<void> remove(const std::vector<std::string>& path);
+    // Replaces the subtree at the prepared path for writer, who owns the leaves it stores. An
+    // error with code storage::kStorageFullStatus when the value does not fit, or kNotOwnerStatus
+    // when a leaf it would replace (below the path, or one above it) belongs to another account;
+    // then nothing changes. Any other error is a storage failure.
+    base::Result<void> set(const Prepared& value, const Writer& writer);
+    // Removes the subtree at path; an error with code kNotOwnerStatus, and nothing removed, unless
+    // writer may change every leaf in it.
+    base::Result<void> remove(const std::vector<std::string>& path, const Writer& writer);
 
 private:
     storage::Sqlite& db_;

@@ -67,6 +67,11 @@ base::Result<Target> parseTarget(const std::string& path) {
 
 server::Response notFound() { return errorResponse(404, "Not Found."); }
 
+server::Response refusedWrite(const base::Error& error) {
+    if (error.code == kNotOwnerStatus) return errorResponse(403, "Permission denied.");
+    return storageFailure(error);
+}
+
 }  // namespace
 
 std::string metadataJson(const ObjectMeta& meta) {
@@ -105,10 +110,11 @@ server::Response ObjectRoutes::upload(const server::Request& request) {
     if (type.empty()) type = "application/octet-stream";
     if (auto ok = checkContentType(type); !ok) return errorResponse(400, ok.error().message);
     if (request.body.size() > kMaxObjectBytes) return errorResponse(413, "object larger than 16 MiB");
-    if (auto allowed = access_.check(request); !allowed) return unauthorized(allowed.error());
+    auto writer = access_.check(request);
+    if (!writer) return unauthorized(writer.error());
 
-    auto meta = store_.put(target->bucket, *name, type, request.body);
-    if (!meta) return storageFailure(meta.error());
+    auto meta = store_.put(target->bucket, *name, type, request.body, *writer);
+    if (!meta) return refusedWrite(meta.error());
     return server::Response::json(200, metadataJson(*meta));
 }
 
@@ -166,9 +172,10 @@ server::Response ObjectRoutes::remove(const server::Request& request) {
     auto target = parseTarget(request.path);
     if (!target) return errorResponse(target.error());
     if (!target->object) return notFound();
-    if (auto allowed = access_.check(request); !allowed) return unauthorized(allowed.error());
-    auto removed = store_.remove(target->bucket, *target->object);
-    if (!removed) return storageFailure(removed.error());
+    auto writer = access_.check(request);
+    if (!writer) return unauthorized(writer.error());
+    auto removed = store_.remove(target->bucket, *target->object, *writer);
+    if (!removed) return refusedWrite(removed.error());
     if (*removed == Lookup::notFound) return notFound();
     server::Response r;
     r.status = 204;

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kObjectSuffix = ".obj";
 constexpr const char* kPartSuffix = ".part";
 constexpr const char* kSelectRow =
-    "SELECT file, size, content_type, md5, token, generation, created_ms, updated_ms FROM objects "
+    "SELECT file, size, content_type, md5, token, generation, created_ms, updated_ms, owner FROM objects "
     "WHERE bucket = ?1 AND name = ?2";
 // A reader whose file was replaced under it reads the row again; more than a few replacements in
 // that moment mean something else is wrong.
@@ -34,6 +34,7 @@ std::int64_t nowMicros() {
 struct Row {
     ObjectMeta meta;
     std::string file;
+    std::string owner;  // "" for none
 };
 
 base::Result<std::optional<Row>> selectRow(SqliteConnection& c, const std::string& bucket, const std::string& name) {
@@ -55,6 +56,7 @@ base::Result<std::optional<Row>> selectRow(SqliteConnection& c, const std::strin
     row.meta.generation = st->integer(5);
     row.meta.createdMs = st->integer(6);
     row.meta.updatedMs = st->integer(7);
+    row.owner = st->text(8);
     return std::optional<Row>(std::move(row));
 }
 
@@ -98,7 +100,15 @@ base::Result<void> ObjectStore::sweep() {
 }
 
 base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::string& name,
-                                          const std::string& contentType, const std::string& bytes) {
+                                          const std::string& contentType, const std::string& bytes,
+                                          const Writer& writer) {
+    // Refused before any bytes are written when another account owns it; checked again below,
+    // where it counts, in the transaction that changes the row.
+    if (writer.owner) {
+        auto current = db_.read([&](SqliteConnection& c) { return selectRow(c, bucket, name); });
+        if (!current) return current.error();
+        if (*current && !writer.mayChange((*current)->owner)) return notOwner();
+    }
     auto room = storedBytes_.reserve(bytes.size());
     if (!room) return room.error();
     const auto id = newFileId();
@@ -117,6 +127,7 @@ base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::
         if (!tx) return tx.error();
         auto old = selectRow(c, bucket, name);
         if (!old) return old.error();
+        if (*old && !writer.mayChange((*old)->owner)) return notOwner();
         auto token = *old ? base::Result<std::string>((*old)->meta.downloadToken) : newDownloadToken();
         if (!token) return token.error();
         Stored out;
@@ -134,13 +145,14 @@ base::Result<ObjectMeta> ObjectStore::put(const std::string& bucket, const std::
         {
             auto st = c.statement(
                 "INSERT INTO objects (bucket, name, file, size, content_type, md5, token, generation, created_ms, "
-                "updated_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+                "updated_ms, owner) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
                 "ON CONFLICT (bucket, name) DO UPDATE SET file = excluded.file, size = excluded.size, "
                 "content_type = excluded.content_type, md5 = excluded.md5, generation = excluded.generation, "
-                "updated_ms = excluded.updated_ms");
+                "updated_ms = excluded.updated_ms, owner = CASE WHEN ?11 = '' THEN owner ELSE ?11 END");
             if (!st) return st.error();
             st->bind(1, bucket).bind(2, name).bind(3, file).bind(4, meta.size).bind(5, contentType).bind(6, md5);
             st->bind(7, *token).bind(8, meta.generation).bind(9, meta.createdMs).bind(10, meta.updatedMs);
+            st->bind(11, writer.ownerToStore());
             if (auto r = st->run(); !r) return base::Error{"cannot store object metadata: " + r.error().message};
         }
         if (auto r = tx->commit(); !r) return base::Error{"cannot store object metadata: " + r.error().message};
@@ -221,12 +233,13 @@ base::Result<ObjectStore::Opened> ObjectStore::read(const std::string& bucket, c
     return base::Error{"the object changed too often while it was opened"};
 }
 
-base::Result<Lookup> ObjectStore::remove(const std::string& bucket, const std::string& name) {
+base::Result<Lookup> ObjectStore::remove(const std::string& bucket, const std::string& name, const Writer& writer) {
     auto removed = db_.write([&](SqliteConnection& c) -> base::Result<std::optional<Row>> {
         auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
         if (!tx) return tx.error();
         auto row = selectRow(c, bucket, name);
         if (!row || !*row) return row;
+        if (!writer.mayChange((*row)->owner)) return notOwner();
         {
             auto st = c.statement("DELETE FROM objects WHERE bucket = ?1 AND name = ?2");
             if (!st) return st.error();

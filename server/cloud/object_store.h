@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "server/cloud/writer.h"
 #include "server/file_body.h"
 #include "server/storage/blobs.h"
 #include "server/storage/sqlite.h"
@@ -54,10 +55,11 @@ public:
     static base::Result<std::unique_ptr<ObjectStore>> open(storage::Sqlite& db, storage::Blobs& blobs,
                                                            std::string prefix, storage::StoredBytes& storedBytes);
 
-    // Creates or replaces the object; gives its new metadata. An error with code
-    // storage::kStorageFullStatus when the bytes do not fit, and then nothing is kept.
+    // Creates or replaces the object for writer, who owns a new object; gives its new metadata.
+    // An error with code storage::kStorageFullStatus when the bytes do not fit, or kNotOwnerStatus
+    // when another account owns the object; then nothing is kept.
     base::Result<ObjectMeta> put(const std::string& bucket, const std::string& name, const std::string& contentType,
-                                 const std::string& bytes);
+                                 const std::string& bytes, const Writer& writer);
     // The metadata; nullopt when there is no such object.
     base::Result<std::optional<ObjectMeta>> stat(const std::string& bucket, const std::string& name);
     // One whole upload, opened for reading. A given token must be the object's download token
@@ -69,8 +71,9 @@ public:
     };
     base::Result<Opened> read(const std::string& bucket, const std::string& name,
                               const std::optional<std::string>& token);
-    // found when it was removed, notFound when there was nothing to remove.
-    base::Result<Lookup> remove(const std::string& bucket, const std::string& name);
+    // found when it was removed, notFound when there was nothing to remove; an error with code
+    // kNotOwnerStatus when another account owns it (nothing removed).
+    base::Result<Lookup> remove(const std::string& bucket, const std::string& name, const Writer& writer);
 
     // One page of the object names of a bucket that start with prefix, in byte order, after
     // `after` (exclusive). By delimiter, a name that has a "/" after the prefix counts once, as its

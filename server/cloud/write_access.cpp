@@ -4,11 +4,16 @@
 
 namespace server::cloud {
 
-base::Result<void> WriteAccess::check(const server::Request& request) const {
-    if (writes_ == CloudWrites::open) return {};
+base::Result<Writer> WriteAccess::check(const server::Request& request) const {
+    if (writes_ == CloudWrites::open) return Writer::anyone();
     auto who = verifier_->verify(request);
     if (!who) return who.error();
-    return {};
+    // The owner rules key on the e-mail, without regard to ASCII case as the games' owners are.
+    if (who->email.empty()) return base::Error{"ID token holds no e-mail"};
+    std::string key = who->email;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return Writer::account(std::move(key));
 }
 
 server::Response unauthorized(const base::Error& why) {

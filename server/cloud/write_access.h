@@ -1,8 +1,10 @@
 #pragma once
-// Who may write to the cloud service: everyone, or only requests with a verified ID token.
+// Who may write to the cloud service: everyone, or only requests with a verified ID token, each
+// write then made for that account (writer.h: the owner rules).
 // Any thread; the verifier is borrowed and must outlive this object.
 #include "base/result.h"
 #include "server/auth/identity.h"
+#include "server/cloud/writer.h"
 #include "server/http_types.h"
 
 namespace server::cloud {
@@ -14,8 +16,9 @@ public:
     // verifier is required for CloudWrites::signedIn.
     WriteAccess(CloudWrites writes, const server::TokenVerifier* verifier) : writes_(writes), verifier_(verifier) {}
 
-    // Succeeds when the request may write; otherwise the error tells why, for unauthorized().
-    base::Result<void> check(const server::Request& request) const;
+    // Who the request writes for when it may write (Writer::anyone() with open writes); otherwise
+    // the error tells why, for unauthorized().
+    base::Result<Writer> check(const server::Request& request) const;
 
 private:
     CloudWrites writes_;

@@ -183,6 +183,10 @@ TEST_F(LifecycleTest, BinaryHelpAndBadArguments) {
     EXPECT_EQ(help.wait(), 0);
     for (const std::vector<std::string>& bad : {std::vector<std::string>{"--listen", "nonsense"},
                                                 std::vector<std::string>{"--listen", "127.0.0.1:0"},
+                                                // Beyond loopback cloud writes are signed-in unless
+                                                // told otherwise, which needs a token verifier.
+                                                std::vector<std::string>{"--listen", "0.0.0.0:0", "--data",
+                                                                         (dir_ / "wide").string()},
                                                 std::vector<std::string>{"--bogus"}}) {
         Child c = spawnServer(bad);
         ASSERT_GT(c.pid, 0);

@@ -36,8 +36,10 @@ TEST_F(DatabaseRoutesTest, SavedLevelsSetGetDelete) {
     EXPECT_EQ(removed.body, "null");
     EXPECT_EQ(get("SavedLevels"), R"({"beach":"beach_CustomLevel.json"})");
     EXPECT_EQ(get("SavedLevels/town"), "null");
-    EXPECT_EQ(send("DELETE", "/db/SavedLevels.json").status, 200);
-    EXPECT_EQ(get("SavedLevels"), "null");
+    // The node itself holds every account's records: it is never removed whole.
+    EXPECT_EQ(send("DELETE", "/db/SavedLevels.json").status, 403);
+    EXPECT_EQ(get("SavedLevels"), R"({"beach":"beach_CustomLevel.json"})");
+    EXPECT_EQ(send("DELETE", "/db/SavedLevels/beach.json").status, 200);
     EXPECT_EQ(get(""), "null");
 }
 
@@ -123,11 +125,11 @@ TEST_F(CloudSchema, NewerSchemaIsRefused) {
     service_.reset();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir_.path() / "cloud" / "cloud.sqlite").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 3", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     auto again = server::cloud::CloudService::open({dir_.path()});
     ASSERT_FALSE(again);
-    EXPECT_NE(again.error().message.find("schema version 2"), std::string::npos) << again.error().message;
+    EXPECT_NE(again.error().message.find("schema version 3"), std::string::npos) << again.error().message;
 }
 
 TEST_F(CloudSchema, DamagedDatabaseFileIsRefusedNotUsed) {

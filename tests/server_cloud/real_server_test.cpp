@@ -47,7 +47,8 @@ TEST(CloudRealServer, ObjectsAndDatabaseOverHttp) {
     EXPECT_EQ(http.request("PUT", "/db/SavedLevels/town.json", "\"town_CustomLevel.json\"").status, 200);
     EXPECT_EQ(http.request("GET", "/db/SavedLevels.json").body, R"({"town":"town_CustomLevel.json"})");
     EXPECT_EQ(http.request("PUT", "/db/SavedLevels/x.json", "nope").status, 400);
-    EXPECT_EQ(http.request("DELETE", "/db/SavedLevels.json").status, 200);
+    EXPECT_EQ(http.request("DELETE", "/db/SavedLevels.json").status, 403);
+    EXPECT_EQ(http.request("DELETE", "/db/SavedLevels/town.json").status, 200);
     EXPECT_EQ(http.request("GET", "/db/SavedLevels.json").body, "null");
 }
 
