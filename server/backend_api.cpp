@@ -164,7 +164,7 @@ public:
         if (!username || !name) return bad(400, "missing username or gamename");
         if (auto ok = checkField("gamename", *name); !ok) return answer(ok.error());
         if (!base::equalsIgnoreCase(*username, who.email)) return bad(403, "username is not the signed-in account");
-        if (auto ok = ownedBy(deps_.store->publishGame(*name, who.email)); !ok) return answer(ok.error());
+        if (auto ok = ownedBy(deps_.store->publishGame(*name, storage::Publisher{who.email, who.name})); !ok) return answer(ok.error());
         return Response::text(200, "ok\n");
     }
 
