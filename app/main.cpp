@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_link.h"
 #include "app/automation_script.h"
 #include "app/embedded_backend.h"
 #include "app/options.h"
+#include "catalogue/components/grid_view_games.h"
+#include "catalogue/screen_names.h"
 #include "content/ads/placements.h"
 #include "content/app_services.h"
 #include "content/levels/built_in_levels.h"
@@ -161,11 +164,28 @@ int main(int argc, char** argv) {
     // ---- end catalogue ----
     content::registerScreens(screens, services);
 
-    const std::string first = options->screen.empty() ? screens.byIndex(0)->name : options->screen;
+    std::string first = options->screen.empty() ? screens.byIndex(0)->name : options->screen;
+    // A link opens its game's page as if it had been chosen in the hub (Back leads there); a link
+    // the app cannot open leaves the player at the hub, told why.
+    std::optional<std::string> linkRefused;
+    if (!options->link.empty()) {
+        if (auto game = app::gameOfLink(options->link)) {
+            log.info("opening " + options->link);
+            GridViewGames::scenenamexs = *game;
+            GridViewGames::passednums = "-";
+            GridViewGames::gridscreen = catalogue::kHubScreen;
+            first = catalogue::kGameViewScreen;
+        } else {
+            log.warning("plovik: " + options->link + ": " + game.error().message);
+            linkRefused = game.error().message;
+            first = catalogue::kHubScreen;
+        }
+    }
     if (!loop.loadScreenNow(first)) {
         if (!screens.byName(first)) std::fprintf(stderr, "plovik: the screens are: %s\n", content::screenNames().c_str());
         return 2;
     }
+    if (linkRefused) toasts.show(*linkRefused, platform::toast::Length::Long);
     // A person at a window: the loop waits for the display and sleeps while nothing moves. Scripts
     // and the manual clock step every frame, as tests expect.
     if (screen.window && !script && !options->manualClock) loop.setFrameWaiter(&screen.window->frameWaiter());

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/app_link.h"
+
 namespace app {
 
 std::string usage() {
@@ -23,7 +25,8 @@ std::string usage() {
            "                      the script does not parse\n"
            "  --verbose           print the log's info lines too (scripts, headless and manual-clock\n"
            "                      runs always do; a window prints only warnings and errors)\n"
-           "  --help              show this text\n";
+           "  --help              show this text\n"
+           "  plovik://game/NAME  open that game's page (the links of the web catalogue)\n";
 }
 
 base::Result<Options> parseOptions(const std::vector<std::string>& args) {
@@ -64,6 +67,8 @@ base::Result<Options> parseOptions(const std::vector<std::string>& args) {
                     return base::Error{"--seconds needs a number of seconds, not '" + *v + "'"};
                 o.seconds = s;
             }
+        } else if (isAppLink(a) && o.link.empty()) {
+            o.link = a;
         } else {
             return base::Error{"unknown option '" + a + "'"};
         }

@@ -20,6 +20,7 @@ struct Options {
     std::optional<double> seconds;   // run this long, then exit; unset: until quit
     bool verbose = false;            // echo the log's info lines in an interactive run too
     bool help = false;
+    std::string link;                // "plovik://game/NAME" given as an argument; empty: none
 };
 
 // The lowest log level echoed to stderr. An interactive run (a window on the real clock, no

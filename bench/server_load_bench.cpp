@@ -396,6 +396,29 @@ int main(int argc, char** argv) {
             measure("  newest page of 20, 64 conns", plovik.port(), plovik.pids(), getRequest("/api/games?limit=20"),
                     64, s);
     }
+    if (wanted(s, "web")) {
+        PlovikServer plovik(s);
+        HttpClient c("127.0.0.1", plovik.port());
+        for (int i = 0; i < s.games; ++i) {
+            const auto r = c.request("POST", "/api/addgame?username=bench%40example.org&gamename=Game" + std::to_string(i),
+                                     "", {{"Authorization", "Bearer " + plovik.token()}});
+            if (r.status != 200) fail("publishing failed: " + r.body);
+        }
+        std::size_t weight = 0;
+        for (const char* asset : {"/web/catalogue.css", "/web/catalogue.js"}) weight += c.request("GET", asset).body.size();
+        const std::string game = "/games/Game" + std::to_string(s.games / 2);
+        for (const std::string& target : {std::string("/"), game}) {
+            const auto page = c.request("GET", target);
+            if (page.status != 200) fail("the web page " + target + " answered " + std::to_string(page.status));
+            std::printf("web page %s: %zu bytes of HTML, %zu with the stylesheet and script\n", target.c_str(),
+                        page.body.size(), page.body.size() + weight);
+        }
+        const std::string front = "web front page at " + std::to_string(s.games) + " games, 64 conns";
+        measure(front.c_str(), plovik.port(), plovik.pids(), getRequest("/"), 64, s);
+        measure("web game page, 64 conns", plovik.port(), plovik.pids(), getRequest(game), 64, s);
+        measure("web older page (cursor), 64 conns", plovik.port(), plovik.pids(),
+                getRequest("/?after=" + std::to_string(s.games / 2) + ".Game" + std::to_string(s.games / 2 - 1)), 64, s);
+    }
     if (wanted(s, "post")) {
         PlovikServer plovik(s);
         HttpClient c("127.0.0.1", plovik.port());

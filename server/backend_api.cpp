@@ -166,7 +166,7 @@ public:
         if (!username || !name) return bad(400, "missing username or gamename");
         if (auto ok = checkField("gamename", *name); !ok) return answer(ok.error());
         if (!base::equalsIgnoreCase(*username, who.email)) return bad(403, "username is not the signed-in account");
-        if (auto ok = ownedBy(deps_.store->publishGame(*name, who.email)); !ok) return answer(ok.error());
+        if (auto ok = ownedBy(deps_.store->publishGame(*name, storage::Publisher{who.email, who.name})); !ok) return answer(ok.error());
         return Response::text(200, "ok\n");
     }
 
@@ -245,8 +245,21 @@ public:
         auto blob = deps_.blobs->open(std::string(folder) + "/" + *name);
         if (!blob) return answer(storageFailure(blob.error()));
         if (!*blob) return bad(404, "not found");
-        return Response::withFile(200, contentType.empty() ? (*blob)->contentType : contentType,
-                                  std::move((*blob)->body));
+        // A name's file can be replaced (a game published again): caches keep it briefly and ask
+        // again by its tag, which changes with every replacement.
+        const std::string etag = (*blob)->version.empty() ? std::string() : strongEtag((*blob)->version);
+        if (!etag.empty() && etagMatches(request.header("if-none-match"), etag)) {
+            Response r = Response::text(304, "");
+            r.headers.emplace_back("ETag", etag);
+            r.headers.emplace_back("Cache-Control", "public, max-age=60");
+            return r;
+        }
+        Response r = Response::withFile(200, contentType.empty() ? (*blob)->contentType : contentType,
+                                        std::move((*blob)->body));
+        if (!etag.empty()) r.headers.emplace_back("ETag", etag);
+        r.headers.emplace_back("Cache-Control", "public, max-age=60");
+        r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+        return r;
     }
 
     Response devToken(const Request& request) const {

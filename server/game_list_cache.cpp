@@ -82,6 +82,8 @@ base::Result<std::shared_ptr<const CachedList>> GameListCache::build(std::int64_
     return std::shared_ptr<const CachedList>(std::move(cached));
 }
 
+std::string strongEtag(std::string_view bytes) { return strongTag(bytes); }
+
 bool etagMatches(std::string_view ifNoneMatch, std::string_view etag) {
     const std::string_view opaque = etag.starts_with("W/") ? etag.substr(2) : etag;
     while (!ifNoneMatch.empty()) {

@@ -44,6 +44,9 @@ private:
     std::shared_ptr<const CachedList> list_;
 };
 
+// A strong, quoted entity tag of bytes: the same bytes give the same tag on every instance.
+std::string strongEtag(std::string_view bytes);
+
 // True when an If-None-Match header value names etag (weak comparison, as the header asks) or is "*".
 bool etagMatches(std::string_view ifNoneMatch, std::string_view etag);
 

@@ -53,6 +53,9 @@ const char* const kUsage =
     "                          AWS_REGION (default us-east-1)\n"
     "  --list-limit N          GET /api/checkgames answers the newest N games only (default: all of\n"
     "                          them; the app reads the first 20); GET /api/games pages through all\n"
+    "  --public-url URL        the web catalogue's public address, for the links of preview cards\n"
+    "                          (default: http://ADDRESS:PORT it listens on)\n"
+    "  --app-url URL           where the catalogue's \"Get Plovik\" leads (default: its /get page)\n"
     "  --seed DIR              publish the sample games of DIR when the records are new\n"
     "  --help                  this text\n";
 
@@ -151,6 +154,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.recordsPool = n;
+        } else if (arg == "--public-url" || arg == "--app-url") {
+            std::string url = value();
+            while (!url.empty() && url.back() == '/') url.pop_back();
+            if (!(url.starts_with("http://") || url.starts_with("https://")) ||
+                url.find_first_of(" \"<>'\\") != std::string::npos) {
+                std::cerr << "plovik-server: " << arg << " wants an http:// or https:// address\n";
+                return 2;
+            }
+            (arg == "--public-url" ? options.publicUrl : options.getAppUrl) = url;
         } else if (arg == "--seed") {
             options.seedDir = value();
         } else if (arg == "--dev-issuer") {

@@ -8,6 +8,7 @@
 #include "server/auth/auth_routes.h"
 #include "server/auth/dev_issuer.h"
 #include "server/auth/jwt_verifier.h"
+#include "server/web/web_routes.h"
 #include "server/backend_api.h"
 #include "server/http_listener.h"
 #include "server/loopback_host.h"
@@ -162,6 +163,16 @@ base::Result<std::unique_ptr<Server>> Server::create(const ServerOptions& option
         return address->baseUrl;
     };
     auth::registerAuthRoutes(impl->router, authDeps);
+
+    WebCatalogueDeps webDeps;
+    webDeps.records = impl->store.get();
+    webDeps.getAppUrl = options.getAppUrl;
+    webDeps.publicUrl = [address = impl->address, configured = options.publicUrl] {
+        if (!configured.empty()) return configured;
+        std::lock_guard lock(address->mutex);
+        return address->baseUrl;
+    };
+    registerWebCatalogue(impl->router, std::move(webDeps));
 
     std::vector<storage::SweepJob> sweepJobs = backendSweepJobs();
 #ifdef PLOVIK_SERVER_HAS_CLOUD

@@ -48,6 +48,10 @@ struct ServerOptions {
     HostNames hostNames = HostNames::any;   // others are answered 421 before any route runs
     unsigned threads = 0;                   // worker threads; 0: a few, by the machine
     std::size_t maxConnections = 256;       // open connections at most; more are answered 503 and closed
+    // The web catalogue's public address, for the absolute links of preview cards (no trailing
+    // slash); empty: the address it listens on. Where its "Get Plovik" leads; empty: its "/get".
+    std::string publicUrl;
+    std::string getAppUrl;
     std::size_t listLimit = 0;              // "/api/checkgames" holds the newest this many games; 0: all
     std::uint64_t maxStoredBytes = 1ull << 30;  // uploaded files, objects and database values; 507 beyond
     std::size_t maxHeaderBytes = 16 * 1024;     // also the bound on chunk extensions and on trailers

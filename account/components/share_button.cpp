@@ -1,11 +1,15 @@
 #include "account/components/share_button.h"
 
 #include "catalogue/components/grid_view_games.h"
+#include "net/url_encoding.h"
 
 namespace share = platform::share;
 
 void ShareButton::share() {
-    body = "Download Plovik and play my game - " + GridViewGames::scenenamexs + " .You can download from " + storeLink_;
+    const std::string& game = GridViewGames::scenenamexs;
+    const std::string link =
+        storeLink_.empty() && !catalogue_.empty() ? catalogue_ + "/games/" + net::percentEncode(game) : storeLink_;
+    body = "Download Plovik and play my game - " + game + " .You can download from " + link;
     startTask(sendAtEndOfFrame());
 }
 

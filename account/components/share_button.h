@@ -15,9 +15,11 @@ public:
     static constexpr const char* kSubject = "Download Plovik,do give it try and enjoy \n";
     static constexpr const char* kChooserTitle = "Share Via";
 
-    // storeLink: the app's store listing (the PLOVIK_STORE_LINK setting).
-    ShareButton(platform::share::ShareSheet* sheet, std::string storeLink)
-        : subject(kSubject), sheet_(sheet), storeLink_(std::move(storeLink)) {}
+    // storeLink: the app's store listing (the PLOVIK_STORE_LINK setting). catalogue: the address
+    // of the backend's web catalogue; when there is no store listing, the message links to the
+    // game's page there ("/games/" + name), which a friend without the app can open.
+    ShareButton(platform::share::ShareSheet* sheet, std::string storeLink, std::string catalogue = {})
+        : subject(kSubject), sheet_(sheet), storeLink_(std::move(storeLink)), catalogue_(std::move(catalogue)) {}
     const char* typeName() const override { return "ShareButton"; }
 
     std::string subject;
@@ -30,4 +32,5 @@ private:
     engine::Task sendAtEndOfFrame();
     platform::share::ShareSheet* sheet_;
     std::string storeLink_;
+    std::string catalogue_;
 };

@@ -230,7 +230,8 @@ void buildGameViewScreen(engine::Scene& s, AppServices& services) {
     view.playtimes = playCount;
     view.likeCaption = likeCaption;
     view.ads = services.ads;
-    auto& sharing = controls.addComponent<ShareButton>(services.share, s.engine().settings().storeLink);
+    auto& sharing =
+        controls.addComponent<ShareButton>(services.share, s.engine().settings().storeLink, backendOf(s).host());
     auto& thanks = controls.addComponent<ShowToast>(services.toasts);
     const Handle<PlayGameView> v(&view);
     const Handle<ShareButton> sh(&sharing);

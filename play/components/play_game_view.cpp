@@ -37,7 +37,17 @@ engine::Task PlayGameView::showThumbnail(std::string game) {
     engine::Result<engine::Image> picture = co_await images_->loadPng(*path, engine::kThumbnailImageLimits);
     if (!picture) {
         log().info("no thumbnail for " + game + ": " + picture.error().message);
-        co_return;
+        // Not stored yet (a game opened from a link before the hub listed it): the backend's
+        // picture is shown, not kept; the hub's loader stores pictures for the grid.
+        auto request = api_.thumbnail(game);
+        request.maxResponseBytes = cloud::kFileReplyCap;
+        const engine::HttpResponse reply = co_await http_->start(std::move(request));
+        if (!reply.ok() || reply.status != 200) co_return;
+        picture = co_await images_->decodePng(reply.body, engine::kThumbnailImageLimits);
+        if (!picture) {
+            log().info("the backend's thumbnail for " + game + " does not decode: " + picture.error().message);
+            co_return;
+        }
     }
     if (engine::UiImage* image = imageView.get())
         image->sprite = std::make_shared<const engine::Sprite>(

@@ -44,6 +44,9 @@ struct OpenedBlob {
     std::string contentType;  // the type the store knows for it (files: by the key's suffix)
     ByteRange range;          // the bytes body holds: the whole blob unless a range was asked for
     FileBody body;            // offsets count from range.offset; a file or a stream
+    // An opaque tag of this very blob, different once it is replaced (files: its inode, size and
+    // change time; S3: the store's ETag); empty when the store gives none. For HTTP ETags.
+    std::string version{};
 };
 
 struct BlobEntry {

@@ -90,6 +90,9 @@ base::Result<std::optional<OpenedBlob>> FileBlobs::open(std::string_view key, st
     auto body = FileBody::adopt(fd);
     if (!body) return body.error();
     OpenedBlob opened{body->size(), contentTypeOfName(key), {0, body->size()}, std::move(body).value()};
+    // Puts replace the file by a rename, so a new blob is a new inode.
+    opened.version = std::to_string(st.st_ino) + "-" + std::to_string(st.st_size) + "-" +
+                     std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
     if (range) {
         if (range->offset >= opened.size)
             return base::Error{"the range starts past the end of the blob", kRangeNotSatisfiable};

@@ -35,6 +35,9 @@ const char* const kMigrations[] = {
     "INSERT INTO list_version(id, version) VALUES(1, (SELECT COALESCE(MAX(seq), 0) FROM listings));",
     // 2 -> 3: a place for the dev issuer's key, for servers that keep it with their records.
     "CREATE TABLE issuer_key(id INTEGER PRIMARY KEY CHECK(id = 1), pem TEXT NOT NULL);",
+    // 3 -> 4: the display name a game was published under, for pages that show its author
+    // without the e-mail.
+    "ALTER TABLE listings ADD COLUMN author TEXT NOT NULL DEFAULT '';",
 };
 
 // The two namespaces of claimed names, each with its own table and fixed statements.
@@ -101,7 +104,8 @@ base::Result<Claim> GameStore::claimUpload(const std::string& fileName, const st
     return db_->write([&](SqliteConnection& c) { return claimOn(c, kUploadClaims, fileName, email); });
 }
 
-base::Result<Claim> GameStore::publishGame(const std::string& name, const std::string& email) {
+base::Result<Claim> GameStore::publishGame(const std::string& name, const Publisher& by) {
+    const std::string& email = by.email;
     return db_->write([&](SqliteConnection& c) -> base::Result<Claim> {
         auto tx = SqliteTransaction::begin(c, SqliteTransaction::Kind::write);
         if (!tx) return tx.error();
@@ -110,12 +114,12 @@ base::Result<Claim> GameStore::publishGame(const std::string& name, const std::s
         {
             // One writer at a time (the write lock), so the greatest number so far plus one is new.
             auto list = c.statement(
-                "INSERT INTO listings(name, seq, owner, owner_key)"
-                " SELECT ?1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM listings), owner, lower(owner)"
+                "INSERT INTO listings(name, seq, owner, owner_key, author)"
+                " SELECT ?1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM listings), owner, lower(owner), ?2"
                 " FROM claims WHERE name = ?1"
-                " ON CONFLICT(name) DO UPDATE SET seq = excluded.seq");
+                " ON CONFLICT(name) DO UPDATE SET seq = excluded.seq, author = excluded.author");
             if (!list) return list.error();
-            if (auto r = list->bind(1, name).run(); !r) return r.error();
+            if (auto r = list->bind(1, name).bind(2, by.displayName).run(); !r) return r.error();
         }
         {
             auto version = c.statement("UPDATE list_version SET version = version + 1");
@@ -129,13 +133,13 @@ base::Result<Claim> GameStore::publishGame(const std::string& name, const std::s
 
 base::Result<std::vector<GameEntry>> GameStore::listGames(const std::optional<std::string>& owner) {
     return db_->read([&](SqliteConnection& c) -> base::Result<std::vector<GameEntry>> {
-        auto st = c.statement(owner ? "SELECT name, owner, seq FROM listings WHERE owner_key = ?1"
+        auto st = c.statement(owner ? "SELECT name, owner, seq, author FROM listings WHERE owner_key = ?1"
                                       " ORDER BY seq DESC, name DESC"
-                                    : "SELECT name, owner, seq FROM listings ORDER BY seq DESC, name DESC");
+                                    : "SELECT name, owner, seq, author FROM listings ORDER BY seq DESC, name DESC");
         if (!st) return st.error();
         if (owner) st->bind(1, base::asciiLowered(*owner));
         std::vector<GameEntry> games;
-        while (st->next()) games.push_back({st->text(0), st->text(1), st->integer(2)});
+        while (st->next()) games.push_back({st->text(0), st->text(1), st->integer(2), st->text(3)});
         if (auto s = st->status(); !s) return s.error();
         return games;
     });
@@ -157,11 +161,11 @@ base::Result<ListPage> GameStore::listPage(const std::optional<ListCursor>& afte
     return db_->read([&](SqliteConnection& c) -> base::Result<ListPage> {
         // Row values keep the keyset condition one range of the index.
         static constexpr const char* kSql[2][2] = {
-            {"SELECT name, owner, seq FROM listings ORDER BY seq DESC, name DESC LIMIT ?1",
-             "SELECT name, owner, seq FROM listings WHERE (seq, name) < (?2, ?3)"
+            {"SELECT name, owner, seq, author FROM listings ORDER BY seq DESC, name DESC LIMIT ?1",
+             "SELECT name, owner, seq, author FROM listings WHERE (seq, name) < (?2, ?3)"
              " ORDER BY seq DESC, name DESC LIMIT ?1"},
-            {"SELECT name, owner, seq FROM listings WHERE owner_key = ?4 ORDER BY seq DESC, name DESC LIMIT ?1",
-             "SELECT name, owner, seq FROM listings WHERE owner_key = ?4 AND (seq, name) < (?2, ?3)"
+            {"SELECT name, owner, seq, author FROM listings WHERE owner_key = ?4 ORDER BY seq DESC, name DESC LIMIT ?1",
+             "SELECT name, owner, seq, author FROM listings WHERE owner_key = ?4 AND (seq, name) < (?2, ?3)"
              " ORDER BY seq DESC, name DESC LIMIT ?1"}};
         auto st = c.statement(kSql[owner ? 1 : 0][after ? 1 : 0]);
         if (!st) return st.error();
@@ -169,10 +173,57 @@ base::Result<ListPage> GameStore::listPage(const std::optional<ListCursor>& afte
         if (after) st->bind(2, after->seq).bind(3, after->name);
         if (owner) st->bind(4, base::asciiLowered(*owner));
         ListPage page;
-        while (st->next()) page.games.push_back({st->text(0), st->text(1), st->integer(2)});
+        while (st->next()) page.games.push_back({st->text(0), st->text(1), st->integer(2), st->text(3)});
         if (auto s = st->status(); !s) return s.error();
         if (page.games.size() == limit) page.next = ListCursor{page.games.back().seq, page.games.back().gamename};
         return page;
+    });
+}
+
+base::Result<ListPage> GameStore::listNewer(const ListCursor& before, std::size_t limit) {
+    limit = pageLimit(limit);
+    return db_->read([&](SqliteConnection& c) -> base::Result<ListPage> {
+        // One more than asked tells whether newer ones follow.
+        auto st = c.statement(
+            "SELECT name, owner, seq, author FROM listings WHERE (seq, name) > (?2, ?3)"
+            " ORDER BY seq ASC, name ASC LIMIT ?1");
+        if (!st) return st.error();
+        st->bind(1, static_cast<std::int64_t>(limit + 1)).bind(2, before.seq).bind(3, before.name);
+        ListPage page;
+        while (st->next()) page.games.push_back({st->text(0), st->text(1), st->integer(2), st->text(3)});
+        if (auto s = st->status(); !s) return s.error();
+        const bool newerFollow = page.games.size() > limit;
+        if (newerFollow) page.games.pop_back();
+        std::reverse(page.games.begin(), page.games.end());
+        if (newerFollow) page.next = ListCursor{page.games.front().seq, page.games.front().gamename};
+        return page;
+    });
+}
+
+base::Result<std::optional<GameEntry>> GameStore::findGame(const std::string& name) {
+    return db_->read([&](SqliteConnection& c) -> base::Result<std::optional<GameEntry>> {
+        auto st = c.statement("SELECT name, owner, seq, author FROM listings WHERE name = ?1");
+        if (!st) return st.error();
+        st->bind(1, name);
+        if (st->next()) return std::optional<GameEntry>(GameEntry{st->text(0), st->text(1), st->integer(2), st->text(3)});
+        if (auto s = st->status(); !s) return s.error();
+        return std::optional<GameEntry>();
+    });
+}
+
+base::Result<std::vector<GameEntry>> GameStore::searchGames(const std::string& text, std::size_t limit) {
+    limit = pageLimit(limit);
+    return db_->read([&](SqliteConnection& c) -> base::Result<std::vector<GameEntry>> {
+        // instr on lower-cased text: no pattern characters to escape, ASCII case ignored.
+        auto st = c.statement(
+            "SELECT name, owner, seq, author FROM listings WHERE instr(lower(name), lower(?2)) > 0"
+            " ORDER BY seq DESC, name DESC LIMIT ?1");
+        if (!st) return st.error();
+        st->bind(1, static_cast<std::int64_t>(limit)).bind(2, text);
+        std::vector<GameEntry> games;
+        while (st->next()) games.push_back({st->text(0), st->text(1), st->integer(2), st->text(3)});
+        if (auto s = st->status(); !s) return s.error();
+        return games;
     });
 }
 

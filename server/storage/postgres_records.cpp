@@ -1,5 +1,6 @@
 #include "server/storage/postgres_records.h"
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 
@@ -36,6 +37,9 @@ const char* const kMigrations[] = {
     " token text NOT NULL, generation bigint NOT NULL, created_ms bigint NOT NULL, updated_ms bigint NOT NULL,"
     " owner text NOT NULL DEFAULT '', PRIMARY KEY(bucket, name));"
     "CREATE TABLE db_leaves(path text COLLATE \"C\" PRIMARY KEY, value text NOT NULL, owner text NOT NULL DEFAULT '');",
+    // 2 -> 3: the display name a game was published under, for pages that show its author
+    // without the e-mail.
+    "ALTER TABLE listings ADD COLUMN author text NOT NULL DEFAULT '';",
 };
 
 struct ClaimStatements {
@@ -83,7 +87,9 @@ base::Result<Claim> claimInTransaction(PgPool& pool, const ClaimStatements& sql,
 std::vector<GameEntry> entries(const PgRows& rows) {
     std::vector<GameEntry> games;
     games.reserve(static_cast<std::size_t>(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) games.push_back({rows.text(i, 0), rows.text(i, 1), rows.integer(i, 2)});
+    // Every listing statement reads name, owner, seq, author in that order.
+    for (int i = 0; i < rows.size(); ++i)
+        games.push_back({rows.text(i, 0), rows.text(i, 1), rows.integer(i, 2), rows.text(i, 3)});
     return games;
 }
 
@@ -190,13 +196,14 @@ base::Result<Claim> PostgresRecords::claimUpload(const std::string& fileName, co
     return claimInTransaction(*pool_, kUploadClaims, fileName, email);
 }
 
-base::Result<Claim> PostgresRecords::publishGame(const std::string& name, const std::string& email) {
+base::Result<Claim> PostgresRecords::publishGame(const std::string& name, const Publisher& by) {
+    const std::string& email = by.email;
     static constexpr PgStatement kBump{"bump_list_version", "UPDATE list_version SET version = version + 1"};
     static constexpr PgStatement kList{
         "list_game",
-        "INSERT INTO listings(name, seq, owner, owner_key)"
-        " SELECT name, nextval('listing_seq'), owner, owner_key FROM claims WHERE name = $1"
-        " ON CONFLICT(name) DO UPDATE SET seq = excluded.seq"};
+        "INSERT INTO listings(name, seq, owner, owner_key, author)"
+        " SELECT name, nextval('listing_seq'), owner, owner_key, $2 FROM claims WHERE name = $1"
+        " ON CONFLICT(name) DO UPDATE SET seq = excluded.seq, author = excluded.author"};
     return pool_->run([&](PgConnection& c) -> base::Result<Claim> {
         auto tx = PgTransaction::begin(c);
         if (!tx) return tx.error();
@@ -205,7 +212,7 @@ base::Result<Claim> PostgresRecords::publishGame(const std::string& name, const 
         // The version row first: publications take turns from here to their commit, so their
         // numbers (taken next) grow in the order they become visible.
         if (auto r = c.run(kBump); !r) return r.error();
-        const std::string params[] = {name};
+        const std::string params[] = {name, by.displayName};
         if (auto r = c.run(kList, params); !r) return r.error();
         if (auto r = tx->commit(); !r) return r.error();
         return claim;
@@ -214,9 +221,9 @@ base::Result<Claim> PostgresRecords::publishGame(const std::string& name, const 
 
 base::Result<std::vector<GameEntry>> PostgresRecords::listGames(const std::optional<std::string>& owner) {
     static constexpr PgStatement kAll{"list_all",
-                                      "SELECT name, owner, seq FROM listings ORDER BY seq DESC, name DESC"};
+                                      "SELECT name, owner, seq, author FROM listings ORDER BY seq DESC, name DESC"};
     static constexpr PgStatement kByOwner{
-        "list_by_owner", "SELECT name, owner, seq FROM listings WHERE owner_key = $1 ORDER BY seq DESC, name DESC"};
+        "list_by_owner", "SELECT name, owner, seq, author FROM listings WHERE owner_key = $1 ORDER BY seq DESC, name DESC"};
     return pool_->run([&](PgConnection& c) -> base::Result<std::vector<GameEntry>> {
         std::vector<std::string> params;
         if (owner) params.push_back(base::asciiLowered(*owner));
@@ -241,14 +248,14 @@ base::Result<ListPage> PostgresRecords::listPage(const std::optional<ListCursor>
     if (limit == 0 || limit > kMaxListPage) limit = kMaxListPage;
     // Row values keep the keyset condition one range of the index.
     static constexpr PgStatement kSql[2][2] = {
-        {{"page_all", "SELECT name, owner, seq FROM listings ORDER BY seq DESC, name DESC LIMIT $1"},
+        {{"page_all", "SELECT name, owner, seq, author FROM listings ORDER BY seq DESC, name DESC LIMIT $1"},
          {"page_all_after",
-          "SELECT name, owner, seq FROM listings WHERE (seq, name) < ($2::bigint, $3::text)"
+          "SELECT name, owner, seq, author FROM listings WHERE (seq, name) < ($2::bigint, $3::text)"
           " ORDER BY seq DESC, name DESC LIMIT $1"}},
         {{"page_owner",
-          "SELECT name, owner, seq FROM listings WHERE owner_key = $2 ORDER BY seq DESC, name DESC LIMIT $1"},
+          "SELECT name, owner, seq, author FROM listings WHERE owner_key = $2 ORDER BY seq DESC, name DESC LIMIT $1"},
          {"page_owner_after",
-          "SELECT name, owner, seq FROM listings WHERE owner_key = $4 AND (seq, name) < ($2::bigint, $3::text)"
+          "SELECT name, owner, seq, author FROM listings WHERE owner_key = $4 AND (seq, name) < ($2::bigint, $3::text)"
           " ORDER BY seq DESC, name DESC LIMIT $1"}}};
     return pool_->run([&](PgConnection& c) -> base::Result<ListPage> {
         std::vector<std::string> params = {std::to_string(limit)};
@@ -263,6 +270,56 @@ base::Result<ListPage> PostgresRecords::listPage(const std::optional<ListCursor>
         page.games = entries(*rows);
         if (page.games.size() == limit) page.next = ListCursor{page.games.back().seq, page.games.back().gamename};
         return page;
+    });
+}
+
+base::Result<ListPage> PostgresRecords::listNewer(const ListCursor& before, std::size_t limit) {
+    if (limit == 0 || limit > kMaxListPage) limit = kMaxListPage;
+    static constexpr PgStatement kNewer{
+        "page_newer",
+        "SELECT name, owner, seq, author FROM listings WHERE (seq, name) > ($2::bigint, $3::text)"
+        " ORDER BY seq ASC, name ASC LIMIT $1"};
+    return pool_->run([&](PgConnection& c) -> base::Result<ListPage> {
+        // One more than asked tells whether newer ones follow.
+        const std::string params[] = {std::to_string(limit + 1), std::to_string(before.seq), before.name};
+        auto rows = c.run(kNewer, params);
+        if (!rows) return rows.error();
+        ListPage page;
+        page.games = entries(*rows);
+        const bool newerFollow = page.games.size() > limit;
+        if (newerFollow) page.games.pop_back();
+        std::reverse(page.games.begin(), page.games.end());
+        if (newerFollow) page.next = ListCursor{page.games.front().seq, page.games.front().gamename};
+        return page;
+    });
+}
+
+base::Result<std::optional<GameEntry>> PostgresRecords::findGame(const std::string& name) {
+    static constexpr PgStatement kFind{"find_game", "SELECT name, owner, seq, author FROM listings WHERE name = $1"};
+    return pool_->run([&](PgConnection& c) -> base::Result<std::optional<GameEntry>> {
+        const std::string params[] = {name};
+        auto rows = c.run(kFind, params);
+        if (!rows) return rows.error();
+        auto games = entries(*rows);
+        if (games.empty()) return std::optional<GameEntry>();
+        return std::optional<GameEntry>(std::move(games.front()));
+    });
+}
+
+base::Result<std::vector<GameEntry>> PostgresRecords::searchGames(const std::string& text, std::size_t limit) {
+    if (limit == 0 || limit > kMaxListPage) limit = kMaxListPage;
+    // strpos on ASCII-lowered text, as SQLite's instr(lower()) does: no pattern characters, and
+    // letters beyond ASCII compare as they are whatever the database's locale.
+    static constexpr PgStatement kSearch{
+        "search_games",
+        "SELECT name, owner, seq, author FROM listings"
+        " WHERE strpos(translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz'), $2) > 0"
+        " ORDER BY seq DESC, name DESC LIMIT $1"};
+    return pool_->run([&](PgConnection& c) -> base::Result<std::vector<GameEntry>> {
+        const std::string params[] = {std::to_string(limit), base::asciiLowered(text)};
+        auto rows = c.run(kSearch, params);
+        if (!rows) return rows.error();
+        return entries(*rows);
     });
 }
 

@@ -28,12 +28,16 @@ public:
     bool wasNew() const { return pool_->versionFound() == 0; }
 
     base::Result<Claim> claimGame(const std::string& name, const std::string& email) override;
-    base::Result<Claim> publishGame(const std::string& name, const std::string& email) override;
+    base::Result<Claim> publishGame(const std::string& name, const Publisher& by) override;
+    using Records::publishGame;
     base::Result<Claim> claimUpload(const std::string& fileName, const std::string& email) override;
     base::Result<std::vector<GameEntry>> listGames(const std::optional<std::string>& owner) override;
     base::Result<std::int64_t> listVersion() override;
     base::Result<ListPage> listPage(const std::optional<ListCursor>& after, std::size_t limit,
                                     const std::optional<std::string>& owner) override;
+    base::Result<ListPage> listNewer(const ListCursor& before, std::size_t limit) override;
+    base::Result<std::optional<GameEntry>> findGame(const std::string& name) override;
+    base::Result<std::vector<GameEntry>> searchGames(const std::string& text, std::size_t limit) override;
     base::Result<Counted> addPlay(const std::string& name) override;
     base::Result<Counted> addLike(const std::string& name) override;
     base::Result<Counts> counts(const std::string& name) override;

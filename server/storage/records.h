@@ -34,6 +34,13 @@ struct GameEntry {
     std::string gamename;
     std::string username;  // the owner's e-mail
     std::int64_t seq = 0;  // its place in publication order (greater is newer)
+    std::string author;    // the display name the publisher's token carried; "" for none
+};
+
+// Who publishes a game: the account, and the name it shows to other players.
+struct Publisher {
+    std::string email;
+    std::string displayName;  // "" when the token held none
 };
 
 // Where a page of the listing ends: the last entry it holds. The next page starts after it.
@@ -76,8 +83,13 @@ public:
     virtual ~Records() = default;
 
     virtual base::Result<Claim> claimGame(const std::string& name, const std::string& email) = 0;
-    // Claims the name like claimGame and, when the e-mail owns it, puts it at the head of the list.
-    virtual base::Result<Claim> publishGame(const std::string& name, const std::string& email) = 0;
+    // Claims the name like claimGame and, when the e-mail owns it, puts it at the head of the list
+    // with the publisher's display name (a later publication replaces it).
+    virtual base::Result<Claim> publishGame(const std::string& name, const Publisher& by) = 0;
+    // For publishers without a display name (sample games, tools).
+    base::Result<Claim> publishGame(const std::string& name, const std::string& email) {
+        return publishGame(name, Publisher{email, {}});
+    }
     virtual base::Result<Claim> claimUpload(const std::string& fileName, const std::string& email) = 0;
 
     // Listed games, newest publication first; with owner, only that owner's games.
@@ -90,6 +102,16 @@ public:
     // by an index on either form, so a page costs the same however long the list is.
     virtual base::Result<ListPage> listPage(const std::optional<ListCursor>& after, std::size_t limit,
                                             const std::optional<std::string>& owner) = 0;
+    // The page just newer than the cursor: up to limit (as listPage) listed games newer than it,
+    // the oldest of them right after it, newest first; "Newer" on a paged list. Here `next` is the
+    // newest of them while still newer games follow (the cursor for the next listNewer), unset
+    // when these are the newest.
+    virtual base::Result<ListPage> listNewer(const ListCursor& before, std::size_t limit) = 0;
+    // The listed game of that name, or nullopt.
+    virtual base::Result<std::optional<GameEntry>> findGame(const std::string& name) = 0;
+    // Listed games whose name holds text (ASCII letters in any case), newest first, at most limit
+    // (at most kMaxListPage). It reads the whole listing: for a search box, not for pages.
+    virtual base::Result<std::vector<GameEntry>> searchGames(const std::string& text, std::size_t limit) = 0;
 
     // Each adds one, atomically, to a listed game.
     virtual base::Result<Counted> addPlay(const std::string& name) = 0;

@@ -88,6 +88,7 @@ struct Head {
     std::optional<std::uint64_t> contentLength;
     std::string contentType;
     std::string contentRange;
+    std::string etag;
 };
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -115,6 +116,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     if (base::equalsIgnoreCase(name, "content-length")) head.contentLength = parseNumber(trimmed);
     else if (base::equalsIgnoreCase(name, "content-type")) head.contentType = std::string(trimmed);
     else if (base::equalsIgnoreCase(name, "content-range")) head.contentRange = std::string(trimmed);
+    else if (base::equalsIgnoreCase(name, "etag")) head.etag = std::string(trimmed);
     return n;
 }
 
@@ -526,10 +528,11 @@ base::Result<std::optional<OpenedBlob>> S3Blobs::open(std::string_view key, std:
             held = {range->offset, std::min(range->length, size - range->offset)};
         }
     }
+    std::string version = t->head().etag;  // before the transfer moves into the body's stream
     FileBody body = held.length == 0
                         ? FileBody::ofBytes({})
                         : FileBody::fromStream(std::make_unique<ObjectStream>(std::move(t), skip), held.length);
-    OpenedBlob opened{size, std::move(type), held, std::move(body)};
+    OpenedBlob opened{size, std::move(type), held, std::move(body), std::move(version)};
     return std::optional<OpenedBlob>(std::move(opened));
 }
 

@@ -153,3 +153,18 @@ TEST(Toasts, MayBeAskedForFromAnyThreadAndANewerOneReplacesTheOneShowing) {
 }
 
 }  // namespace
+
+TEST(ShareButton, WithoutAStoreListingTheMessageLinksToTheGamesWebPage) {
+    Fixture fx;
+    fx.frames(1);
+    GridViewGames::scenenamexs = "Ramp Rally";
+    ShareButton& web = fx.scene().createObject("WebShare").addComponent<ShareButton>(fx.sheet.get(), "",
+                                                                                      "https://games.example.org");
+    web.share();
+    EXPECT_EQ(web.body,
+              "Download Plovik and play my game - Ramp Rally .You can download from "
+              "https://games.example.org/games/Ramp%20Rally");
+    // A store listing, when set, stays the link.
+    fx.button().share();
+    EXPECT_EQ(fx.button().body, std::string("Download Plovik and play my game - Ramp Rally .You can download from ") + kLink);
+}

@@ -85,6 +85,17 @@ TEST(PlayGameView, ShowsTheChosenGameItsPictureAuthorAndLikes) {
     EXPECT_EQ(picture(fx)->height, 1024);
 }
 
+TEST(PlayGameView, APictureNotStoredYetComesFromTheBackendAndIsNotKept) {
+    CatalogueFixture fx;
+    fx.useSeededServer({{"castle", 3, 1}});
+    choose("castle", "3");  // opened from a link: the hub never stored its picture
+    openView(fx);
+    fx.frames(4);
+    ASSERT_NE(picture(fx), nullptr);
+    EXPECT_EQ(picture(fx)->width, 576);
+    EXPECT_FALSE(fx.dataExists("images/castle.png"));
+}
+
 TEST(PlayGameView, ALikeCountsOnceFromThisDeviceAndTheLabelFollowsAndPlayCountsOnePlay) {
     CatalogueFixture fx;
     fx.useSeededServer({{"castle", 5, 41}});
@@ -140,11 +151,13 @@ TEST(PlayGameView, LikeRepliesThatCannotBeReadLeaveTheLabel) {
         if (!c.logged.empty()) {
             EXPECT_TRUE(fx.capture.contains(engine::LogLevel::Error, c.logged));
         }
-        std::set<std::string> asked;  // the two reads travel side by side, in either order
+        // The two reads travel side by side, in either order, beside the picture that is not
+        // stored on this device yet.
+        std::set<std::string> asked;
         for (const auto& rq : backend.requests()) asked.insert(rq.target);
-        EXPECT_EQ(backend.requests().size(), 2u);
+        EXPECT_EQ(backend.requests().size(), 3u);
         EXPECT_EQ(asked, (std::set<std::string>{"/api/checklikespergame?gamename=castle",
-                                                "/api/checkscorepergame?gamename=castle"}));
+                                                "/api/checkscorepergame?gamename=castle", "/images/castle.png"}));
     }
 }
 

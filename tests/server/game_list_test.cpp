@@ -109,9 +109,10 @@ public:
     explicit CountingRecords(storage::Records& inner) : inner_(inner) {}
     std::atomic<int> fullReads{0};
     base::Result<storage::Claim> claimGame(const std::string& n, const std::string& e) override { return inner_.claimGame(n, e); }
-    base::Result<storage::Claim> publishGame(const std::string& n, const std::string& e) override {
-        return inner_.publishGame(n, e);
+    base::Result<storage::Claim> publishGame(const std::string& n, const storage::Publisher& by) override {
+        return inner_.publishGame(n, by);
     }
+    using storage::Records::publishGame;
     base::Result<storage::Claim> claimUpload(const std::string& n, const std::string& e) override {
         return inner_.claimUpload(n, e);
     }
@@ -125,6 +126,13 @@ public:
         return inner_.listPage(after, limit, owner);
     }
     base::Result<std::int64_t> listVersion() override { return inner_.listVersion(); }
+    base::Result<storage::ListPage> listNewer(const storage::ListCursor& before, std::size_t limit) override {
+        return inner_.listNewer(before, limit);
+    }
+    base::Result<std::optional<storage::GameEntry>> findGame(const std::string& n) override { return inner_.findGame(n); }
+    base::Result<std::vector<storage::GameEntry>> searchGames(const std::string& t, std::size_t limit) override {
+        return inner_.searchGames(t, limit);
+    }
     base::Result<storage::Counted> addPlay(const std::string& n) override { return inner_.addPlay(n); }
     base::Result<storage::Counted> addLike(const std::string& n) override { return inner_.addLike(n); }
     base::Result<storage::Counts> counts(const std::string& n) override { return inner_.counts(n); }

@@ -195,6 +195,49 @@ TEST_P(RecordsContract, OnlyListedGamesAreCounted) {
     EXPECT_EQ(records_->counts("Claimed")->plays, 1);
 }
 
+// What the web catalogue reads: a game by name with its author's display name (a republication
+// replaces it), the page newer than a cursor, and a search by name in any ASCII case.
+TEST_P(RecordsContract, AGameByNameNewerPagesAndASearchForTheWebCatalogue) {
+    ASSERT_TRUE(records_->publishGame("Old Mill", storage::Publisher{"ann@example.org", "Ann"}));
+    ASSERT_TRUE(records_->publishGame("Windmill", "bob@example.org"));
+    ASSERT_TRUE(records_->claimGame("Unlisted mill", "ann@example.org"));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(records_->publishGame("G" + std::to_string(i), "ann@example.org"));
+
+    auto mill = records_->findGame("Old Mill");
+    ASSERT_TRUE(mill && *mill);
+    EXPECT_EQ((*mill)->author, "Ann");
+    EXPECT_EQ((*mill)->username, "ann@example.org");
+    EXPECT_EQ((*records_->findGame("Windmill"))->author, "");
+    EXPECT_FALSE(*records_->findGame("Unlisted mill"));
+    EXPECT_FALSE(*records_->findGame("old mill"));  // names are exact
+    ASSERT_TRUE(records_->publishGame("Old Mill", storage::Publisher{"ann@example.org", "Ann Smith"}));
+    EXPECT_EQ((*records_->findGame("Old Mill"))->author, "Ann Smith");
+
+    // Newest first now: Old Mill, G4 .. G0, Windmill. The page newer than G1 is G2, G3 (limit 2),
+    // and newer ones follow; the one newer than G3 ends at the newest.
+    auto g1 = records_->findGame("G1");
+    ASSERT_TRUE(g1 && *g1);
+    auto newer = records_->listNewer(storage::ListCursor{(*g1)->seq, "G1"}, 2);
+    ASSERT_TRUE(newer) << newer.error().message;
+    std::vector<std::string> names;
+    for (const auto& g : newer->games) names.push_back(g.gamename);
+    EXPECT_EQ(names, (std::vector<std::string>{"G3", "G2"}));
+    ASSERT_TRUE(newer->next);
+    auto newest = records_->listNewer(*newer->next, 5);
+    ASSERT_TRUE(newest);
+    names.clear();
+    for (const auto& g : newest->games) names.push_back(g.gamename);
+    EXPECT_EQ(names, (std::vector<std::string>{"Old Mill", "G4"}));
+    EXPECT_FALSE(newest->next);
+
+    auto found = records_->searchGames("MILL", 10);
+    ASSERT_TRUE(found) << found.error().message;
+    names.clear();
+    for (const auto& g : *found) names.push_back(g.gamename);
+    EXPECT_EQ(names, (std::vector<std::string>{"Old Mill", "Windmill"}));  // listed ones only
+    EXPECT_TRUE(records_->searchGames("%", 10)->empty());  // no pattern characters
+}
+
 // Pages walk the whole list newest first, each entry once, both for everyone and for one owner.
 TEST_P(RecordsContract, PagesFollowOneAnotherByCursor) {
     std::vector<std::string> everyone, anns;

@@ -18,7 +18,7 @@ class FailingRecords final : public storage::Records {
 public:
     explicit FailingRecords(base::Error e) : e_(std::move(e)) {}
     base::Result<storage::Claim> claimGame(const std::string&, const std::string&) override { return e_; }
-    base::Result<storage::Claim> publishGame(const std::string&, const std::string&) override { return e_; }
+    base::Result<storage::Claim> publishGame(const std::string&, const storage::Publisher&) override { return e_; }
     base::Result<storage::Claim> claimUpload(const std::string&, const std::string&) override { return e_; }
     base::Result<std::vector<storage::GameEntry>> listGames(const std::optional<std::string>&) override { return e_; }
     base::Result<std::int64_t> listVersion() override { return e_; }
@@ -26,6 +26,9 @@ public:
                                              const std::optional<std::string>&) override {
         return e_;
     }
+    base::Result<storage::ListPage> listNewer(const storage::ListCursor&, std::size_t) override { return e_; }
+    base::Result<std::optional<storage::GameEntry>> findGame(const std::string&) override { return e_; }
+    base::Result<std::vector<storage::GameEntry>> searchGames(const std::string&, std::size_t) override { return e_; }
     base::Result<storage::Counted> addPlay(const std::string&) override { return e_; }
     base::Result<storage::Counted> addLike(const std::string&) override { return e_; }
     base::Result<storage::Counts> counts(const std::string&) override { return e_; }
