@@ -400,6 +400,10 @@ class Walker {
                 return readFloatSlowly(first, out, path);
             }
         }
+        return readFloatChecked(v, out, path);
+    }
+
+    [[gnu::noinline]] bool readFloatChecked(od::value& v, float& out, const PathNode* path) {
         bool isNull = false;
         if (!expectType(v, od::json_type::number, "a number", path, &isNull)) return false;
         if (isNull) {
@@ -416,7 +420,7 @@ class Walker {
     }
 
     // Rounds the decimal text once, straight to float; the token is known to be a number token.
-    bool readFloatSlowly(std::string_view token, float& out, const PathNode* path) {
+    [[gnu::noinline]] bool readFloatSlowly(std::string_view token, float& out, const PathNode* path) {
         const NumberScan scan = scanNumber(token);
         if (!checkNumberToken(token, scan, path)) return false;
         float value = 0.0f;
