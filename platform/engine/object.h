@@ -300,19 +300,21 @@ private:
     template <class T>
     void collectInSubtree(bool includeInactive, std::vector<T*>& out) const;
 
-    std::string name_;
-    std::string tag_ = "Untagged";
-    LevelSave levelSave_ = LevelSave::Listed;
+    // What every component's per-frame test reads (is it active in a screen?) comes first, on one
+    // cache line with the object's identity.
     bool activeSelf_ = true;
     bool destroyPending_ = false;
     bool ended_ = false;          // its destroy hooks have run; freed when the destroy pass ends
     bool sweepChildren_ = false;  // during a destroy pass: some children are to be taken out
+    LevelSave levelSave_ = LevelSave::Listed;
+    Scene* scene_ = nullptr;
+    GameObject* parent_ = nullptr;
     size_t freeSlot_ = 0;         // during a destroy pass: 1 + its place in the pass's list, or 0
     uint32_t physicsCount_ = 0;   // its colliders and bodies that are in the screen's physics world
     uint32_t physicsBodies_ = 0;  // of those, its bodies (at most one in practice)
+    std::string name_;
+    std::string tag_ = "Untagged";
     Transform transform_{*this};
-    Scene* scene_ = nullptr;
-    GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

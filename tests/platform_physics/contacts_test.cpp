@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/physics/physics_world.h"
 #include "tests/platform_physics/physics_fixture.h"
 
 using namespace engine;
@@ -287,4 +288,24 @@ TEST_F(ContactsTest, ALargeBatchOfCollidersJoiningInOneFrameMeetsWhatStandsAmong
     // The side that joined first hears first, as without a batch.
     EXPECT_EQ(heard, (std::vector<std::string>{"Kinematic enters trigger Coin Coin",
                                                "Coin enters trigger Kinematic Untagged"}));
+}
+
+// A screen of static colliders and triggers alone has nothing to simulate: Bullet is not stepped
+// until a body joins, and contacts come as ever once it has.
+TEST_F(ContactsTest, WithoutABodyNothingIsSimulatedAndTheFirstBodyMeetsWhatWasThere) {
+    GameObject& ground = p.ground("Floor");
+    listen(ground);
+    GameObject& coin = trigger({0, 3, 0}, "Coin");
+    listen(coin);
+    for (int i = 0; i < 20; ++i) createPrimitive(p.scene(), PrimitiveType::Cube).transform().setPosition({3.0f * static_cast<float>(i), 0.5f, 5});
+    p.frames(10);
+    EXPECT_EQ(p.scene().physics().simulatedSteps(), 0u);
+    EXPECT_TRUE(heard.empty());
+
+    GameObject& box = p.box({0, 3, 0});
+    listen(box);
+    ASSERT_TRUE(p.fx.runUntil([&] { return count(heard, "Box enters Ground Floor") > 0; }, 200));
+    EXPECT_GT(p.scene().physics().simulatedSteps(), 0u);
+    EXPECT_EQ(count(heard, "Box enters trigger Coin Coin"), 1);
+    EXPECT_EQ(count(heard, "Ground enters Box Untagged"), 1);
 }

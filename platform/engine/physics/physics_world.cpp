@@ -557,8 +557,10 @@ void WorldState::resolveColliders(std::vector<ColliderEntry*>& list) {
 
 void WorldState::step(float dt) {
     flush();
+    bool anyBody = false;
     for (auto& [seq, b] : bodies) {
         if (!b->inWorld) continue;
+        anyBody = true;
         b->previous = b->current;
         if (b->hasMovePosition || b->hasMoveRotation) {
             btTransform t = b->rb->getWorldTransform();
@@ -572,7 +574,13 @@ void WorldState::step(float dt) {
         }
     }
     prepareWheels(dt);
-    world.stepSimulation(dt, 0, dt);
+    // Without a body in the world nothing can meet (static colliders and static triggers meet only
+    // bodies and the triggers that follow them), and Bullet's step would walk every static
+    // collider of the level for nothing: an editor's screen of placed pieces has no body.
+    if (anyBody) {
+        world.stepSimulation(dt, 0, dt);
+        ++simulatedSteps;
+    }
     ++steps;
     readWheels(dt);
     for (auto& [seq, b] : bodies) {
@@ -663,6 +671,7 @@ void PhysicsWorld::settingsChanged(RigidBody& body) {
 void PhysicsWorld::transformChanged(GameObject& object) { state_->transformChanged(object); }
 void PhysicsWorld::contactListenersChanged() { ++state_->listenEpoch; }
 void PhysicsWorld::step(float dt) { state_->step(dt); }
+uint64_t PhysicsWorld::simulatedSteps() const { return state_->simulatedSteps; }
 void PhysicsWorld::addWheel(WheelLink& wheel) { state_->addWheel(wheel); }
 void PhysicsWorld::removeWheel(WheelLink& wheel) { state_->removeWheel(wheel); }
 void PhysicsWorld::showPoses(float stepFraction) { state_->showPoses(stepFraction); }

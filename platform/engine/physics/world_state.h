@@ -201,6 +201,7 @@ struct WorldState {
     std::vector<std::unique_ptr<btCollisionShape>> retired;
     uint64_t listenEpoch = 1;
     uint64_t steps = 1;  // steps taken, from 1
+    uint64_t simulatedSteps = 0;  // of those, the ones Bullet simulated (a body was in the world)
     // Frames whose poses have been shown (the physics part of each frame is over then).
     uint64_t posedFrames = 1;
     // What joined while the frame loop handed completions over, at the start of a frame: an asset
