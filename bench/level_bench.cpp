@@ -1,6 +1,9 @@
-// Write and read speed of level documents: a 10,000-object scene, in the canonical compact form
-// and pretty-printed as other tools write it. Counters: bytes/s (MB/s) and items/s (objects/s).
+// Write and read speed of level documents: scenes of 1,000, 10,000 and 100,000 objects, in the
+// canonical compact form and pretty-printed as other tools write it, beside the peers (simdjson
+// on-demand walking the same text into the same records, nlohmann-json). Counters: bytes/s (MB/s)
+// and items/s (objects/s).
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <cstdio>
 #include <random>
@@ -63,6 +66,9 @@ std::string prettyPrinted(const std::string& compact) {
     return out;
 }
 
+// The reader's size cap is a setting; documents of 100,000 objects with longer names pass the default.
+constexpr std::size_t kBenchMaxBytes = 64 * 1024 * 1024;
+
 void setCounters(benchmark::State& state, std::size_t bytes, std::size_t objects) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * objects));
@@ -85,7 +91,9 @@ void readBenchmark(benchmark::State& state, bool pretty) {
     const auto objects = static_cast<std::size_t>(state.range(0));
     std::string text = LevelData::writeLevelDocument(makeScene(objects));
     if (pretty) text = prettyPrinted(text);
-    LevelData::LevelDocumentReader reader;
+    LevelData::ReadLimits limits;
+    limits.maxBytes = kBenchMaxBytes;
+    LevelData::LevelDocumentReader reader(limits);
     for (auto _ : state) {
         LevelData::ReadResult result = reader.read(text);
         if (!result) {
@@ -100,9 +108,65 @@ void readBenchmark(benchmark::State& state, bool pretty) {
 void BM_ReadLevel(benchmark::State& state) { readBenchmark(state, false); }
 void BM_ReadPrettyLevel(benchmark::State& state) { readBenchmark(state, true); }
 
-BENCHMARK(BM_WriteLevel)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadLevel)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadPrettyLevel)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// Peer: simdjson on-demand walking the same text into the same records, keys compared raw (no
+// unescaping), with no checks beyond the library's own (no depth or size caps, no error paths, no
+// exact float rounding, no type check of a null).
+void BM_ReadLevelSimdjson(benchmark::State& state) {
+    const auto objects = static_cast<std::size_t>(state.range(0));
+    const simdjson::padded_string text(LevelData::writeLevelDocument(makeScene(objects)));
+    simdjson::ondemand::parser parser(kBenchMaxBytes);
+    const auto vec = [](simdjson::ondemand::object v, auto& out) {
+        for (auto field : v) {
+            const simdjson::ondemand::raw_json_string key = field.key();
+            const float value = static_cast<float>(double(field.value()));
+            if (key == "x") out.x = value;
+            else if (key == "y") out.y = value;
+            else if (key == "z") out.z = value;
+        }
+    };
+    for (auto _ : state) {
+        LevelData::CustomLevel level;
+        try {
+            simdjson::ondemand::document doc = parser.iterate(text);
+            for (auto rootField : doc.get_object()) {
+                const simdjson::ondemand::raw_json_string rootKey = rootField.key();
+                if (rootKey == "LevelName") {
+                    level.LevelName = std::string_view(rootField.value());
+                } else if (rootKey == "ObjectsInScene") {
+                    for (auto sceneField : rootField.value().get_object()) {
+                        if (!(sceneField.key() == "objects")) continue;
+                        for (auto o : sceneField.value().get_array()) {
+                            auto& object = level.ObjectsInScene.objects.emplace_back();
+                            for (auto field : o.get_object()) {
+                                const simdjson::ondemand::raw_json_string key = field.key();
+                                if (key == "name") {
+                                    object.name = std::string_view(field.value());
+                                } else if (key == "transform") {
+                                    for (auto t : field.value().get_object()) {
+                                        const simdjson::ondemand::raw_json_string tk = t.key();
+                                        if (tk == "position") vec(t.value().get_object(), object.transform.position);
+                                        else if (tk == "rotation") vec(t.value().get_object(), object.transform.rotation);
+                                        else if (tk == "localScale") vec(t.value().get_object(), object.transform.localScale);
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        } catch (const simdjson::simdjson_error& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        benchmark::DoNotOptimize(level.ObjectsInScene.objects.data());
+    }
+    setCounters(state, text.size(), objects);
+}
+
+BENCHMARK(BM_WriteLevel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadLevel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadLevelSimdjson)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadPrettyLevel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 #ifdef PLOVIK_BENCH_NLOHMANN
 // Peer: nlohmann-json parsing the same text into the same records (no size or depth caps).
@@ -154,8 +218,8 @@ void BM_WriteLevelNlohmann(benchmark::State& state) {
     setCounters(state, bytes, objects);
 }
 
-BENCHMARK(BM_ReadLevelNlohmann)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteLevelNlohmann)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadLevelNlohmann)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteLevelNlohmann)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -156,8 +156,8 @@ void runLoad(benchmark::State& state, bool overLoaded) {
 void BM_ReloadLevel(benchmark::State& state) { runLoad(state, true); }
 void BM_FreshLevel(benchmark::State& state) { runLoad(state, false); }
 
-BENCHMARK(BM_ReloadLevel)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreshLevel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadLevel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshLevel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -67,6 +68,12 @@ std::string_view typeName(od::json_type type) {
             return "null";
     }
     return "an unknown value";
+}
+
+// Zeros written as zeros, which the parser reads with their sign; other tokens that read as zero
+// (an underflow such as -1e-400) take the slow path, which keeps the sign.
+bool isPlainZero(std::string_view number) {
+    return number == "0" || number == "-0" || number == "0.0" || number == "-0.0";
 }
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -169,8 +176,16 @@ std::size_t locateIndexingError(std::string_view text, simdjson::error_code err)
 }
 
 // True when `wide` lies exactly halfway between `narrow` (its value rounded to float) and the
-// float on its other side. Midpoints of floats are exact in double, so the test is exact.
+// float on its other side. Midpoints of floats are exact in double, so the test is exact. In the
+// range of normal floats a midpoint is a double whose 29 mantissa bits below a float's precision
+// read 1000...0; below it (subnormal floats have fewer bits) the neighbour is computed.
 bool isFloatMidpoint(double wide, float narrow) {
+    if (std::fabs(wide) >= static_cast<double>(std::numeric_limits<float>::min())) {
+        constexpr int kDroppedBits = std::numeric_limits<double>::digits - std::numeric_limits<float>::digits;
+        constexpr std::uint64_t kDropped = (std::uint64_t{1} << kDroppedBits) - 1;
+        constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
+        return (std::bit_cast<std::uint64_t>(wide) & kDropped) == kHalf;
+    }
     const double near = narrow;
     if (near == wide) return false;
     const float other = std::nextafter(narrow, wide > near ? std::numeric_limits<float>::infinity()
@@ -264,6 +279,18 @@ class Walker {
     // to member(key, field, path), which reads or skips it.
     template <class Record, class Member>
     bool readRecord(od::value& v, Record& out, std::size_t depth, const PathNode* path, Member member) {
+        // The common case first: an object within the depth bound. Anything else (null, another
+        // type, too deep) takes the checked path below, which reports exactly as it always has; a
+        // value of another type is not consumed by the failed attempt.
+        if (depth <= maxDepth_) {
+            od::object object;
+            const simdjson::error_code err = v.get_object().get(object);
+            if (err == simdjson::SUCCESS) {
+                out = {};
+                return walkObject(object, path, member);
+            }
+            if (err != simdjson::INCORRECT_TYPE) return failSimdjson(err, path, tokenStart(v));
+        }
         bool isNull = false;
         if (!expectType(v, od::json_type::object, "an object", path, &isNull)) return false;
         out = {};
@@ -330,20 +357,53 @@ class Walker {
     }
 
     bool readString(od::value& v, std::string& out, const PathNode* path) {
+        const char* at = tokenStart(v);
+        std::string_view text;
+        const simdjson::error_code err = v.get_string().get(text);
+        if (err == simdjson::SUCCESS) {
+            out.assign(text);
+            return true;
+        }
+        if (err != simdjson::INCORRECT_TYPE) return failSimdjson(err, path, at);
         bool isNull = false;
         if (!expectType(v, od::json_type::string, "a string", path, &isNull)) return false;
         if (isNull) {
             out.clear();
             return true;
         }
-        const char* at = tokenStart(v);
-        std::string_view text;
-        if (auto err = v.get_string().get(text)) return failSimdjson(err, path, at);
+        if (auto err2 = v.get_string().get(text)) return failSimdjson(err2, path, at);
         out.assign(text);
         return true;
     }
 
+    // Fast path: the parser's decimal-to-double conversion, narrowed to float. The narrowing
+    // rounds a second time, which can differ from rounding the decimal once only when the double
+    // lies exactly halfway between two floats; those take the slow path. So do long tokens (this
+    // simdjson version misreads some mantissas of more than 19 digits) and zeros other than plain
+    // ones (the slow path keeps the sign of an underflow). False when the slow path must decide.
+    static bool narrowExactly(double wide, std::string_view number, float& out) {
+        const float narrow = static_cast<float>(wide);
+        if (wide == 0.0 ? !isPlainZero(number) : !std::isfinite(narrow) || isFloatMidpoint(wide, narrow)) return false;
+        out = narrow;
+        return true;
+    }
+
     bool readFloat(od::value& v, float& out, const PathNode* path) {
+        // The common case first: a short number, read without a type check. A failed read does
+        // not consume the value; a null, another type or a bad token then takes the checked path.
+        const std::string_view first = v.raw_json_token();
+        const std::string_view firstNumber = trimmed(first);
+        if (firstNumber.size() <= kFastNumberChars) {
+            double wide = 0.0;
+            if (v.get_double().get(wide) == simdjson::SUCCESS) {
+                if (narrowExactly(wide, firstNumber, out)) return true;
+                return readFloatSlowly(first, out, path);
+            }
+        }
+        return readFloatChecked(v, out, path);
+    }
+
+    [[gnu::noinline]] bool readFloatChecked(od::value& v, float& out, const PathNode* path) {
         bool isNull = false;
         if (!expectType(v, od::json_type::number, "a number", path, &isNull)) return false;
         if (isNull) {
@@ -351,21 +411,16 @@ class Walker {
             return true;
         }
         const std::string_view token = v.raw_json_token();
-        // Fast path: the parser's decimal-to-double conversion, narrowed to float. The narrowing
-        // rounds a second time, which can differ from rounding the decimal once only when the
-        // double lies exactly halfway between two floats; those take the slow path. So do long
-        // tokens (this simdjson version misreads some mantissas of more than 19 digits) and zeros
-        // other than "0" (the slow path keeps the sign of an underflow).
         double wide = 0.0;
         const std::string_view number = trimmed(token);
-        if (number.size() <= kFastNumberChars && v.get_double().get(wide) == simdjson::SUCCESS) {
-            const float narrow = static_cast<float>(wide);
-            const bool plainZero = wide == 0.0 && number == "0";
-            if (std::isfinite(narrow) && (wide != 0.0 || plainZero) && !isFloatMidpoint(wide, narrow)) {
-                out = narrow;
-                return true;
-            }
-        }
+        if (number.size() <= kFastNumberChars && v.get_double().get(wide) == simdjson::SUCCESS &&
+            narrowExactly(wide, number, out))
+            return true;
+        return readFloatSlowly(token, out, path);
+    }
+
+    // Rounds the decimal text once, straight to float; the token is known to be a number token.
+    [[gnu::noinline]] bool readFloatSlowly(std::string_view token, float& out, const PathNode* path) {
         const NumberScan scan = scanNumber(token);
         if (!checkNumberToken(token, scan, path)) return false;
         float value = 0.0f;

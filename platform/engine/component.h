@@ -108,7 +108,8 @@ public:
     virtual void onDestroy() {}
 
 protected:
-    Component() = default;
+    // The class tag is set by addComponent, which knows the class; a copy keeps its source's.
+    Component() : Object(ObjectKind::Component, nullptr) {}
     Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
 
 private:
@@ -178,6 +179,7 @@ T& GameObject::addComponent(Args&&... args) {
     T& ref = *c;
     c->clone_ = &detail::cloneComponent<T>;
     c->hooks_ = detail::hookMaskOf<T>();
+    static_cast<Component&>(*c).setTypeTag(&detail::typeTag<T>);
     attachComponent(std::move(c));
     return ref;
 }
@@ -186,7 +188,7 @@ template <class T>
 T* GameObject::getComponent() const {
     for (auto& c : components_)
         if (!c->destroyPending_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::objectCast<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -195,7 +197,7 @@ std::vector<T*> GameObject::getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
         if (!c->destroyPending_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::objectCast<T>(c.get())) out.push_back(t);
     return out;
 }
 
@@ -213,7 +215,7 @@ void GameObject::collectInSubtree(bool includeInactive, std::vector<T*>& out) co
     if (!includeInactive && !activeSelf_) return;
     for (auto& c : components_)
         if (!c->destroyPending_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::objectCast<T>(c.get())) out.push_back(t);
     for (auto& ch : children_) ch->collectInSubtree<T>(includeInactive, out);
 }
 

@@ -13,15 +13,16 @@ struct CopyContext {
     std::unordered_map<uint64_t, ObjectId> remap;
 };
 
+constinit const ObjectSlot* g_objectSlots = nullptr;
+constinit uint32_t g_objectSlotCount = 0;
+
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
+using Slot = ObjectSlot;
 
 class ObjectTable {
 public:
+    ObjectTable() { publish(); }
     ObjectId allocate(Object* o) {
         uint32_t index;
         if (!free_.empty()) {
@@ -30,6 +31,7 @@ public:
         } else {
             slots_.emplace_back();
             index = static_cast<uint32_t>(slots_.size() - 1);
+            publish();
         }
         slots_[index].object = o;
         return ObjectId{index, slots_[index].generation};
@@ -45,13 +47,13 @@ public:
         assert(slots_[id.index].generation == id.generation && !slots_[id.index].object);
         slots_[id.index].object = o;
     }
-    Object* get(ObjectId id) const {
-        if (id.index == 0 || id.index >= slots_.size()) return nullptr;
-        const Slot& s = slots_[id.index];
-        return s.generation == id.generation ? s.object : nullptr;
+private:
+    // The inline lookup reads the storage through these; they move with every growth.
+    void publish() {
+        g_objectSlots = slots_.data();
+        g_objectSlotCount = static_cast<uint32_t>(slots_.size());
     }
 
-private:
     std::vector<Slot> slots_{Slot{}};  // slot 0 is "none"
     std::vector<uint32_t> free_;
 };
@@ -69,8 +71,6 @@ uint64_t key(ObjectId id) { return (uint64_t{id.index} << 32) | id.generation; }
 
 }  // namespace
 
-Object* lookup(ObjectId id) { return table().get(id); }
-
 ObjectId reserveId() { return table().allocate(nullptr); }
 void mapCopy(CopyContext& ctx, ObjectId from, ObjectId to) { ctx.remap[key(from)] = to; }
 
@@ -83,7 +83,8 @@ ObjectId remapForCopy(ObjectId id) {
 }  // namespace detail
 
 Object::Object() : id_(detail::table().allocate(this)) {}
-Object::Object(const Object& src) {
+Object::Object(ObjectKind kind, const void* tag) : id_(detail::table().allocate(this)), kind_(kind), typeTag_(tag) {}
+Object::Object(const Object& src) : kind_(src.kind_), typeTag_(src.typeTag_) {
     if (detail::g_copy) {
         auto it = detail::g_copy->remap.find(detail::key(src.id_));
         if (it != detail::g_copy->remap.end()) {
@@ -157,7 +158,8 @@ void Transform::rotate(const Vec3& eulerDegrees, bool worldAxes) {
 
 // ---- GameObject ----
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+GameObject::GameObject(std::string name)
+    : Object(ObjectKind::GameObject, &detail::typeTag<GameObject>), name_(std::move(name)) {}
 GameObject::GameObject(const GameObject& src, CloneTag) : Object(src), name_(src.name_) {}
 
 GameObject::~GameObject() {

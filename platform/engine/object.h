@@ -36,15 +36,39 @@ struct ObjectId {
 };
 
 namespace detail {
-// The process-wide table of live objects behind every handle. It is never destroyed, so a handle
-// held in a static field stays safe to test after the engine is gone.
-Object* lookup(ObjectId id);
+// The process-wide table of live objects behind every handle: a slot per id, whose generation
+// moves on when its object goes. The table is never destroyed, so a handle held in a static field
+// stays safe to test after the engine is gone. g_objectSlots and g_objectSlotCount follow the table's
+// storage (object.cpp) so that a lookup is two loads and a compare, inline.
+struct ObjectSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+extern constinit const ObjectSlot* g_objectSlots;
+extern constinit uint32_t g_objectSlotCount;
+
+inline Object* lookup(ObjectId id) {
+    if (id.index == 0 || id.index >= g_objectSlotCount) return nullptr;
+    const ObjectSlot& s = g_objectSlots[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+}
 // During instantiate, maps ids inside the copied hierarchy to the copies' ids; otherwise identity.
 ObjectId remapForCopy(ObjectId id);
+
+// The address of typeTag<T> names the class T; an object records the tag of its own class, so a
+// cast to a final class is a compare (see objectCast).
+template <class T>
+inline constexpr char typeTag = 0;
+template <class T>
+T* objectCast(Object* o);
 }  // namespace detail
 
+// What an object is, kept in the object so that handles and component searches find the kind they
+// want without a dynamic_cast.
+enum class ObjectKind : uint8_t { Other, GameObject, Component };
+
 // Base of everything a handle can name. Copying an Object (only done by instantiate) gives the copy
-// an identity of its own.
+// an identity of its own, and the kind and class tag of its source.
 class Object {
 public:
     Object();
@@ -52,10 +76,44 @@ public:
     Object& operator=(const Object&) = delete;
     virtual ~Object();
     ObjectId objectId() const { return id_; }
+    ObjectKind objectKind() const { return kind_; }
+
+protected:
+    // `tag` is &detail::typeTag<C> for the object's own class C, or nullptr when it is not known.
+    Object(ObjectKind kind, const void* tag);
+    void setTypeTag(const void* tag) { typeTag_ = tag; }
 
 private:
+    template <class T>
+    friend T* detail::objectCast(Object* o);
     ObjectId id_;
+    ObjectKind kind_ = ObjectKind::Other;
+    const void* typeTag_ = nullptr;
 };
+
+namespace detail {
+// o as a T, or nullptr when it is not one. GameObject and Component are told by the kind; a final
+// class by its tag (a tag of another class means another class); only classes with subclasses of
+// their own, or objects whose class is not known, take a dynamic_cast.
+template <class T>
+T* objectCast(Object* o) {
+    static_assert(std::is_base_of_v<Object, T>, "handles name objects and components");
+    if (o == nullptr) return nullptr;
+    if constexpr (std::is_same_v<T, Object>) {
+        return o;
+    } else if constexpr (std::is_same_v<std::remove_cv_t<T>, GameObject>) {
+        return o->kind_ == ObjectKind::GameObject ? static_cast<T*>(o) : nullptr;
+    } else if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+        return o->kind_ == ObjectKind::Component ? static_cast<T*>(o) : nullptr;
+    } else if constexpr (std::is_final_v<T>) {
+        if (o->typeTag_ == &typeTag<std::remove_cv_t<T>>) return static_cast<T*>(o);
+        if (o->typeTag_ != nullptr) return nullptr;
+        return dynamic_cast<T*>(o);
+    } else {
+        return dynamic_cast<T*>(o);
+    }
+}
+}  // namespace detail
 
 template <class T>
 class Handle {
@@ -76,12 +134,7 @@ public:
     Handle(const Handle<U>& other) : id_(detail::remapForCopy(other.id())) {}
 
     // The target, or nullptr once it has been destroyed (or for an empty handle).
-    T* get() const {
-        static_assert(std::is_base_of_v<Object, T>, "handles name objects and components");
-        Object* o = detail::lookup(id_);
-        if constexpr (std::is_same_v<T, Object>) return o;
-        else return o ? dynamic_cast<T*>(o) : nullptr;
-    }
+    T* get() const { return detail::objectCast<T>(detail::lookup(id_)); }
     bool alive() const { return get() != nullptr; }
     explicit operator bool() const { return alive(); }
     T* operator->() const {
@@ -247,19 +300,21 @@ private:
     template <class T>
     void collectInSubtree(bool includeInactive, std::vector<T*>& out) const;
 
-    std::string name_;
-    std::string tag_ = "Untagged";
-    LevelSave levelSave_ = LevelSave::Listed;
+    // What every component's per-frame test reads (is it active in a screen?) comes first, on one
+    // cache line with the object's identity.
     bool activeSelf_ = true;
     bool destroyPending_ = false;
     bool ended_ = false;          // its destroy hooks have run; freed when the destroy pass ends
     bool sweepChildren_ = false;  // during a destroy pass: some children are to be taken out
+    LevelSave levelSave_ = LevelSave::Listed;
+    Scene* scene_ = nullptr;
+    GameObject* parent_ = nullptr;
     size_t freeSlot_ = 0;         // during a destroy pass: 1 + its place in the pass's list, or 0
     uint32_t physicsCount_ = 0;   // its colliders and bodies that are in the screen's physics world
     uint32_t physicsBodies_ = 0;  // of those, its bodies (at most one in practice)
+    std::string name_;
+    std::string tag_ = "Untagged";
     Transform transform_{*this};
-    Scene* scene_ = nullptr;
-    GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

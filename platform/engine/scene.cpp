@@ -96,6 +96,10 @@ std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
 
 void Scene::componentAttached(Component& c) {
     if (c.hooks_ != 0) ticking_.emplace_back(&c);
+    if (c.hooks_ & kHookFixedUpdate) perFrame_[kFixedUpdateList].emplace_back(&c);
+    if (c.hooks_ & kHookUpdate) perFrame_[kUpdateList].emplace_back(&c);
+    if (c.hooks_ & kHookLateUpdate) perFrame_[kLateUpdateList].emplace_back(&c);
+    if (c.hooks_ & kHookOnGui) perFrame_[kOnGuiList].emplace_back(&c);
     if (physics_ && (c.hooks_ & (kHookCollision | kHookTrigger))) physics_->contactListenersChanged();
     pendingStart_.emplace_back(&c);
     if (loaded_ && c.owner_->activeInHierarchy()) wake(c);
@@ -164,16 +168,19 @@ void Scene::switchOff(Component& c) {
 }
 
 template <class Fn>
-void Scene::forEachTicking(uint32_t hook, Fn fn) {
-    const size_t n = ticking_.size();
+void Scene::forEachTicking(PerFrameHook list, Fn fn) {
+    // Index access over the length at the start: what a hook adds ticks from the next walk on.
+    const std::vector<Handle<Component>>& components = perFrame_[list];
+    const size_t n = components.size();
+    work_.hookEntriesVisited += n;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = ticking_[i].get();
-        if (c && (c->hooks_ & hook) && c->started_ && c->isActiveAndEnabled()) fn(*c);
+        Component* c = components[i].get();
+        if (c && c->started_ && c->isActiveAndEnabled()) fn(*c);
     }
 }
 
 void Scene::runFixedUpdate() {
-    forEachTicking(kHookFixedUpdate, [](Component& c) { c.fixedUpdate(); });
+    forEachTicking(kFixedUpdateList, [](Component& c) { c.fixedUpdate(); });
 }
 
 void Scene::runStarts() {
@@ -193,15 +200,15 @@ void Scene::runStarts() {
 }
 
 void Scene::runUpdate() {
-    forEachTicking(kHookUpdate, [](Component& c) { c.update(); });
+    forEachTicking(kUpdateList, [](Component& c) { c.update(); });
 }
 
 void Scene::runLateUpdate() {
-    forEachTicking(kHookLateUpdate, [](Component& c) { c.lateUpdate(); });
+    forEachTicking(kLateUpdateList, [](Component& c) { c.lateUpdate(); });
 }
 
 void Scene::runOnGui(Gui& gui) {
-    forEachTicking(kHookOnGui, [&](Component& c) { c.onGui(gui); });
+    forEachTicking(kOnGuiList, [&](Component& c) { c.onGui(gui); });
 }
 
 void Scene::runPointer(GameObject& target, const PointerEvent& e, int kind) {
@@ -452,7 +459,9 @@ void Scene::runDestroys() {
     // refer to them.
     reapTasks();
     freeDestroyed(components, objects);
-    std::erase_if(ticking_, [](const Handle<Component>& h) { return !h.alive(); });
+    const auto gone = [](const Handle<Component>& h) { return !h.alive(); };
+    std::erase_if(ticking_, gone);
+    for (auto& list : perFrame_) std::erase_if(list, gone);
 }
 
 void Scene::freeDestroyed(const std::vector<Handle<Component>>& components,
@@ -523,6 +532,7 @@ void Scene::destroyAll() {
     invokes_.clear();
     roots_.clear();
     ticking_.clear();
+    for (auto& list : perFrame_) list.clear();
     pendingStart_.clear();
     destroyObjects_.clear();
     destroyComponents_.clear();

@@ -90,6 +90,7 @@ public:
         uint64_t taskListScans = 0;     // passes over the running tasks that drop finished ones
         uint64_t taskEntriesVisited = 0;
         uint64_t siblingsVisited = 0;   // root and child entries looked at to take destroyed objects out
+        uint64_t hookEntriesVisited = 0;  // components looked at by the per-frame hook walks
     };
     const WorkCounters& workCounters() const { return work_; }
 
@@ -170,8 +171,9 @@ private:
     void logTaskError(const Component& owner, std::exception_ptr error);
     // Stops the component's tasks and calls onDisable if it is enabled.
     void switchOff(Component& c);
+    enum PerFrameHook { kFixedUpdateList, kUpdateList, kLateUpdateList, kOnGuiList, kPerFrameLists };
     template <class Fn>
-    void forEachTicking(uint32_t hook, Fn fn);
+    void forEachTicking(PerFrameHook list, Fn fn);
     void reapTasks();
     detail::TaskClock taskClock() const;
 
@@ -184,6 +186,9 @@ private:
     RenderSettings renderSettings_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Handle<Component>> ticking_;      // every component with a tick hook, creation order
+    // The per-frame walks, one list per hook in creation order: a frame visits only the components
+    // that have the hook (a piece's touch components update but never tick fixedUpdate or onGui).
+    std::vector<Handle<Component>> perFrame_[kPerFrameLists];
     std::vector<Handle<Component>> pendingStart_;
     std::vector<TaskEntry> tasks_;
     std::vector<InvokeEntry> invokes_;

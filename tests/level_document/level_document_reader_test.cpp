@@ -180,6 +180,32 @@ TEST(LevelDocumentReader, KeepsTheSignOfZeroAndDenormals) {
     EXPECT_EQ(bits(p.z), 0x80000000u);
 }
 
+// Short tokens read through the parser's conversion: zeros of either sign written in any of the
+// plain forms, exact halfway cases between floats of several binades (ties go to the even
+// mantissa), and the subnormal range, where a float has fewer bits.
+TEST(LevelDocumentReader, ShortNumbersRoundOnceWhateverTheirBinadeAndZerosKeepTheirSign) {
+    struct NumberCase {
+        const char* token;
+        std::uint32_t expected;  // bits of the float
+    };
+    const NumberCase cases[] = {
+        {"0", 0x00000000u},          {"-0", 0x80000000u},         {"0.0", 0x00000000u},
+        {"-0.0", 0x80000000u},       {"0e0", 0x00000000u},        {"-0.0e5", 0x80000000u},
+        {"16777217", 0x4B800000u},   {"16777219", 0x4B800002u},   {"-16777217", 0xCB800000u},
+        {"33554434", 0x4C000000u},   {"33554438", 0x4C000002u},   {"67108868", 0x4C800000u},
+        {"4294967552", 0x4F800000u}, {"4294968064", 0x4F800002u}, {"16777216.5", 0x4B800000u},
+        {"16777218.5", 0x4B800001u}, {"1e-45", 0x00000001u},      {"2e-45", 0x00000001u},
+        {"3e-45", 0x00000002u},      {"-1e-44", 0x80000007u},     {"1.1754942e-38", 0x007FFFFFu},
+        {"1.17549435e-38", 0x00800000u},
+    };
+    for (const NumberCase& c : cases) {
+        const auto result = LevelData::readLevelDocument(
+            oneObject(R"("N")", std::string(R"("position":{"x":)") + c.token + R"(},"rotation":{},"localScale":{})"));
+        ASSERT_TRUE(result) << c.token << ": " << result.error().describe();
+        EXPECT_EQ(bits(result->ObjectsInScene.objects.at(0).transform.position.x), c.expected) << c.token;
+    }
+}
+
 struct RejectCase {
     const char* label;
     std::string input;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/physics/physics_world.h"
 #include "tests/platform_physics/physics_fixture.h"
 
 using namespace engine;
@@ -261,3 +262,50 @@ TEST_F(ContactsTest, ATriggerBelowABodyTravelsWithItAndMeetsStaticThings) {
 }
 
 }  // namespace
+
+// A level's worth of colliders joining in one frame joins as one batch: the pairs Bullet would have
+// found at each insertion are all there, even with what stands still among them (a kinematic box,
+// which nothing moves, in a trigger of the batch).
+TEST_F(ContactsTest, ALargeBatchOfCollidersJoiningInOneFrameMeetsWhatStandsAmongIt) {
+    GameObject& k = createPrimitive(p.scene(), PrimitiveType::Cube);
+    k.setName("Kinematic");
+    k.transform().setPosition({40, 0.5f, 0});
+    k.addComponent<RigidBody>().setKinematic(true);
+    listen(k);
+    p.frames(2);
+    heard.clear();
+    // 600 floor tiles of 1 x 1 a step of 2 apart, and a trigger where the kinematic box stands.
+    for (int i = 0; i < 600; ++i) {
+        GameObject& tile = createPrimitive(p.scene(), PrimitiveType::Cube);
+        tile.setName("Tile");
+        tile.setTag("Floor");
+        tile.transform().setPosition({2.0f * static_cast<float>(i % 30) - 30.0f, -0.5f, 2.0f * static_cast<float>(i / 30) - 20.0f});
+        listen(tile);
+    }
+    GameObject& coin = trigger({40, 0.5f, 0.3f}, "Coin");
+    listen(coin);
+    p.frames(3);
+    // The side that joined first hears first, as without a batch.
+    EXPECT_EQ(heard, (std::vector<std::string>{"Kinematic enters trigger Coin Coin",
+                                               "Coin enters trigger Kinematic Untagged"}));
+}
+
+// A screen of static colliders and triggers alone has nothing to simulate: Bullet is not stepped
+// until a body joins, and contacts come as ever once it has.
+TEST_F(ContactsTest, WithoutABodyNothingIsSimulatedAndTheFirstBodyMeetsWhatWasThere) {
+    GameObject& ground = p.ground("Floor");
+    listen(ground);
+    GameObject& coin = trigger({0, 3, 0}, "Coin");
+    listen(coin);
+    for (int i = 0; i < 20; ++i) createPrimitive(p.scene(), PrimitiveType::Cube).transform().setPosition({3.0f * static_cast<float>(i), 0.5f, 5});
+    p.frames(10);
+    EXPECT_EQ(p.scene().physics().simulatedSteps(), 0u);
+    EXPECT_TRUE(heard.empty());
+
+    GameObject& box = p.box({0, 3, 0});
+    listen(box);
+    ASSERT_TRUE(p.fx.runUntil([&] { return count(heard, "Box enters Ground Floor") > 0; }, 200));
+    EXPECT_GT(p.scene().physics().simulatedSteps(), 0u);
+    EXPECT_EQ(count(heard, "Box enters trigger Coin Coin"), 1);
+    EXPECT_EQ(count(heard, "Ground enters Box Untagged"), 1);
+}

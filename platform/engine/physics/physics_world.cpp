@@ -57,6 +57,33 @@ void inJoiningShuffle(std::vector<uint64_t>& seqs) {
     std::sort(seqs.begin(), seqs.end(), [](uint64_t a, uint64_t b) { return shuffled(a) < shuffled(b); });
 }
 
+// The same order for entries, each key computed once.
+void inJoiningShuffle(std::vector<ColliderEntry*>& entries) {
+    std::vector<std::pair<uint64_t, ColliderEntry*>> keyed;
+    keyed.reserve(entries.size());
+    for (ColliderEntry* e : entries) keyed.emplace_back(shuffled(e->seq), e);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) entries[i] = keyed[i].second;
+}
+
+// From this many colliders on, a flush adds them to the broadphase as one batch. Smaller changes
+// (a game's moves, a few pieces placed) keep Bullet's own pair search at every insertion.
+constexpr size_t kBroadphaseBatch = 256;
+
+// Adds every overlapping pair a tree walk reports to the pair cache (which keeps each pair once
+// and applies the collision groups), as Bullet's own broadphase does for one proxy.
+struct AddOverlappingPairs final : btDbvt::ICollide {
+    explicit AddOverlappingPairs(btDbvtBroadphase& b) : broadphase(b) {}
+    void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+        if (a == b) return;
+        broadphase.m_paircache->addOverlappingPair(static_cast<btBroadphaseProxy*>(a->data),
+                                                   static_cast<btBroadphaseProxy*>(b->data));
+        ++broadphase.m_newpairs;
+    }
+    btDbvtBroadphase& broadphase;
+};
+
 bool nearlyIdentity(const btTransform& t) {
     const btQuaternion q = t.getRotation();
     return t.getOrigin().length2() < 1e-12f && std::abs(std::abs(q.w()) - 1.0f) < 1e-7f;
@@ -146,7 +173,12 @@ void WorldState::remove(Collider& c) {
     // A body's shape may still name this one until the body is rebuilt.
     if (e->shape.shape) retired.push_back(std::move(e->shape.shape));
     link(c) = nullptr;
-    colliders.erase(e->seq);
+    auto it = colliders.find(e->seq);
+    if (e->queued) {
+        e->removed = true;
+        removedQueued.push_back(std::move(it->second));
+    }
+    colliders.erase(it);
     ++listenEpoch;
 }
 
@@ -456,14 +488,9 @@ void WorldState::poseGhosts(BodyEntry& b) {
 void WorldState::flush() {
     for (;;) {
         if (!dirtyColliders.empty()) {
-            std::vector<uint64_t> list;
+            std::vector<ColliderEntry*> list;
             list.swap(dirtyColliders);
-            inJoiningShuffle(list);
-            for (uint64_t seq : list)
-                if (ColliderEntry* e = findCollider(seq)) {
-                    e->queued = false;
-                    resolve(*e);
-                }
+            resolveColliders(list);
             continue;
         }
         if (dirtyBodies.empty()) break;
@@ -501,14 +528,39 @@ void WorldState::flush() {
         }
     }
     retired.clear();
+    removedQueued.clear();
+}
+
+void WorldState::resolveColliders(std::vector<ColliderEntry*>& list) {
+    std::erase_if(list, [](const ColliderEntry* e) { return e->removed; });
+    inJoiningShuffle(list);
+    const bool batch = list.size() >= kBroadphaseBatch;
+    // Deferred, an insertion or a move only updates the trees; Bullet's broadphase would then look
+    // for pairs in every step, so the search is made here, once, and switched back on.
+    if (batch) broadphase.m_deferedcollide = true;
+    for (ColliderEntry* e : list) {
+        e->queued = false;
+        resolve(*e);
+    }
+    if (!batch) return;
+    broadphase.m_deferedcollide = false;
+    // Every proxy Bullet's search would have looked at is in the moving set (new and moved ones
+    // go there): its pairs among itself and with the fixed set are all the pairs that can be new.
+    AddOverlappingPairs pairsFound(broadphase);
+    btDbvt& moving = broadphase.m_sets[btDbvtBroadphase::DYNAMIC_SET];
+    btDbvt& fixed = broadphase.m_sets[btDbvtBroadphase::FIXED_SET];
+    moving.collideTTpersistentStack(moving.m_root, fixed.m_root, pairsFound);
+    moving.collideTTpersistentStack(moving.m_root, moving.m_root, pairsFound);
 }
 
 // ---- WorldState: stepping ----
 
 void WorldState::step(float dt) {
     flush();
+    bool anyBody = false;
     for (auto& [seq, b] : bodies) {
         if (!b->inWorld) continue;
+        anyBody = true;
         b->previous = b->current;
         if (b->hasMovePosition || b->hasMoveRotation) {
             btTransform t = b->rb->getWorldTransform();
@@ -522,7 +574,13 @@ void WorldState::step(float dt) {
         }
     }
     prepareWheels(dt);
-    world.stepSimulation(dt, 0, dt);
+    // Without a body in the world nothing can meet (static colliders and static triggers meet only
+    // bodies and the triggers that follow them), and Bullet's step would walk every static
+    // collider of the level for nothing: an editor's screen of placed pieces has no body.
+    if (anyBody) {
+        world.stepSimulation(dt, 0, dt);
+        ++simulatedSteps;
+    }
     ++steps;
     readWheels(dt);
     for (auto& [seq, b] : bodies) {
@@ -613,6 +671,7 @@ void PhysicsWorld::settingsChanged(RigidBody& body) {
 void PhysicsWorld::transformChanged(GameObject& object) { state_->transformChanged(object); }
 void PhysicsWorld::contactListenersChanged() { ++state_->listenEpoch; }
 void PhysicsWorld::step(float dt) { state_->step(dt); }
+uint64_t PhysicsWorld::simulatedSteps() const { return state_->simulatedSteps; }
 void PhysicsWorld::addWheel(WheelLink& wheel) { state_->addWheel(wheel); }
 void PhysicsWorld::removeWheel(WheelLink& wheel) { state_->removeWheel(wheel); }
 void PhysicsWorld::showPoses(float stepFraction) { state_->showPoses(stepFraction); }

@@ -56,6 +56,8 @@ public:
     void step(float dt);
     // Shows each body's pose at stepFraction between its last two steps (see Interpolation).
     void showPoses(float stepFraction);
+    // Steps Bullet has simulated: a step without a body in the world has nothing to simulate.
+    uint64_t simulatedSteps() const;
 
     // Every collider hit within maxDistance, nearest first, each collider once.
     void raycastAll(const Ray& ray, float maxDistance, bool hitTriggers, std::vector<RaycastHit>& out);

@@ -65,6 +65,7 @@ struct ColliderEntry : ObjectEntry {
     int mask = 0;
     btTransform relative = btTransform::getIdentity();  // pose relative to its body, when it has one
     bool queued = false;        // in WorldState::dirtyColliders
+    bool removed = false;       // left the world while queued: kept in removedQueued until the flush
 };
 
 struct BodyEntry : ObjectEntry {
@@ -162,6 +163,9 @@ struct WorldState {
     void placeStandalone(ColliderEntry& e);
     void updateBounds(ColliderEntry& e);
     void rebuildBody(BodyEntry& b);
+    // Resolves a flush's colliders; a large batch joins the broadphase with its pair search
+    // deferred, and its pairs are then found by one pass over the trees.
+    void resolveColliders(std::vector<ColliderEntry*>& list);
     void followOthersMove(BodyEntry& b);
     void poseGhosts(BodyEntry& b);
     void show(BodyEntry& b, const btTransform& pose);
@@ -187,13 +191,17 @@ struct WorldState {
     // called for every transform change; nothing it calls comes back into it).
     std::vector<BodyEntry*> movedBodiesScratch;
     std::vector<GameObject*> movedObjectsScratch;
-    std::vector<uint64_t> dirtyColliders;
+    // Colliders to resolve at the next flush. Held by address, not looked up: an entry that leaves
+    // the world while queued moves to removedQueued and is freed when the flush is over.
+    std::vector<ColliderEntry*> dirtyColliders;
+    std::vector<std::unique_ptr<ColliderEntry>> removedQueued;
     std::vector<uint64_t> dirtyBodies;
     std::map<std::pair<uint64_t, uint64_t>, PairState> pairs;
     // Shapes that a body's shape may still point at; freed once the bodies are rebuilt.
     std::vector<std::unique_ptr<btCollisionShape>> retired;
     uint64_t listenEpoch = 1;
     uint64_t steps = 1;  // steps taken, from 1
+    uint64_t simulatedSteps = 0;  // of those, the ones Bullet simulated (a body was in the world)
     // Frames whose poses have been shown (the physics part of each frame is over then).
     uint64_t posedFrames = 1;
     // What joined while the frame loop handed completions over, at the start of a frame: an asset
@@ -222,7 +230,7 @@ struct WorldState {
     void queue(ColliderEntry& e) {
         if (!e.queued) {
             e.queued = true;
-            dirtyColliders.push_back(e.seq);
+            dirtyColliders.push_back(&e);
         }
     }
     void queue(BodyEntry& b) {
