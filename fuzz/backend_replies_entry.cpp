@@ -16,7 +16,10 @@ int fuzzBackendReplies(const std::uint8_t* data, std::size_t size) {
     response.status = 200;
     response.body.assign(reinterpret_cast<const char*>(data), size);
 
+    // JSON text never holds a NUL byte (the parser would stop there and drop what follows).
+    const bool holdsNul = response.body.find('\0') != std::string::npos;
     if (auto games = cloud::readGameList("http://backend.fuzz/api/checkgames", response, log)) {
+        fuzzCheck(!holdsNul, "a game list with a NUL byte is refused");
         // What was read writes out as a list that reads back the same.
         const std::string json = cloud::JsonHelper::ToJson(*games);
         auto again = cloud::JsonHelper::FromJson<cloud::GameList>(json);
@@ -28,6 +31,7 @@ int fuzzBackendReplies(const std::uint8_t* data, std::size_t size) {
     for (auto read : {cloud::readPlayCount, cloud::readLikeCount, cloud::readLikeLabelCount}) {
         auto count = read("http://backend.fuzz/api/checkscorepergame", response, log);
         fuzzCheck(!count || (!count->empty() && count->size() <= 16), "a count shows as a short text");
+        fuzzCheck(!count || !holdsNul, "a count reply with a NUL byte is refused");
     }
     if (auto record = cloud::readRecord<cloud::GamePlays>(response.body); record.ok()) {
         const std::string json = cloud::JsonHelper::ToJson(std::vector<cloud::GamePlays>{*record});

@@ -104,6 +104,7 @@ int fuzzIdToken(const std::uint8_t* data, std::size_t size) {
         auto added = verifier.addJwks(rest);
         fuzzCheck(added.ok() ? *added >= 1 && verifier.keyCount() == *added : verifier.keyCount() == 0,
                   "the verifier holds exactly the keys it says it added");
+        fuzzCheck(!added.ok() || rest.find('\0') == std::string_view::npos, "a key set with a NUL byte is refused");
         return 0;
     }
     const std::size_t newline = rest.find('\n');
@@ -115,6 +116,8 @@ int fuzzIdToken(const std::uint8_t* data, std::size_t size) {
     auto claims = key.verifier.verify(signedPart + "." + signature, rules);
     if (!claims.ok()) return 0;
     checkAccepted(*claims, rules);
+    fuzzCheck((std::string(header) + std::string(claimsText)).find('\0') == std::string::npos,
+              "a token whose JSON holds a NUL byte is refused");
     // The same token with a changed signature is refused.
     signature[0] = signature[0] == 'A' ? 'B' : 'A';
     fuzzCheck(!key.verifier.verify(signedPart + "." + signature, rules).ok(), "a changed signature is refused");

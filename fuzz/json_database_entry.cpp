@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,18 +11,37 @@
 #include "server/cloud/json_database.h"
 
 namespace fuzz {
+namespace {
 
-// A PUT body of the database routes: the nesting bound, the parse and the cut into leaves, in the
-// order the route takes them (the route refuses what any step refuses).
+// The nesting of value's arrays and objects (a scalar is 0), without recursing: the value may be
+// deeper than the stack allows when the bound below miscounts.
+int nestingOf(const nlohmann::json& value) {
+    int deepest = 0;
+    std::vector<std::pair<const nlohmann::json*, int>> stack{{&value, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (!node->is_structured()) continue;
+        deepest = std::max(deepest, depth + 1);
+        for (const auto& child : *node) stack.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
+}  // namespace
+
+// A PUT body of the database routes: read (the nesting bound, the parse), then cut into leaves.
 int fuzzJsonDatabase(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> path = {"games", "fuzz"};
-    const int depth = net::jsonNestingDepth(body);
-    fuzzCheck(depth >= 0, "a nesting depth is not negative");
-    if (depth + static_cast<int>(path.size()) > server::cloud::kMaxDbDepth) return 0;
-    const nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
-    if (value.is_discarded()) return 0;
-    auto prepared = server::cloud::JsonDatabase::prepare(path, value);
+    auto value = server::cloud::JsonDatabase::readValue(body, path.size());
+    if (!value.ok()) return 0;
+    // The parser does not recurse; what reads the tree afterwards does (the cut into leaves, the
+    // writer of the reply), so the bracket scan that bounds it must count what the parser built.
+    const int depth = nestingOf(*value);
+    fuzzCheck(net::jsonNestingDepth(body) == depth, "the bracket scan counts the nesting the parser builds");
+    fuzzCheck(depth + static_cast<int>(path.size()) <= server::cloud::kMaxDbDepth, "an accepted value nests within the bound");
+    auto prepared = server::cloud::JsonDatabase::prepare(path, *value);
     if (!prepared.ok()) return 0;
     fuzzCheck(prepared->path == path, "the prepared value keeps its path");
     for (const auto& [leafPath, leaf] : prepared->leaves) {

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "net/json_depth.h"
 #include "net/url_encoding.h"
 #include "server/cloud/cloud_errors.h"
 #include "server/cloud/cloud_names.h"
@@ -64,12 +63,10 @@ server::Response DatabaseRoutes::put(const server::Request& request) {
     auto keys = parsePath(request.path);
     if (!keys) return errorResponse(keys.error());
     if (request.body.size() > kMaxDbBodyBytes) return errorResponse(413, "body larger than 1 MiB");
-    if (net::jsonNestingDepth(request.body) + static_cast<int>(keys->size()) > kMaxDbDepth)
-        return errorResponse(400, "value nests deeper than 32 levels");
-    const nlohmann::json value = nlohmann::json::parse(request.body, nullptr, false);
-    if (value.is_discarded()) return errorResponse(400, "body is not JSON");
+    const auto value = JsonDatabase::readValue(request.body, keys->size());
+    if (!value) return errorResponse(400, value.error().message);
     if (auto allowed = access_.check(request); !allowed) return unauthorized(allowed.error());
-    auto prepared = JsonDatabase::prepare(*keys, value);
+    auto prepared = JsonDatabase::prepare(*keys, *value);
     if (!prepared) return errorResponse(400, prepared.error().message);
     if (auto stored = database_.set(*prepared); !stored) return storageFailure(stored.error());
     auto stored = database_.get(*keys);

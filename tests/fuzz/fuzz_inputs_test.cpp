@@ -8,10 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_entries.h"
+
+namespace fuzz {
+// Test names and failures show the target's name.
+void PrintTo(const FuzzEntry& entry, std::ostream* out) { *out << entry.name; }
+}  // namespace fuzz
 
 namespace {
 
