@@ -20,8 +20,10 @@ int fuzzAutomationScript(const std::uint8_t* data, std::size_t size) {
         fuzzCheck(!step.verb.empty(), "a step has a verb");
         // What the runner reads without checking again must be readable.
         const auto& a = step.args;
-        if (step.verb == "key") fuzzCheck(!a.empty() && app::scriptKeys(a[0]).has_value(), "a key step's key reads");
-        if (step.verb == "wait") fuzzCheck(a.size() == 1 && app::scriptNumber(a[0]).has_value(), "a wait reads");
+        if (step.verb == "key")
+            fuzzCheck(!a.empty() && app::scriptKeys(a[0]).has_value(), "a key step's key reads");
+        if (step.verb == "wait")
+            fuzzCheck(a.size() == 1 && app::scriptNumber(a[0]).has_value(), "a wait reads");
         if (step.verb == "scroll")
             fuzzCheck(a.size() == 2 && app::scriptSignedNumber(a[1]).has_value(), "a scroll reads");
         if (step.verb == "drag") {

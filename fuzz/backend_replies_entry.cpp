@@ -25,8 +25,9 @@ int fuzzBackendReplies(const std::uint8_t* data, std::size_t size) {
         auto again = cloud::JsonHelper::FromJson<cloud::GameList>(json);
         fuzzCheck(again.ok() && again->size() == games->size(), "a written game list reads back");
         for (std::size_t i = 0; again.ok() && i < games->size(); ++i)
-            fuzzCheck((*again)[i].gamename == (*games)[i].gamename && (*again)[i].username == (*games)[i].username,
-                      "a written game list reads back the same");
+            fuzzCheck(
+                (*again)[i].gamename == (*games)[i].gamename && (*again)[i].username == (*games)[i].username,
+                "a written game list reads back the same");
     }
     for (auto read : {cloud::readPlayCount, cloud::readLikeCount, cloud::readLikeLabelCount}) {
         auto count = read("http://backend.fuzz/api/checkscorepergame", response, log);

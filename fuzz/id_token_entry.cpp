@@ -33,8 +33,8 @@ struct SigningKey {
     SigningKey() : pkey(EVP_RSA_gen(1024)) {
         fuzzCheck(pkey != nullptr, "an RSA key can be made");
         const std::string jwks = R"({"keys":[{"kty":"RSA","alg":"RS256","use":"sig","kid":"fuzz","n":")" +
-                                 component(OSSL_PKEY_PARAM_RSA_N) + R"(","e":")" + component(OSSL_PKEY_PARAM_RSA_E) +
-                                 R"("}]})";
+                                 component(OSSL_PKEY_PARAM_RSA_N) + R"(","e":")" +
+                                 component(OSSL_PKEY_PARAM_RSA_E) + R"("}]})";
         fuzzCheck(verifier.addJwks(jwks).ok(), "the fuzz key's JWKS is accepted");
     }
 
@@ -104,12 +104,13 @@ int fuzzIdToken(const std::uint8_t* data, std::size_t size) {
         auto added = verifier.addJwks(rest);
         fuzzCheck(added.ok() ? *added >= 1 && verifier.keyCount() == *added : verifier.keyCount() == 0,
                   "the verifier holds exactly the keys it says it added");
-        fuzzCheck(!added.ok() || rest.find('\0') == std::string_view::npos, "a key set with a NUL byte is refused");
+        fuzzCheck(!added.ok() || rest.find('\0') == std::string_view::npos,
+                  "a key set with a NUL byte is refused");
         return 0;
     }
     const std::size_t newline = rest.find('\n');
-    const std::string_view header = newline == std::string_view::npos ? R"({"alg":"RS256","kid":"fuzz"})"
-                                                                      : rest.substr(0, newline);
+    const std::string_view header =
+        newline == std::string_view::npos ? R"({"alg":"RS256","kid":"fuzz"})" : rest.substr(0, newline);
     const std::string_view claimsText = newline == std::string_view::npos ? rest : rest.substr(newline + 1);
     const std::string signedPart = net::base64UrlEncode(header) + "." + net::base64UrlEncode(claimsText);
     std::string signature = net::base64UrlEncode(key.sign(signedPart));
@@ -120,7 +121,8 @@ int fuzzIdToken(const std::uint8_t* data, std::size_t size) {
               "a token whose JSON holds a NUL byte is refused");
     // The same token with a changed signature is refused.
     signature[0] = signature[0] == 'A' ? 'B' : 'A';
-    fuzzCheck(!key.verifier.verify(signedPart + "." + signature, rules).ok(), "a changed signature is refused");
+    fuzzCheck(!key.verifier.verify(signedPart + "." + signature, rules).ok(),
+              "a changed signature is refused");
     return 0;
 }
 

@@ -1,6 +1,5 @@
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,15 +39,18 @@ int fuzzJsonDatabase(const std::uint8_t* data, std::size_t size) {
     // writer of the reply), so the bracket scan that bounds it must count what the parser built.
     const int depth = nestingOf(*value);
     fuzzCheck(net::jsonNestingDepth(body) == depth, "the bracket scan counts the nesting the parser builds");
-    fuzzCheck(depth + static_cast<int>(path.size()) <= server::cloud::kMaxDbDepth, "an accepted value nests within the bound");
+    fuzzCheck(depth + static_cast<int>(path.size()) <= server::cloud::kMaxDbDepth,
+              "an accepted value nests within the bound");
     auto prepared = server::cloud::JsonDatabase::prepare(path, *value);
     if (!prepared.ok()) return 0;
     fuzzCheck(prepared->path == path, "the prepared value keeps its path");
     for (const auto& [leafPath, leaf] : prepared->leaves) {
-        fuzzCheck(leafPath == "/games/fuzz" || leafPath.starts_with("/games/fuzz/"), "a leaf lies under the path");
+        fuzzCheck(leafPath == "/games/fuzz" || leafPath.starts_with("/games/fuzz/"),
+                  "a leaf lies under the path");
         const nlohmann::json stored = nlohmann::json::parse(leaf, nullptr, false);
         fuzzCheck(!stored.is_discarded(), "a leaf's value is JSON text");
-        fuzzCheck(!stored.is_structured() && !stored.is_null(), "a leaf's value is a string, number or boolean");
+        fuzzCheck(!stored.is_structured() && !stored.is_null(),
+                  "a leaf's value is a string, number or boolean");
     }
     return 0;
 }

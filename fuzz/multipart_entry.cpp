@@ -13,7 +13,8 @@ int fuzzMultipart(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t newline = input.find('\n');
     const std::string_view contentType = input.substr(0, newline);
-    const std::string_view body = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
+    const std::string_view body =
+        newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
 
     const auto boundary = server::forms::multipartBoundary(contentType);
     if (boundary) {
@@ -31,7 +32,8 @@ int fuzzMultipart(const std::uint8_t* data, std::size_t size) {
     const char* begin = body.data();
     const char* end = body.data() + body.size();
     for (const auto& part : *parts) {
-        const bool inside = part.data.empty() || (part.data.data() >= begin && part.data.data() + part.data.size() <= end);
+        const bool inside =
+            part.data.empty() || (part.data.data() >= begin && part.data.data() + part.data.size() <= end);
         fuzzCheck(inside, "a part's data lies inside the body");
     }
     return 0;

@@ -27,7 +27,8 @@ std::uint32_t crc32(std::string_view bytes) {
 std::uint32_t readBigEndian(const std::vector<char>& s, std::size_t at) {
     return (std::uint32_t{static_cast<unsigned char>(s[at])} << 24) |
            (std::uint32_t{static_cast<unsigned char>(s[at + 1])} << 16) |
-           (std::uint32_t{static_cast<unsigned char>(s[at + 2])} << 8) | std::uint32_t{static_cast<unsigned char>(s[at + 3])};
+           (std::uint32_t{static_cast<unsigned char>(s[at + 2])} << 8) |
+           std::uint32_t{static_cast<unsigned char>(s[at + 3])};
 }
 
 // The bytes with every whole chunk's CRC made right: a mutation would otherwise almost always
