@@ -36,9 +36,10 @@ int fuzzJsonDatabase(const std::uint8_t* data, std::size_t size) {
     auto value = server::cloud::JsonDatabase::readValue(body, path.size());
     if (!value.ok()) return 0;
     // The parser does not recurse; what reads the tree afterwards does (the cut into leaves, the
-    // writer of the reply), so the bracket scan that bounds it must count what the parser built.
+    // writer of the reply), so the bracket scan that bounds it must never count less than the
+    // parser built. It may count more: of a key given twice the parser keeps the last value.
     const int depth = nestingOf(*value);
-    fuzzCheck(net::jsonNestingDepth(body) == depth, "the bracket scan counts the nesting the parser builds");
+    fuzzCheck(net::jsonNestingDepth(body) >= depth, "the bracket scan counts at least the nesting parsed");
     fuzzCheck(depth + static_cast<int>(path.size()) <= server::cloud::kMaxDbDepth,
               "an accepted value nests within the bound");
     auto prepared = server::cloud::JsonDatabase::prepare(path, *value);
