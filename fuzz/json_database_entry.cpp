@@ -35,6 +35,8 @@ int fuzzJsonDatabase(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> path = {"games", "fuzz"};
     auto value = server::cloud::JsonDatabase::readValue(body, path.size());
     if (!value.ok()) return 0;
+    // JSON text never holds a NUL byte; the parser would stop there and drop what follows.
+    fuzzCheck(body.find('\0') == std::string_view::npos, "a body with a NUL byte is refused");
     // The parser does not recurse; what reads the tree afterwards does (the cut into leaves, the
     // writer of the reply), so the bracket scan that bounds it must never count less than the
     // parser built. It may count more: of a key given twice the parser keeps the last value.
