@@ -1,7 +1,6 @@
 #include "app/automation_script.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "platform/engine/event_system.h"
 #include "platform/runtime_editor.h"
@@ -12,199 +11,15 @@ namespace {
 constexpr double kExpectLogTimeout = 10.0;
 constexpr double kSignInAskTimeout = 10.0;
 
-// The words of a step line; "double quotes" keep spaces.
-base::Result<std::vector<std::string>> tokenize(std::string_view line) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size()) break;
-        std::string word;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                const char c = line[i++];
-                if (c == '"') {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) word.push_back(line[i++]);
-                else word.push_back(c);
-            }
-            if (!closed) return base::Error{"unclosed quote"};
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word.push_back(line[i++]);
-        }
-        out.push_back(std::move(word));
-    }
-    return out;
-}
-
-struct Verb {
-    std::string_view name;
-    size_t minArgs;
-    size_t maxArgs;
-};
-constexpr Verb kVerbs[] = {
-    {"tap", 1, 1},        {"type", 2, 2},   {"choose", 2, 2}, {"key", 1, 2},  {"wait", 1, 1},
-    {"screenshot", 1, 1}, {"expect-log", 1, 1}, {"screen", 1, 1}, {"quit", 0, 0},
-    {"drag", 2, 4},       {"scroll", 2, 2},       {"sign-in", 1, 3},    {"ads", 2, 2},
-};
-
-std::optional<double> signedNumber(const std::string& s) {
-    double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-std::optional<double> number(const std::string& s) {
-    auto v = signedNumber(s);
-    if (!v || !(*v >= 0)) return std::nullopt;
-    return v;
-}
-
-}  // namespace
-
-std::optional<std::vector<engine::Key>> scriptKeys(std::string_view text) {
-    std::vector<engine::Key> keys;
-    while (true) {
-        const size_t plus = text.find('+');
-        if (plus == std::string_view::npos || plus + 1 == text.size()) break;
-        const std::string_view word = text.substr(0, plus);
-        if (word == "Ctrl" || word == "Control") keys.push_back(engine::Key::LeftControl);
-        else if (word == "Shift") keys.push_back(engine::Key::LeftShift);
-        else if (word == "Alt") keys.push_back(engine::Key::LeftAlt);
-        else return std::nullopt;
-        text.remove_prefix(plus + 1);
-    }
-    const engine::Key key = engine::keyFromName(text);
-    if (key == engine::Key::None) return std::nullopt;
-    keys.push_back(key);
-    return keys;
-}
-
-namespace {
-
-std::optional<float> decimal(std::string_view s) {
-    float v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-// "X,Y": pixels from the top left.
-std::optional<engine::Vec2> screenPoint(std::string_view s) {
-    const size_t comma = s.find(',');
-    if (comma == std::string_view::npos) return std::nullopt;
-    auto x = decimal(s.substr(0, comma)), y = decimal(s.substr(comma + 1));
-    if (!x || !y) return std::nullopt;
-    return engine::Vec2(*x, *y);
-}
-
-struct HandleTarget {
-    platform::runtime_editor::HandlePart part;
-    std::optional<float> amount;
-};
-
-// "handle:PART" or "handle:PART:AMOUNT"; nothing when s does not start with "handle:", an error
-// text in `error` when it does but is malformed.
-std::optional<HandleTarget> handleTarget(std::string_view s, std::string& error) {
-    constexpr std::string_view kPrefix = "handle:";
-    if (!s.starts_with(kPrefix)) return std::nullopt;
-    s.remove_prefix(kPrefix.size());
-    const size_t colon = s.find(':');
-    const std::string_view name = s.substr(0, colon);
-    const auto part = platform::runtime_editor::handlePartFromName(name);
-    if (!part || *part == platform::runtime_editor::HandlePart::None) {
-        error = "unknown handle part '" + std::string(name) + "'";
-        return std::nullopt;
-    }
-    HandleTarget t{*part, std::nullopt};
-    if (colon != std::string_view::npos) {
-        t.amount = decimal(s.substr(colon + 1));
-        if (!t.amount) {
-            error = "a handle amount must be a number";
-            return std::nullopt;
-        }
-    }
-    return t;
-}
-
-int pointerButton(std::string_view word) {
-    if (word == "left") return 0;
-    if (word == "right") return 1;
-    if (word == "middle") return 2;
-    return -1;
-}
-
 constexpr double kDefaultDragSeconds = 0.5;
 
 }  // namespace
 
 base::Result<AutomationScript> AutomationScript::parse(std::string_view text) {
+    auto steps = parseScriptSteps(text);
+    if (!steps) return steps.error();
     AutomationScript script;
-    int lineNo = 0;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        pos = end + 1;
-        ++lineNo;
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos || line[first] == '#') continue;
-        auto tokens = tokenize(line);
-        if (!tokens) return base::Error{"line " + std::to_string(lineNo) + ": " + tokens.error().message};
-        const std::vector<std::string>& words = *tokens;
-        const Verb* verb = nullptr;
-        for (const auto& v : kVerbs)
-            if (v.name == words[0]) verb = &v;
-        if (!verb) return base::Error{"line " + std::to_string(lineNo) + ": unknown step '" + words[0] + "'"};
-        const size_t n = words.size() - 1;
-        if (n < verb->minArgs || n > verb->maxArgs)
-            return base::Error{"line " + std::to_string(lineNo) + ": wrong number of arguments for '" +
-                               words[0] + "'"};
-        ScriptStep step{lineNo, words[0], std::vector<std::string>(words.begin() + 1, words.end())};
-        if (step.verb == "wait" && !number(step.args[0]))
-            return base::Error{"line " + std::to_string(lineNo) + ": wait needs a number of seconds"};
-        if (step.verb == "scroll" && !signedNumber(step.args[1]))
-            return base::Error{"line " + std::to_string(lineNo) + ": scroll needs a number of wheel notches"};
-        if (step.verb == "key") {
-            if (!scriptKeys(step.args[0]))
-                return base::Error{"line " + std::to_string(lineNo) + ": unknown key '" + step.args[0] + "'"};
-            if (n == 2 && step.args[1] != "down" && step.args[1] != "up")
-                return base::Error{"line " + std::to_string(lineNo) + ": key takes 'down' or 'up'"};
-        }
-        if (step.verb == "sign-in") {
-            const std::string& how = step.args[0];
-            const size_t want = how == "approve" ? 3 : how == "fail" ? 2 : how == "cancel" ? 1 : 0;
-            if (want == 0)
-                return base::Error{"line " + std::to_string(lineNo) + ": sign-in takes approve, cancel or fail"};
-            if (n != want)
-                return base::Error{"line " + std::to_string(lineNo) + ": sign-in " + how +
-                                   (how == "approve" ? " takes a display name and an e-mail"
-                                    : how == "fail"  ? " takes a message"
-                                                     : " takes nothing more")};
-        }
-        if (step.verb == "ads" && step.args[0] != "never-load")
-            return base::Error{"line " + std::to_string(lineNo) + ": ads takes never-load NAME"};
-        if (step.verb == "drag") {
-            const std::string at = "line " + std::to_string(lineNo) + ": ";
-            for (size_t i = 0; i < 2; ++i) {
-                std::string bad;
-                const auto h = handleTarget(step.args[i], bad);
-                if (!bad.empty()) return engine::Error{at + bad};
-                if (h && h->amount && i == 0) return engine::Error{at + "a drag starts on a handle part, not at an amount"};
-            }
-            if (n >= 3 && !number(step.args[2])) return engine::Error{at + "drag takes a number of seconds"};
-            if (n == 4 && pointerButton(step.args[3]) < 0)
-                return engine::Error{at + "drag takes the button left, right or middle"};
-        }
-        script.steps_.push_back(std::move(step));
-    }
+    script.steps_ = std::move(*steps);
     return script;
 }
 
@@ -279,7 +94,7 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
         if (!g) return true;
         auto at = engine.eventSystem().tapPoint(*g);
         if (!at) return fail(engine, step, at.error().message);
-        engine.eventSystem().wheel(*at, engine::Vec2(0, static_cast<float>(*signedNumber(a[1]))));
+        engine.eventSystem().wheel(*at, engine::Vec2(0, static_cast<float>(*scriptSignedNumber(a[1]))));
     } else if (step.verb == "type") {
         engine::GameObject* g = target(a[0]);
         if (!g) return true;
@@ -323,7 +138,7 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
     } else if (step.verb == "wait") {
         if (!waiting_) {
             waiting_ = true;
-            waitUntil_ = engine.time().unscaledTime() + *number(a[0]);
+            waitUntil_ = engine.time().unscaledTime() + *scriptNumber(a[0]);
         }
         if (engine.time().unscaledTime() + 1e-9 < waitUntil_) return false;
         waiting_ = false;
@@ -380,11 +195,11 @@ bool AutomationScript::run(const ScriptStep& step, engine::Engine& engine) {
 
 engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine) {
     const engine::Vec2 size(static_cast<float>(engine.renderer().width()), static_cast<float>(engine.renderer().height()));
-    if (auto p = screenPoint(spec)) return engine::Vec2(p->x, size.y - p->y);
+    if (auto p = scriptScreenPoint(spec)) return engine::Vec2(p->x, size.y - p->y);
     engine::Scene* scene = engine.activeScene();
     if (!scene) return engine::Error{"no active screen"};
     std::string error;
-    if (auto h = handleTarget(spec, error)) {
+    if (auto h = scriptHandleTarget(spec, error)) {
         auto* handles = scene->findObjectOfType<platform::runtime_editor::TransformHandles>();
         if (!handles) return engine::Error{"the screen has no transform handles"};
         auto p = h->amount ? handles->dragPointFor(h->part, *h->amount) : handles->grabPoint(h->part);
@@ -419,11 +234,11 @@ bool AutomationScript::runDrag(const ScriptStep& step, engine::Engine& engine) {
         auto to = scriptPoint(a[1], engine);
         if (!to) return fail(engine, step, to.error().message);
         auto d = std::make_unique<Drag>();
-        d->button = a.size() == 4 ? pointerButton(a[3]) : 0;
+        d->button = a.size() == 4 ? scriptPointerButton(a[3]) : 0;
         d->from = *from;
         d->to = *to;
         d->start = now;
-        d->seconds = a.size() >= 3 ? *number(a[2]) : kDefaultDragSeconds;
+        d->seconds = a.size() >= 3 ? *scriptNumber(a[2]) : kDefaultDragSeconds;
         engine.eventSystem().pointerMove(d->from);
         engine.eventSystem().pointerDown(d->from, d->button);
         drag_ = std::move(d);

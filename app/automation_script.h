@@ -56,6 +56,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/script_steps.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/sign_in.h"
@@ -66,15 +67,6 @@ namespace app {
 // screen of engine now, as an engine screen point (pixels, origin bottom left). For drivers of the
 // same steps through other input (a window's events).
 engine::Result<engine::Vec2> scriptPoint(const std::string& spec, engine::Engine& engine);
-
-// The keys of a key step's KEY ("Ctrl+Shift+Z": the modifiers first, the key last), or nothing.
-std::optional<std::vector<engine::Key>> scriptKeys(std::string_view text);
-
-struct ScriptStep {
-    int line = 0;
-    std::string verb;
-    std::vector<std::string> args;
-};
 
 class AutomationScript {
 public:

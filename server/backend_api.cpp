@@ -182,7 +182,9 @@ public:
         const std::string fileName = *formName + ".txt";
         if (auto ok = checkField("name", game); !ok) return answer(ok.error());
         if (auto ok = checkField("name", fileName); !ok) return answer(ok.error());
-        if (auto stored = store(kLevelsFolder, fileName, *data, [&] { return deps_.store->claimGame(game, who.email); });
+        // The e-mail as an init-capture: clang 14 cannot capture a structured binding.
+        if (auto stored = store(kLevelsFolder, fileName, *data,
+                                [&, &email = who.email] { return deps_.store->claimGame(game, email); });
             !stored)
             return answer(stored.error());
         return Response::text(200, "Level " + game + " stored\n");
@@ -202,8 +204,8 @@ public:
             return bad(400, "file name must be G.png");
         const std::string game = fileName.substr(0, fileName.size() - 4);
         if (auto ok = checkField("file name", game); !ok) return answer(ok.error());
-        if (auto stored =
-                store(kImagesFolder, fileName, file->data, [&] { return deps_.store->claimGame(game, who.email); });
+        if (auto stored = store(kImagesFolder, fileName, file->data,
+                                [&, &email = who.email] { return deps_.store->claimGame(game, email); });
             !stored)
             return answer(stored.error());
         return Response::text(200, "Image " + game + " stored\n");

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "net/json_depth.h"
 #include "net/url_encoding.h"
 #include "server/cloud/cloud_errors.h"
 #include "server/cloud/cloud_names.h"
@@ -80,14 +79,12 @@ server::Response DatabaseRoutes::put(const server::Request& request) {
     auto keys = parsePath(request.path);
     if (!keys) return errorResponse(keys.error());
     if (request.body.size() > kMaxDbBodyBytes) return errorResponse(413, "body larger than 1 MiB");
-    if (net::jsonNestingDepth(request.body.text()) + static_cast<int>(keys->size()) > kMaxDbDepth)
-        return errorResponse(400, "value nests deeper than 32 levels");
-    const nlohmann::json value = nlohmann::json::parse(request.body.text(), nullptr, false);
-    if (value.is_discarded()) return errorResponse(400, "body is not JSON");
+    const auto value = JsonDatabase::readValue(request.body.text(), keys->size());
+    if (!value) return errorResponse(400, value.error().message);
     auto writer = access_.check(request);
     if (!writer) return unauthorized(writer.error());
     if (isProtectedNode(*keys)) return errorResponse(403, "Permission denied.");
-    auto prepared = JsonDatabase::prepare(*keys, value);
+    auto prepared = JsonDatabase::prepare(*keys, *value);
     if (!prepared) return errorResponse(400, prepared.error().message);
     if (auto stored = database_.set(*prepared, *writer); !stored) return refusedWrite(stored.error());
     auto stored = database_.get(*keys);

@@ -1,5 +1,6 @@
 #include "server/cloud/json_database.h"
 
+#include "net/json_depth.h"
 #include "server/cloud/cloud_names.h"
 
 namespace server::cloud {
@@ -79,6 +80,17 @@ base::Result<nlohmann::json> JsonDatabase::get(const std::vector<std::string>& p
         if (node->is_discarded()) return base::Error{"stored value does not parse"};
     }
     restoreArrays(value);
+    return value;
+}
+
+base::Result<nlohmann::json> JsonDatabase::readValue(std::string_view body, std::size_t pathKeys) {
+    if (net::jsonNestingDepth(body) + static_cast<int>(pathKeys) > kMaxDbDepth)
+        return base::Error{"value nests deeper than 32 levels"};
+    // The parser takes a NUL byte for the end of the text and would keep what stands before it;
+    // JSON text never holds one.
+    if (body.find('\0') != std::string_view::npos) return base::Error{"body is not JSON"};
+    nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
+    if (value.is_discarded()) return base::Error{"body is not JSON"};
     return value;
 }
 

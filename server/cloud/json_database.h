@@ -13,7 +13,9 @@
 // Keys are checked by the caller (checkDbKey) for paths; keys inside a value are checked here.
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,11 @@ public:
     base::Result<void> countStored();
 
     base::Result<nlohmann::json> get(const std::vector<std::string>& path);
+
+    // The value a request body holds, to be stored pathKeys keys deep: an error ("value nests
+    // deeper than 32 levels", "body is not JSON") when it would nest too deep or is not JSON text.
+    // The nesting is bounded before anything is parsed.
+    static base::Result<nlohmann::json> readValue(std::string_view body, std::size_t pathKeys);
 
     // A value checked and cut into the leaves it stores at path.
     struct Prepared {

@@ -84,7 +84,9 @@ TEST(ReadRecord, CountRecordsReadTheirOwnMember) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->played, "");
     EXPECT_EQ(cloud::readRecord<cloud::GamePlays>(R"({"played":5})")->played, "5");
-    for (const char* junk : {"", "[]", "nope", R"({"played":[1]})"})
+    for (const std::string_view junk : {std::string_view(""), std::string_view("[]"), std::string_view("nope"),
+                                        std::string_view(R"({"played":[1]})"),
+                                        std::string_view("{\"played\":5}\0junk", 17)})
         EXPECT_FALSE(cloud::readRecord<cloud::GamePlays>(junk)) << junk;
 }
 

@@ -83,10 +83,9 @@ TEST(LevelDocumentRoundTrip, RandomFloatsComeBackBitExact) {
     std::vector<LevelData::InSceneObject> objects;
     int counter = 0;
     for (int i = 0; i < 3000; ++i) {
-        objects.push_back(makeObject("O" + std::to_string(i),
-                                     {next(counter++), next(counter++), next(counter++)},
-                                     {next(counter++), next(counter++), next(counter++)},
-                                     {next(counter++), next(counter++), next(counter++)}));
+        float v[9];
+        for (float& x : v) x = next(counter++);
+        objects.push_back(makeObject("O" + std::to_string(i), {v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}));
     }
     expectRoundTrip(levelOf(std::move(objects)), "random floats");
 }

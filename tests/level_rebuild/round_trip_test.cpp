@@ -38,7 +38,7 @@ protected:
 
 TEST_F(RoundTripTest, ALevelComesBackObjectForObjectAndEveryRowDeletesItsOwn) {
     // The author's screen: the fixed objects and some placed ones, including a duplicate name.
-    fx.screens.add("Author", [this](Scene& s) {
+    fx.screens.add("Author", [](Scene& s) {
         s.createObject("Main Camera").addComponent<Camera>();
         s.createObject("Directional Light");
         s.createObject("Canvas");

@@ -95,6 +95,19 @@ TEST_F(IdTokenTest, AnEmailIsRequiredUnlessTheRulesSayOtherwise) {
     EXPECT_FALSE(net::IdTokenVerifier([] { return kNow; }).verify(token(nlohmann::json::object()), lenient));
 }
 
+TEST_F(IdTokenTest, JsonWithANulByteIsRefusedNotReadUpToIt) {
+    // The claims and the key set read as valid JSON up to the NUL; what follows it must not be
+    // silently dropped.
+    nlohmann::json c = {{"iss", "https://issuer.test"}, {"aud", "client-1"}, {"sub", "s-1"},
+                        {"email", "ada@example.com"},   {"exp", kNow + 60}};
+    const std::string junk("\0{\"email\":\"eve@example.com\"}", 28);
+    EXPECT_TRUE(verifier().verify(issuer_->signClaims(c.dump()), rules(std::nullopt)));
+    EXPECT_FALSE(verifier().verify(issuer_->signClaims(c.dump() + junk), rules(std::nullopt)));
+    net::IdTokenVerifier v([] { return kNow; });
+    EXPECT_FALSE(v.addJwks(issuer_->publicJwks() + junk));
+    EXPECT_EQ(v.keyCount(), 0u);
+}
+
 TEST(Crypto, PkceChallengeAndRandomTokens) {
     // RFC 7636, appendix B.
     EXPECT_EQ(net::pkceChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),

@@ -115,6 +115,8 @@ TEST_P(DatabaseRoutesTest, BadBodiesAndKeysAreRefusedAndNothingIsWritten) {
         {"x", R"({"$a":1})"},
         {"x", R"({"":1})"},
         {"x", std::string(40, '[') + std::string(40, ']')},
+        {"x", std::string("7\0[]", 4)},
+        {"x", std::string("{\"a\":1}\0junk", 12)},
         {"a.b", "1"},
         {"a%2Fb", "1"},
         {"a%00b", "1"},
