@@ -1,6 +1,6 @@
 // The editor at work, headless at 576 x 1024 on the GL renderer (llvmpipe without a GPU), the
 // renderer made with 4 samples per pixel as the app makes it:
-//   EditorFrame/N/M     one frame of the editor screen with N placed templates (1 and 1,000) and
+//   EditorFrame/N/M     one frame of the editor screen with N placed templates (1, 100, 1,000) and
 //                       the move handles on one of them: the frame's update, its drawing and the
 //                       read-back that makes the headless renderer draw (Engine::readScreen). M 0
 //                       is the screen as authored (editing frames are not multisampled), M 1 the
@@ -23,6 +23,15 @@
 // sky 3.7 to 3.9, the grid 3.7, the templates 2.0 to 2.2; PreviewsAtStart 4.1 to 4.3 ms for 8
 // templates. Before the editor drew its frames plain and round shapes took coarser levels by their
 // curved part, the 1,000-template frame was 9.6 ms multisampled and 6.3 ms plain.
+//
+// On 4 rasteriser threads (LP_NUM_THREADS=4, same machine, load 5 to 9, medians of 5 in three
+// alternating rounds): EditorFrame/1000/0 7.4 to 9.0 ms against 24 to 26 ms of the process's CPU,
+// 1/0 3.5 to 4.1 ms (13 ms CPU); the frame waits for the rasteriser threads, which spend about
+// four fifths of their time in shader code. Of this thread's part, the step before the drawing is
+// 1.4 ms, gathering the meshes 0.45 ms and handing them to the driver 1.7 to 2.0 ms. Without the
+// widgets the process's CPU falls by 4.7 ms, without the sky by 2, the grid 1.5, the templates 11.
+// Neither drawing the opaque meshes near to far in depth bands, nor one part or parts of 1,500
+// triangles, nor handing the clear to the driver before the meshes are gathered moved the figure.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -104,7 +113,13 @@ void EditorFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(e.engine->readScreen());
     }
 }
-BENCHMARK(EditorFrame)->ArgsProduct({{1, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
+// The CPU column is the whole process's, llvmpipe's rasteriser threads included: the work a frame
+// hands them, which sets its time on few threads.
+BENCHMARK(EditorFrame)
+    ->ArgsProduct({{1, 100, 1000}, {0, 1}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void EditorFrameWithout(benchmark::State& state) {
     Editor e;
@@ -131,7 +146,7 @@ void EditorFrameWithout(benchmark::State& state) {
         benchmark::DoNotOptimize(e.engine->readScreen());
     }
 }
-BENCHMARK(EditorFrameWithout)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(EditorFrameWithout)->DenseRange(0, 4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void ReadBackOnly(benchmark::State& state) {
     Editor e;

@@ -623,11 +623,16 @@ struct WorldPass::State {
         plain.ambientSky = plain.ambientGround = Vec3(kOverlayAmbient);
         plain.lightColour = Vec3(1.0f - kOverlayAmbient);
         if (!useMeshProgram(view, plain)) return;
-        for (size_t i = 0; i < drawn.size(); ++i) {
+        // Neighbours in the list that share a mesh go in one instanced call: its instances are
+        // drawn in order, so ties and blending come out as they would one by one.
+        for (size_t i = 0; i < drawn.size();) {
+            size_t j = i + 1;
+            while (j < drawn.size() && drawn[j] == drawn[i]) ++j;
             glBindVertexArray(drawn[i]->vao);
             meshes->pointInstances(i);
-            glDrawElementsInstanced(GL_TRIANGLES, drawn[i]->indexCount, GL_UNSIGNED_INT, nullptr, 1);
+            glDrawElementsInstanced(GL_TRIANGLES, drawn[i]->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
             ++stats.drawCalls;
+            i = j;
         }
     }
 
@@ -718,7 +723,8 @@ void WorldPass::draw(engine::Scene& scene, const engine::Overlay& overlay, int w
     scene.forEachObject([&](engine::GameObject& g) {
         if (!g.activeInHierarchy()) return;
         s.collect(g, view, frustum);
-        if (lighting.mode == 0)
+        // The list is gathered only where there is a light (most objects have none).
+        if (lighting.mode == 0 && g.getComponent<engine::Light>())
             for (engine::Light* l : g.getComponents<engine::Light>())
                 if (l->enabled() && l->type == engine::Light::Type::Directional) {
                     lighting.mode = 1;

@@ -2,6 +2,9 @@
 // and snapshots of one hierarchy on a transparent background.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
@@ -20,6 +23,15 @@ struct OverlayShape : Component {
     bool on = true;
     void lateUpdate() override {
         if (on) engine().overlay().add(mesh, worldFromLocal, colour);
+    }
+};
+
+// Adds these shapes every frame, in this order, all with one mesh.
+struct OverlayShapes : Component {
+    std::vector<std::pair<Mat4, Vec4>> shapes;
+    void lateUpdate() override {
+        for (const auto& [worldFromLocal, colour] : shapes)
+            engine().overlay().add(primitiveMesh(PrimitiveType::Cube), worldFromLocal, colour);
     }
 };
 
@@ -47,6 +59,33 @@ TEST(OverlayRender, OverlayShapesShowOverTheSceneEvenBehindItAndUnderTheWidgets)
     fx.engine->step();
     img = fx.shot();
     EXPECT_TRUE(redDominant(centreOffset(img, 5))) << "the overlay lasts one frame";
+}
+
+TEST(OverlayRender, ShapesOfOneMeshHideOneAnotherInListOrder) {
+    // Coincident shapes tie in depth: the later one in the list shows, as one by one, also where
+    // shapes sharing a mesh are drawn together; a translucent one blends over those before it.
+    const Mat4 at = glm::scale(glm::translate(Mat4(1.0f), Vec3(0, 0, 3)), Vec3(3));
+    const Vec4 green(0, 1, 0, 1), blue(0, 0, 1, 1), halfWhite(1, 1, 1, 0.5f);
+    const struct {
+        std::vector<Vec4> colours;
+        Vec4 seen;
+    } cases[] = {
+        {{green, blue}, blue},
+        {{blue, green}, green},
+        {{blue, green, blue}, blue},
+        {{green, halfWhite}, Vec4(0.5f, 1, 0.5f, 1)},
+    };
+    for (const auto& c : cases) {
+        RenderFixture fx;
+        START_OR_SKIP(fx, [&](Scene& s) {
+            addCamera(s);
+            auto& shapes = s.createObject("Handles").addComponent<OverlayShapes>();
+            for (const Vec4& colour : c.colours) shapes.shapes.emplace_back(at, colour);
+        });
+        const Vec4 got = centreOffset(fx.shot(), 0);
+        // Plain shading of a face turned to the viewer keeps its colour.
+        EXPECT_TRUE(near(got, c.seen)) << c.colours.size() << " shapes: " << got.r << " " << got.g << " " << got.b;
+    }
 }
 
 TEST(SnapshotRender, OneHierarchyAloneOnTransparencyAndTheFrameStaysAsItWas) {
