@@ -27,14 +27,17 @@ std::string pngBytes(char salt) {
 
 nlohmann::json parseJson(const HttpReply& r) { return nlohmann::json::parse(r.body, nullptr, false); }
 
-// Once on the data folder's records, once on PostgreSQL's.
+// Once on the data folder's records and files, once on PostgreSQL's records with the bytes in an
+// S3 store (Swift), as the scaled form runs.
 class BackendApiTest : public ServerTest, public ::testing::WithParamInterface<RecordsKind> {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
         if (GetParam() == RecordsKind::postgresql) {
             PLOVIK_NEED_POSTGRES();
+            PLOVIK_NEED_S3();
             usePostgresRecords();
+            useS3Blobs();
         }
         startServer();
     }

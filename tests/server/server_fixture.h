@@ -17,6 +17,7 @@
 #include "server/testing/http_client.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_postgres.h"
+#include "tests/support/test_s3.h"
 
 namespace server::test {
 
