@@ -12,6 +12,8 @@ std::vector<std::string> DataSnapshot::childKeys() const {
 }
 
 std::optional<std::string> DataSnapshot::stringValue() const {
+    // A NUL byte would end the parser's text early; JSON text never holds one.
+    if (valueJson.find('\0') != std::string::npos) return std::nullopt;
     const auto j = nlohmann::json::parse(valueJson, nullptr, false);
     if (j.is_discarded() || !j.is_string()) return std::nullopt;
     return j.get<std::string>();

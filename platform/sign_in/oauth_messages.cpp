@@ -8,6 +8,9 @@ namespace platform::sign_in {
 namespace {
 
 std::optional<nlohmann::json> object(std::string_view text) {
+    // The parser takes a NUL byte for the end of the text and would keep what stands before it;
+    // JSON text never holds one.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ads.h"
+#include "platform/ads/game_list.h"
 #include "tests/support/backend_requests.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_server.h"
@@ -273,3 +274,9 @@ TEST_F(AdsTest, ListenersOfAComponentEndWithIt) {
 }
 
 }  // namespace
+
+TEST(PromotableGames, AListWithANulByteIsNoList) {
+    using namespace std::string_literals;
+    EXPECT_EQ(platform::ads::promotableGames(R"([{"gamename":"a"}])"), std::vector<std::string>{"a"});
+    EXPECT_TRUE(platform::ads::promotableGames("[{\"gamename\":\"a\"}]\0[{\"gamename\":\"b\"}]"s).empty());
+}

@@ -91,3 +91,12 @@ TEST_F(SignedInWritesTest, TheIdTokenIsSentWhenGivenAndNeverLogged) {
 }
 
 }  // namespace
+
+TEST(DataSnapshotValue, AValueWithANulByteIsNoString) {
+    using namespace std::string_literals;
+    platform::cloud::DataSnapshot snapshot;
+    snapshot.valueJson = R"("town_CustomLevel.json")";
+    EXPECT_EQ(snapshot.stringValue(), std::optional<std::string>("town_CustomLevel.json"));
+    snapshot.valueJson = "\"town\"\0\"other\""s;
+    EXPECT_EQ(snapshot.stringValue(), std::nullopt);
+}

@@ -445,3 +445,11 @@ TEST(SignInDocuments, OnlyHttpsAndLoopbackAddressesAreFollowed) {
 }
 
 }  // namespace
+
+// The JSON parser would end the text at a NUL byte and read what stands before it as the reply.
+TEST(SignInDocuments, ARepliesTextWithANulByteIsRefusedNotReadUpToIt) {
+    using namespace std::string_literals;
+    EXPECT_TRUE(platform::sign_in::parseDevTokenReply(R"({"idToken":"abc"})"));
+    EXPECT_FALSE(platform::sign_in::parseDevTokenReply("{\"idToken\":\"abc\"}\0junk"s));
+    EXPECT_FALSE(platform::sign_in::parseTokenReply("{\"id_token\":\"abc\"}\0"s));
+}

@@ -138,3 +138,12 @@ TEST(ScenePackFormat, AStatedEntrySizeBeyondTheFileIsCutShortNotAllocated) {
 }
 
 }  // namespace
+
+TEST(PackManifest, AManifestWithANulByteIsNotJson) {
+    using namespace std::string_literals;
+    const std::string good = manifestFor("town", "town.json", "testplayer");
+    ASSERT_TRUE(scenepacks::readManifest(good));
+    const auto cut = scenepacks::readManifest(good + "\0junk"s);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().message, "manifest is not JSON");
+}
