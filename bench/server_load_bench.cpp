@@ -235,7 +235,9 @@ class PlovikServer {
 public:
     explicit PlovikServer(const Settings& s)
         : process_({{"/usr/bin/taskset", "-c", s.serverCores, s.server, "--listen", "127.0.0.1:0", "--data",
-                     dir_.path().string(), "--dev-issuer", "--threads", "2"},
+                     dir_.path().string(), "--dev-issuer", "--threads", "2",
+                     // Every connection of the load comes from one address.
+                     "--max-connections-per-address", "0"},
                     {},
                     {},
                     "/dev/null"}) {
