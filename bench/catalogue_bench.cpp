@@ -7,7 +7,7 @@
 //                         resident memory (run one N per process to read it per size:
 //                         --benchmark_filter=HubFirstScreen/1000).
 //   HubScroll/N           the view scrolled through N tiles in 400 drawn frames: the slowest
-//                         and the mean frame.
+//                         and the mean frame, and how many frames took over 16 ms.
 //   DecodeThumbnail       one thumbnail's PNG decoded on the calling thread, for what one costs
 //   LoaderDecodes/N       N thumbnails read and decoded through the image loader's workers alone
 // The frame loop runs on a real clock with no pacing, as fast as it can, so that the figure is the
@@ -209,7 +209,7 @@ void HubScroll(benchmark::State& state) {
     hub.engine->loadScreenNow(content::kHubScreen);
     for (int i = 0; i < 200000 && tileCount(hub) < static_cast<size_t>(n); ++i) hub.engine->step();
     auto* scroll = hub.engine->activeScene()->find("GamesView")->getComponent<engine::ScrollRect>();
-    double worst = 0, total = 0, count = 0;
+    double worst = 0, total = 0, count = 0, over = 0;
     for (auto _ : state) {
         scroll->setNormalizedPosition({0, 1});
         hub.engine->step();
@@ -221,12 +221,14 @@ void HubScroll(benchmark::State& state) {
             benchmark::DoNotOptimize(hub.engine->readScreen());
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
             worst = std::max(worst, ms);
+            if (ms > 16) ++over;
             total += ms;
             ++count;
         }
     }
     state.counters["worst_frame_ms"] = worst;
     state.counters["mean_frame_ms"] = total / count;
+    state.counters["frames_over_16ms"] = over;
     state.counters["peak_rss_mib"] = static_cast<double>(usageNow().ru_maxrss) / 1024.0;
 }
 BENCHMARK(HubScroll)->Arg(20)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -62,8 +62,7 @@ size_t GridViewGames::picturesHeld() const {
 void GridViewGames::show(Picture& picture, std::shared_ptr<const engine::Sprite> sprite) {
     picture.sprite = std::move(sprite);
     for (const auto& tile : picture.tiles)
-        if (GameObject* t = tile.get())
-            if (engine::UiImage* image = thumbnailImage(*t)) image->sprite = picture.sprite;
+        if (engine::UiImage* image = tile.image.get()) image->sprite = picture.sprite;
 }
 
 void GridViewGames::update() {
@@ -88,10 +87,12 @@ void GridViewGames::update() {
         if (p.loading.valid()) ++loading;
     for (Picture& p : pictures_) {
         if (p.loading.valid() && p.loading.isDone()) {
-            const auto& picture = p.loading.result();
+            // The operation is this picture's alone and complete: its pixels move out rather
+            // than being copied.
+            auto& picture = *p.loading.state()->value;
             if (picture) {
                 show(p, std::make_shared<const engine::Sprite>(engine::Sprite{
-                            p.file.stem().string(), std::make_shared<const engine::Image>(*picture)}));
+                            p.file.stem().string(), std::make_shared<const engine::Image>(std::move(picture).value())}));
             } else {
                 p.failed = true;
                 log().info("courtunine " + picture.error().message);
@@ -102,8 +103,7 @@ void GridViewGames::update() {
         // How far the nearest of its tiles lies from the view, in screens (0: on it).
         float distance = 1e9f;
         for (const auto& tile : p.tiles) {
-            const GameObject* t = tile.get();
-            const auto* rect = t ? t->getComponent<engine::RectTransform>() : nullptr;
+            const auto* rect = tile.rect.get();
             if (!rect || rect->canvasScale() <= 0) continue;
             const engine::UiRect& r = rect->screenRect();
             const float gap = std::max({view->min.y - r.max.y, r.min.y - view->max.y, 0.0f});
@@ -220,7 +220,9 @@ engine::Task GridViewGames::buildTiles() {
                 fail("the tile has no thumbnail image");
                 co_return;
             }
-            pictures_.back().tiles.push_back(tile);
+            pictures_.back().tiles.push_back(
+                {engine::Handle<engine::RectTransform>(tile->getComponent<engine::RectTransform>()),
+                 engine::Handle<engine::UiImage>(thumbnailImage(*tile))});
             if (t == 0 && item.picture.valid()) {
                 engine::Result<engine::Image> picture = co_await item.picture;
                 if (!picture) {

@@ -96,9 +96,14 @@ protected:
 
 private:
     // A listed file and the tiles that show it.
+    // A tile's parts the picture keeping looks at each frame, found once when the tile is made.
+    struct TileParts {
+        engine::Handle<engine::RectTransform> rect;
+        engine::Handle<engine::UiImage> image;
+    };
     struct Picture {
         std::filesystem::path file;
-        std::vector<engine::Handle<engine::GameObject>> tiles;
+        std::vector<TileParts> tiles;
         std::shared_ptr<const engine::Sprite> sprite;
         engine::AsyncOperation<engine::Result<engine::Image>> loading;
         bool failed = false;  // decoded once and refused: never tried again
