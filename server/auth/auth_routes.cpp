@@ -12,6 +12,7 @@
 #include "net/url_encoding.h"
 #include "server/auth/dev_issuer.h"
 #include "server/loopback_host.h"
+#include "server/web/html.h"
 
 namespace server::auth {
 namespace {
@@ -31,21 +32,7 @@ constexpr std::size_t kMaxRedirectBytes = 2048;
 
 std::string dumpJson(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
-std::string htmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}
+std::string htmlEscape(std::string_view text) { return web::escapeHtml(text); }
 
 Response page(int status, const std::string& title, const std::string& body) {
     Response r;

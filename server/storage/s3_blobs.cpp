@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "net/url_encoding.h"
 #include "server/storage/file_blobs.h"
 #include "server/storage/s3_listing.h"
 
@@ -58,20 +59,16 @@ base::Error statusError(std::string_view what, long status, std::string_view bod
 // Percent-encodes all but S3's unreserved characters (and "/" when keepSlash), in upper-case hex,
 // so that the path and query curl signs are already in canonical form.
 std::string uriEncode(std::string_view text, bool keepSlash) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    // S3's unreserved characters are percentEncode's; a path keeps its "/" between pieces.
+    if (!keepSlash) return net::percentEncode(text);
     std::string out;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~' || (keepSlash && c == '/')) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[u >> 4]);
-            out.push_back(kHex[u & 15]);
-        }
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = text.find('/', start);
+        out += net::percentEncode(text.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos) return out;
+        out.push_back('/');
+        start = slash + 1;
     }
-    return out;
 }
 
 std::optional<std::uint64_t> parseNumber(std::string_view text) {
