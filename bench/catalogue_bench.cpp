@@ -213,6 +213,9 @@ void HubScroll(benchmark::State& state) {
     for (auto _ : state) {
         scroll->setNormalizedPosition({0, 1});
         hub.engine->step();
+        // The screen's first draw (shaders, atlases, the first pictures' uploads) is the first
+        // screen's cost (HubFirstScreen), not a scrolled frame's.
+        benchmark::DoNotOptimize(hub.engine->readScreen());
         constexpr int kSteps = 400;
         for (int i = 1; i <= kSteps; ++i) {
             const auto begin = Clock::now();

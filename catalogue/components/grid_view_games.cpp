@@ -39,17 +39,33 @@ engine::Result<engine::ImageSize> checkThumbnailFile(const std::filesystem::path
     return engine::checkPngHeader(head, size, engine::kThumbnailImageLimits);
 }
 
-// The scrolled view the grid lies in: its viewport (the grid itself when there is none) and
-// where it is scrolled to.
+// The scrolled view the grid lies in: its viewport (the grid itself when there is none) and its
+// scroll rect (none when the grid does not scroll).
 struct ScrolledView {
     GameObject* viewport = nullptr;
-    engine::Vec2 position{0, 1};
+    const engine::ScrollRect* scroll = nullptr;
 };
 ScrolledView viewOf(GameObject& grid) {
     for (GameObject* o = grid.parent(); o; o = o->parent())
         if (auto* scroll = o->getComponent<engine::ScrollRect>())
-            return {scroll->viewport.get() ? scroll->viewport.get() : o, scroll->normalizedPosition};
-    return {&grid, {0, 1}};
+            return {scroll->viewport.get() ? scroll->viewport.get() : o, scroll};
+    return {&grid, nullptr};
+}
+
+// How far up (screen pixels) the scrolled content lies now from where the last layout pass put it:
+// the pass placed it for the position the view had then, and scrolling moves all that it holds
+// together, so the tiles' rectangles of that pass, moved by this, are where they are now. Mirrors
+// the layout pass's vertical scroll placement (the distance test looks at heights alone).
+float scrolledSinceLayout(const ScrolledView& view, const engine::RectTransform& viewRect) {
+    const engine::ScrollRect* scroll = view.scroll;
+    if (!scroll || !scroll->vertical) return 0;
+    const GameObject* content = scroll->content.get();
+    const auto* contentRect = content ? content->getComponent<engine::RectTransform>() : nullptr;
+    if (!contentRect || contentRect->canvasScale() <= 0) return 0;
+    const float scale = contentRect->canvasScale();
+    const float position = std::clamp(scroll->normalizedPosition.y, 0.0f, 1.0f);
+    const float above = (1 - position) * scroll->scrollRange().y * scale;  // content top over view top
+    return above - (contentRect->screenRect().max.y - viewRect.screenRect().max.y);
 }
 
 }  // namespace
@@ -70,17 +86,22 @@ void GridViewGames::update() {
     const ScrolledView scrolled = viewOf(gameObject());
     const auto* viewRect = scrolled.viewport->getComponent<engine::RectTransform>();
     if (!viewRect) return;
-    // Where tiles are comes from the last layout pass. A renderer that draws on demand (headless)
-    // may not have run one since tiles came or the view scrolled, so one runs here then, before
-    // anything is drawn that needs the pictures.
-    const LaidOut now{gameObject().childCount(), scrolled.position};
-    if (viewRect->canvasScale() <= 0 || !(now == laidOut_)) {
+    // Where tiles are comes from the last layout pass, moved by the scrolling since. A renderer
+    // that draws on demand (headless) may not have run one since tiles came, so one runs here
+    // then, before anything is drawn that needs the pictures, and again the next frame, as new
+    // tiles get their cells only after this (in the grid layout's lateUpdate); scrolling alone
+    // needs none.
+    const size_t children = gameObject().childCount();
+    const bool tilesCame = children != laidOutChildren_;
+    if (viewRect->canvasScale() <= 0 || tilesCame || passAgain_) {
         auto& r = engine().renderer();
         (void)engine::UiLayout::compute(scene(), engine::Vec2(static_cast<float>(r.width()), static_cast<float>(r.height())));
-        laidOut_ = now;
+        laidOutChildren_ = children;
+        passAgain_ = tilesCame;
     }
     if (viewRect->canvasScale() <= 0) return;  // not on a shown canvas
     const engine::UiRect* view = &viewRect->screenRect();
+    const float up = scrolledSinceLayout(scrolled, *viewRect);
     const float screen = std::max(view->size().y, 1.0f);
     size_t loading = 0;
     for (const Picture& p : pictures_)
@@ -106,7 +127,7 @@ void GridViewGames::update() {
             const auto* rect = tile.rect.get();
             if (!rect || rect->canvasScale() <= 0) continue;
             const engine::UiRect& r = rect->screenRect();
-            const float gap = std::max({view->min.y - r.max.y, r.min.y - view->max.y, 0.0f});
+            const float gap = std::max({view->min.y - (r.max.y + up), (r.min.y + up) - view->max.y, 0.0f});
             distance = std::min(distance, gap / screen);
         }
         if (distance <= 1 && !p.sprite && !p.loading.valid() && !p.failed && loading < kDecodeAhead) {

@@ -112,13 +112,10 @@ private:
     void show(Picture& picture, std::shared_ptr<const engine::Sprite> sprite);
     bool building_ = false;
     std::vector<Picture> pictures_;
-    // What the layout pass that placed the tiles saw: how many there were and the scroll position.
-    struct LaidOut {
-        size_t children = 0;
-        engine::Vec2 position{-1, -1};
-        bool operator==(const LaidOut&) const = default;
-    };
-    LaidOut laidOut_;
+    // How many children the grid had when it last ran a layout pass of its own, and whether the
+    // next frame runs one too (tiles came, and get their cells after the pass).
+    size_t laidOutChildren_ = 0;
+    bool passAgain_ = false;
     engine::Task openGameViewLater();
 };
 

@@ -8,6 +8,7 @@
 // whoever made them. Everyone else refers to objects and components through Handle<T>, a weak,
 // generation-checked reference that reads as empty once its target has been destroyed.
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +96,29 @@ namespace detail {
 // o as a T, or nullptr when it is not one. GameObject and Component are told by the kind; a final
 // class by its tag (a tag of another class means another class); only classes with subclasses of
 // their own, or objects whose class is not known, take a dynamic_cast.
+// A class with subclasses of its own is told by what a dynamic_cast said for the object's class
+// before: for a class whose tag is known, where its T part lies from its Object part (the same for
+// every object of that class), or that it has none. The last few classes asked about are kept per
+// T and per thread.
+inline constexpr std::ptrdiff_t kNoSuchBase = PTRDIFF_MIN;
+struct RememberedCast {
+    const void* tag = nullptr;
+    std::ptrdiff_t offset = kNoSuchBase;
+};
+template <class T>
+T* rememberedCast(Object* o, const void* tag) {
+    constexpr unsigned kKept = 16;
+    thread_local RememberedCast kept[kKept];
+    thread_local unsigned next = 0;
+    char* const at = reinterpret_cast<char*>(o);
+    for (const RememberedCast& r : kept)
+        if (r.tag == tag) return r.offset == kNoSuchBase ? nullptr : reinterpret_cast<T*>(at + r.offset);
+    T* const t = dynamic_cast<T*>(o);
+    kept[next] = {tag, t ? reinterpret_cast<char*>(t) - at : kNoSuchBase};
+    next = (next + 1) % kKept;
+    return t;
+}
+
 template <class T>
 T* objectCast(Object* o) {
     static_assert(std::is_base_of_v<Object, T>, "handles name objects and components");
@@ -109,6 +133,8 @@ T* objectCast(Object* o) {
         if (o->typeTag_ == &typeTag<std::remove_cv_t<T>>) return static_cast<T*>(o);
         if (o->typeTag_ != nullptr) return nullptr;
         return dynamic_cast<T*>(o);
+    } else if (o->typeTag_ != nullptr) {
+        return rememberedCast<T>(o, o->typeTag_);
     } else {
         return dynamic_cast<T*>(o);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -203,15 +204,21 @@ public:
                          [&](size_t a, size_t b) { return layers_[a].sortingOrder < layers_[b].sortingOrder; });
         UiLayout out;
         out.screenSize_ = screen_;
+        // Only the objects of tinted images are looked for among the widgets.
         std::unordered_map<const GameObject*, size_t> index;
+        for (const auto& tinted : tints_) index.emplace(&tinted.first->gameObject(), SIZE_MAX);
+        size_t total = 0;
+        for (const Layer& layer : layers_) total += layer.widgets.size();
+        out.widgets_.reserve(total);
         for (size_t rank = 0; rank < order.size(); ++rank)
             for (PlacedWidget& w : layers_[order[rank]].widgets) {
                 w.layer = rank;
-                index[w.object] = out.widgets_.size();
+                if (!index.empty())
+                    if (auto it = index.find(w.object); it != index.end()) it->second = out.widgets_.size();
                 out.widgets_.push_back(w);
             }
         for (const auto& [image, tint] : tints_)
-            if (auto it = index.find(&image->gameObject()); it != index.end()) out.widgets_[it->second].tint = tint;
+            if (const size_t at = index.at(&image->gameObject()); at != SIZE_MAX) out.widgets_[at].tint = tint;
         return out;
     }
 
@@ -267,17 +274,19 @@ private:
         for (UiControl* control : g.getComponents<UiControl>())
             if (UiImage* target = control->graphic(); target && control->enabled())
                 tints_.emplace_back(target, control->stateColor());
-        rects_[&g] = rect;
 
         // A scroll rect's viewport (itself unless set) clips what is inside, as a RectMask does.
+        // The viewport is the scroll rect's object or lies inside it, so it is known as one here.
         auto* scroll = g.getComponent<ScrollRect>();
         if (enabledOn(scroll)) {
             if (GameObject* content = scroll->content.get()) scrolls_[content] = scroll;
             GameObject* vp = scroll->viewport.get();
             viewports_.insert(vp ? vp : &g);
         }
+        const bool viewport = viewports_.count(&g) > 0;
+        if (viewport) rects_[&g] = rect;  // where its contents scroll (see scrolled)
         UiRect childClip = clip;
-        if (viewports_.count(&g) || enabledOn(g.getComponent<RectMask>())) childClip = clip.intersect(rect);
+        if (viewport || enabledOn(g.getComponent<RectMask>())) childClip = clip.intersect(rect);
 
         std::vector<GameObject*> grouped;
         std::vector<UiRect> groupRects;
@@ -339,7 +348,7 @@ private:
     Vec2 screen_;
     std::vector<Layer> layers_;
     std::vector<std::pair<const UiImage*, Vec4>> tints_;
-    std::unordered_map<const GameObject*, UiRect> rects_;  // canvas units
+    std::unordered_map<const GameObject*, UiRect> rects_;  // of viewports, canvas units
     std::unordered_map<const GameObject*, ScrollRect*> scrolls_;
     std::unordered_set<const GameObject*> viewports_;
 };

@@ -446,6 +446,12 @@ struct UiPass::State {
             if (clip.empty()) continue;
             engine::GameObject& g = *w.object;
             const Scissor scissor = scissorFor(clip);
+            // A widget wholly outside its clip (a tile scrolled far away) changes no pixel: its
+            // picture and label stay within its rectangle, and the scissor cuts the rest. A pixel's
+            // margin keeps every partly clipped one.
+            const UiRect reach{Vec2(static_cast<float>(scissor.x - 1), static_cast<float>(scissor.y - 1)),
+                               Vec2(static_cast<float>(scissor.x + scissor.w + 1), static_cast<float>(scissor.y + scissor.h + 1))};
+            if (w.rect.intersect(reach).empty()) continue;
             if (auto* image = g.getComponent<engine::UiImage>(); image && image->enabled()) drawImage(*image, w, scissor);
             auto* text = g.getComponent<engine::Text>();
             if (!text || !text->enabled()) continue;

@@ -40,6 +40,19 @@ class Base : public Component {};
 class Derived final : public Base {};
 class Other final : public Component {};
 
+// A class with subclasses whose part lies away from the start of some of them (a second base
+// before it), and many classes to search among, more than a search remembers.
+struct Padding {
+    virtual ~Padding() = default;
+    double pad[3] = {1, 2, 3};
+};
+class Tool : public Component {};
+class Hammer final : public Tool {};
+class Saw : public Padding, public Tool {};
+class FineSaw final : public Saw {};
+template <int N>
+class Many final : public Component {};
+
 struct HookListsTest : ::testing::Test {
     EngineFixture fx;
     std::vector<std::string> ticks;
@@ -142,3 +155,61 @@ TEST_F(HookListsTest, HandlesAndSearchesFindTheirClassWithoutMistakingAnother) {
 }
 
 }  // namespace
+
+TEST(ObjectCast, ABaseWithSubclassesIsFoundAtItsPartEveryTimeAcrossMoreClassesThanAreRemembered) {
+    EngineFixture fx;
+    fx.screens.add("main", [](Scene& s) {
+        auto& g = s.createObject("g");
+        g.addComponent<Many<0>>();
+        g.addComponent<Many<1>>();
+        g.addComponent<FineSaw>();
+        auto& h = s.createObject("h");
+        h.addComponent<Hammer>();
+        auto& many = s.createObject("many");
+        many.addComponent<Many<2>>();
+        many.addComponent<Many<3>>();
+        many.addComponent<Many<4>>();
+        many.addComponent<Many<5>>();
+        many.addComponent<Many<6>>();
+        many.addComponent<Many<7>>();
+        many.addComponent<Many<8>>();
+        many.addComponent<Many<9>>();
+        many.addComponent<Many<10>>();
+        many.addComponent<Many<11>>();
+        many.addComponent<Many<12>>();
+        many.addComponent<Many<13>>();
+        many.addComponent<Many<14>>();
+        many.addComponent<Many<15>>();
+        many.addComponent<Many<16>>();
+        many.addComponent<Many<17>>();
+        many.addComponent<Many<18>>();
+        many.addComponent<Many<19>>();
+    });
+    fx.start("main");
+    GameObject& g = *fx.scene().find("g");
+    GameObject& h = *fx.scene().find("h");
+    GameObject& many = *fx.scene().find("many");
+    FineSaw* saw = g.getComponent<FineSaw>();
+    Hammer* hammer = h.getComponent<Hammer>();
+    ASSERT_NE(saw, nullptr);
+    ASSERT_NE(hammer, nullptr);
+    Tool* sawTool = static_cast<Tool*>(saw);
+    Saw* sawPart = static_cast<Saw*>(saw);
+    // A Saw's part starts before its Object part (its first base comes first).
+    ASSERT_NE(static_cast<void*>(sawPart), static_cast<void*>(static_cast<Object*>(saw)));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(g.getComponent<Tool>(), sawTool);
+        EXPECT_EQ(g.getComponent<Saw>(), sawPart);
+        EXPECT_EQ(h.getComponent<Tool>(), static_cast<Tool*>(hammer));
+        EXPECT_EQ(h.getComponent<Saw>(), nullptr);
+        EXPECT_EQ(Handle<Tool>(sawTool).get(), sawTool);
+        EXPECT_EQ(Handle<Saw>(sawPart).get(), sawPart);
+        EXPECT_EQ(Handle<Tool>(hammer).get(), static_cast<Tool*>(hammer));
+        // Twenty classes that are no tool push the remembered ones out; asking again still answers.
+        EXPECT_EQ(many.getComponent<Tool>(), nullptr);
+        EXPECT_EQ(many.getComponents<Tool>().size(), 0u);
+        EXPECT_EQ(many.getComponents<Component>().size(), 18u);
+        EXPECT_EQ(g.getComponents<Tool>(), std::vector<Tool*>{sawTool});
+    }
+}
