@@ -99,7 +99,9 @@ Instances::Instances(const InstanceOptions& options, int count, const fs::path& 
 testsupport::ServerProcess& Instances::add() {
     const std::string n = std::to_string(servers_.size());
     std::vector<std::string> args = {"--data", (folder_ / ("instance" + n)).string(), "--dev-issuer", "--issuer-key",
-                                     (folder_ / "issuer.pem").string(), "--threads", "4"};
+                                     (folder_ / "issuer.pem").string(), "--threads", "4",
+                                     // as deploy/ runs them behind nginx
+                                     "--max-connections-per-address", "0"};
     if (!options_.records.empty()) args.insert(args.end(), {"--records", options_.records});
     if (!options_.blobs.empty()) args.insert(args.end(), {"--blobs", options_.blobs});
     args.insert(args.end(), options_.extraArgs.begin(), options_.extraArgs.end());
