@@ -262,9 +262,25 @@ engine::Task GridViewGames::buildTiles() {
             if (sprite) show(pictures_.back(), sprite);
             if (c == fileCount)
                 if (GameObject* indicator = loading.get()) indicator->setActive(false);
-            startTask(GetRequest(api_.checkScorePerGame(name).url, tile, name));
+            pendingCounts_.push_back({api_.checkScorePerGame(name).url, tile, name});
+            startCounts();
         }
     }
+}
+
+void GridViewGames::startCounts() {
+    while (countsInFlight_ < kCountsAtOnce && !pendingCounts_.empty()) {
+        PendingCount next = std::move(pendingCounts_.front());
+        pendingCounts_.pop_front();
+        ++countsInFlight_;
+        startTask(countInTurn(std::move(next)));
+    }
+}
+
+engine::Task GridViewGames::countInTurn(PendingCount count) {
+    co_await GetRequest(std::move(count.uri), count.tile, std::move(count.name));
+    --countsInFlight_;
+    startCounts();
 }
 
 engine::Task GridViewGames::GetRequest(std::string uri, engine::Handle<GameObject> numofplays,

@@ -1,6 +1,6 @@
 #pragma once
 // The game grids. GridViewGames makes one tile per thumbnail stored in "images" and asks the backend
-// for each game's play count; a tile becomes tappable once its count is shown, and a tap records the
+// for each game's play count (kCountsAtOnce at a time, in the tiles' order); a tile becomes tappable once its count is shown, and a tap records the
 // game (and the grid's screen) in the static fields below and opens "GameView" a second later. GridViewGames2 is the
 // my-games grid: it shows only the signed-in user's games (per "mygames.txt" and the account file),
 // opens "GameView" at once, and refreshes the user's list from the backend for the next visit
@@ -26,6 +26,7 @@
 // is a weak handle set by the screen layout. The adverts (`ads`, main's) are initialised when the
 // grid starts, and a tap shows the interstitial first if one is loaded; without them a tap goes
 // straight on.
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ public:
     // True while tiles are being made (from start until the last tile or a failure).
     bool buildingTiles() const { return building_; }
 
+    // Play-count requests in flight at most, started in the tiles' order: a grid of a thousand
+    // games must not open a thousand connections at once (servers cap them per client and refuse
+    // the rest, which would leave those tiles without a count and unopenable).
+    static constexpr size_t kCountsAtOnce = 8;
     // How many thumbnails are read and decoded at once, ahead of the tile being made or near the view.
     static constexpr size_t kDecodeAhead = 8;
     // How many of the first files are decoded before their tiles are made (about two screens).
@@ -110,6 +115,16 @@ private:
     };
     engine::Task buildTiles();
     void show(Picture& picture, std::shared_ptr<const engine::Sprite> sprite);
+    struct PendingCount {
+        std::string uri;
+        engine::Handle<engine::GameObject> tile;
+        std::string name;
+    };
+    // Starts queued count requests while fewer than kCountsAtOnce are in flight.
+    void startCounts();
+    engine::Task countInTurn(PendingCount count);
+    std::deque<PendingCount> pendingCounts_;
+    size_t countsInFlight_ = 0;
     bool building_ = false;
     std::vector<Picture> pictures_;
     // How many children the grid had when it last ran a layout pass of its own, and whether the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "catalogue/components/grid_view_games.h"
 #include "catalogue/image_folder.h"
@@ -394,4 +395,38 @@ TEST(GridViewGames, ALaterFileIsCheckedWhenItsTileIsMadeAndEndsTheBuildingThere)
     ASSERT_TRUE(fx.runUntil([&] { return !gridOf(fx).listoffiles.empty() && !gridOf(fx).buildingTiles(); }, 200));
     EXPECT_EQ(tiles(fx).size(), 21u);  // up to the file that is no PNG, nothing after it
     EXPECT_TRUE(fx.capture.containsSubstring("courtunine not a PNG image"));
+}
+
+// Count replies that do not finish hold their slots: a grid of many games asks a few at once, in
+// the tiles' order, and every tile gets its count once the server answers.
+TEST(GridViewGames, OnlyAFewPlayCountsAreAskedAtOnceAndEveryTileGetsOne) {
+    LoopbackServer backend([](const RecordedRequest&) { return ServerAction::partial(R"({"played":"7"})"); });
+    CatalogueFixture fx;
+    fx.useBackend(backend.url(""));
+    fx.settleBudget = std::chrono::milliseconds(50);  // the held replies never settle a frame
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) names.push_back("g" + std::to_string(100 + i));
+    cattest::storeThumbnails(fx.dataDir, names);
+    names = listingOrder(fx);
+    openGrid<GridViewGames>(fx);
+    ASSERT_TRUE(fx.runUntil([&] { return tiles(fx).size() == 30 && !gridOf(fx).buildingTiles(); }, 200));
+    // The first few reach the server (under load, a few frames later); no more follow while they
+    // are held.
+    ASSERT_TRUE(fx.runUntil([&] { return backend.requests().size() >= GridViewGames::kCountsAtOnce; }, 200));
+    fx.frames(5);
+    const auto asked = backend.requests();
+    ASSERT_EQ(asked.size(), GridViewGames::kCountsAtOnce);
+    std::set<std::string> first, expected;  // side by side, they may arrive in any order
+    for (size_t i = 0; i < asked.size(); ++i) {
+        first.insert(asked[i].target);
+        expected.insert("/api/checkscorepergame?gamename=" + names[i]);
+    }
+    EXPECT_EQ(first, expected);
+    backend.openGate();
+    ASSERT_TRUE(fx.runUntil([&] { return backend.requests().size() == 30; }, 400));
+    fx.frames(5);
+    for (GameObject* t : tiles(fx)) {
+        EXPECT_EQ(countOf(t), "7") << nameOf(t);
+        EXPECT_EQ(clicksOf(t), 1u) << nameOf(t);
+    }
 }
