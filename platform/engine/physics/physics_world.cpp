@@ -649,6 +649,9 @@ void WorldState::resolveColliders(std::vector<ColliderEntry*>& list) {
     }
     moving.m_root = joinTrees(roots);
     broadphase.m_deferedcollide = false;
+    // Static colliders and static triggers meet only bodies and the triggers that follow bodies:
+    // without a body in the world no pair can be new, and the pass would walk the whole level.
+    if (bodies.empty()) return;
     // Every proxy Bullet's search would have looked at is in the moving set (new and moved ones
     // go there): its pairs among itself and with the fixed set are all the pairs that can be new.
     AddOverlappingPairs pairsFound(broadphase);
