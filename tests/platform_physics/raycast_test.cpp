@@ -230,8 +230,12 @@ TEST_F(RaycastTest, ALevelJoiningAsOneBatchIsFoundAfterPiecesLeaveMoveAndJoin) {
     }
     fx.frames(1);
     for (size_t i = 0; i < pieces.size(); i += 3) scene().destroy(*pieces[i]);
-    for (size_t i = 1; i < pieces.size(); i += 50) pieces[i]->transform().setPosition({uniform(0, 600), 5, uniform(-300, 0)});
-    for (int i = 0; i < 40; ++i) createPrimitive(scene(), PrimitiveType::Capsule).transform().setPosition({uniform(0, 600), 0, uniform(-300, 0)});
+    for (size_t i = 1; i < pieces.size(); i += 50)
+        pieces[i]->transform().setPosition({uniform(0, 600), 5, uniform(-300, 0)});
+    for (int i = 0; i < 40; ++i) {
+        GameObject& g = createPrimitive(scene(), PrimitiveType::Capsule);
+        g.transform().setPosition({uniform(0, 600), 0, uniform(-300, 0)});
+    }
     fx.frames(1);
 
     int compared = 0;

@@ -105,7 +105,8 @@ void inPlaceOrder(std::vector<ColliderEntry*>& entries) {
     keyed.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const Vec3 q = glm::clamp((places[i] - lo) / extent, Vec3(0.0f), Vec3(1.0f)) * cells;
-        const uint64_t key = spreadBits(static_cast<uint64_t>(q.x)) | (spreadBits(static_cast<uint64_t>(q.y)) << 1) |
+        const uint64_t key = spreadBits(static_cast<uint64_t>(q.x)) |
+                             (spreadBits(static_cast<uint64_t>(q.y)) << 1) |
                              (spreadBits(static_cast<uint64_t>(q.z)) << 2);
         keyed.emplace_back(key, entries[i]);
     }
@@ -615,7 +616,8 @@ void WorldState::resolveColliders(std::vector<ColliderEntry*>& list) {
     btDbvt& moving = broadphase.m_sets[btDbvtBroadphase::DYNAMIC_SET];
     // Colliders already in the broadphase may leave their place in the tree: they are resolved
     // against the tree as it is, before it is set aside.
-    auto fresh = std::stable_partition(list.begin(), list.end(), [](const ColliderEntry* e) { return e->standalone != nullptr; });
+    auto fresh = std::stable_partition(list.begin(), list.end(),
+                                       [](const ColliderEntry* e) { return e->standalone != nullptr; });
     std::vector<ColliderEntry*> known(list.begin(), fresh);
     inJoiningShuffle(known);
     for (ColliderEntry* e : known) {
