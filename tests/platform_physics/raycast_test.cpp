@@ -214,6 +214,56 @@ TEST_F(RaycastTest, MatchesEveryColliderTestedOnItsOwnInAClutteredScreen) {
     EXPECT_GT(compared, 300);  // the scene is cluttered enough to mean something
 }
 
+// A level laid out in order joins the broadphase in one batch; pieces then leave, move and join in
+// small changes, and every ray still finds exactly what testing each collider on its own finds.
+TEST_F(RaycastTest, ALevelJoiningAsOneBatchIsFoundAfterPiecesLeaveMoveAndJoin) {
+    std::mt19937 rng(7);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < 1200; ++i) {
+        GameObject& g = createPrimitive(scene(), i % 3 == 0 ? PrimitiveType::Sphere : PrimitiveType::Cube);
+        const float f = static_cast<float>(i);
+        g.transform().setPosition({f * 0.5f, uniform(-1, 1), -f * 0.25f});
+        g.transform().setEulerAngles({0, f, 0});
+        if (i % 17 == 0) g.getComponent<Collider>()->isTrigger = true;
+        pieces.push_back(&g);
+    }
+    fx.frames(1);
+    for (size_t i = 0; i < pieces.size(); i += 3) scene().destroy(*pieces[i]);
+    for (size_t i = 1; i < pieces.size(); i += 50)
+        pieces[i]->transform().setPosition({uniform(0, 600), 5, uniform(-300, 0)});
+    for (int i = 0; i < 40; ++i) {
+        GameObject& g = createPrimitive(scene(), PrimitiveType::Capsule);
+        g.transform().setPosition({uniform(0, 600), 0, uniform(-300, 0)});
+    }
+    fx.frames(1);
+
+    int compared = 0;
+    for (int r = 0; r < 40; ++r) {
+        const Vec3 origin(uniform(0, 600), 20, uniform(-300, 0));
+        const Vec3 dir = glm::normalize(Vec3(uniform(-1, 1), -4, uniform(-1, 1)));
+        for (bool triggers : {true, false}) {
+            const Ray ray{origin, dir};
+            const auto want = everyCollider(scene(), ray, Physics::kInfinity, triggers);
+            const auto got = Physics::raycastAll(scene(), ray, Physics::kInfinity, triggers);
+            ASSERT_EQ(got.size(), want.size()) << "ray " << r;
+            for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].collider, want[i].collider) << "ray " << r;
+            compared += static_cast<int>(got.size());
+        }
+    }
+    // Along the row itself, where the pieces stand close.
+    for (int r = 0; r < 40; ++r) {
+        const float f = uniform(0, 1200);
+        const Ray ray{Vec3(f * 0.5f, 10, -f * 0.25f), Vec3(0, -1, 0)};
+        const auto want = everyCollider(scene(), ray, Physics::kInfinity, true);
+        const auto got = Physics::raycastAll(scene(), ray, Physics::kInfinity, true);
+        ASSERT_EQ(got.size(), want.size()) << "row ray " << r;
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].collider, want[i].collider) << "row ray " << r;
+        compared += static_cast<int>(got.size());
+    }
+    EXPECT_GT(compared, 40);  // most rays along the row meet a piece
+}
+
 TEST_F(RaycastTest, AMeshIsHitOnceWhereItsTrianglesMeet) {
     GameObject& plane = createPrimitive(scene(), PrimitiveType::Plane);
     // The shared diagonal of two triangles, a vertex of six, an edge of two quads.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <new>
 
 #include "platform/engine/frame_loop.h"
 #include "platform/engine/physics/world_state.h"
@@ -70,6 +72,71 @@ void inJoiningShuffle(std::vector<ColliderEntry*>& entries) {
 // From this many colliders on, a flush adds them to the broadphase as one batch. Smaller changes
 // (a game's moves, a few pieces placed) keep Bullet's own pair search at every insertion.
 constexpr size_t kBroadphaseBatch = 256;
+// A batch's new colliders join the moving tree this many neighbours at a time (see
+// resolveColliders): a tree of this size stays in the cache while it grows.
+constexpr size_t kTreeWindow = 256;
+
+// Spreads the low 21 bits of v to every third bit.
+uint64_t spreadBits(uint64_t v) {
+    v &= 0x1fffffull;
+    v = (v | (v << 32)) & 0x1f00000000ffffull;
+    v = (v | (v << 16)) & 0x1f0000ff0000ffull;
+    v = (v | (v << 8)) & 0x100f00f00f00f00full;
+    v = (v | (v << 4)) & 0x10c30c30c30c30c3ull;
+    v = (v | (v << 2)) & 0x1249249249249249ull;
+    return v;
+}
+
+// Entries along a space-filling curve through their objects' places (ties by sequence number, so
+// runs repeat): neighbours in the list are neighbours in the level.
+void inPlaceOrder(std::vector<ColliderEntry*>& entries) {
+    if (entries.empty()) return;
+    std::vector<Vec3> places;
+    places.reserve(entries.size());
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (ColliderEntry* e : entries) {
+        places.push_back(e->object->transform().position());
+        lo = glm::min(lo, places.back());
+        hi = glm::max(hi, places.back());
+    }
+    const Vec3 extent = glm::max(hi - lo, Vec3(1e-6f));
+    const float cells = static_cast<float>((1u << 21) - 1);
+    std::vector<std::pair<uint64_t, ColliderEntry*>> keyed;
+    keyed.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Vec3 q = glm::clamp((places[i] - lo) / extent, Vec3(0.0f), Vec3(1.0f)) * cells;
+        const uint64_t key = spreadBits(static_cast<uint64_t>(q.x)) |
+                             (spreadBits(static_cast<uint64_t>(q.y)) << 1) |
+                             (spreadBits(static_cast<uint64_t>(q.z)) << 2);
+        keyed.emplace_back(key, entries[i]);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->seq < b.second->seq;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) entries[i] = keyed[i].second;
+}
+
+// Joins trees of one broadphase set under new inner nodes, neighbours first, and returns the
+// root (nullptr for none). The nodes are allocated as the tree allocates its own, which frees
+// them when it lets them go.
+btDbvtNode* joinTrees(std::vector<btDbvtNode*>& roots) {
+    while (roots.size() > 1) {
+        size_t kept = 0;
+        for (size_t i = 0; i + 1 < roots.size(); i += 2) {
+            auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+            node->parent = nullptr;
+            node->childs[0] = roots[i];
+            node->childs[1] = roots[i + 1];
+            roots[i]->parent = node;
+            roots[i + 1]->parent = node;
+            Merge(roots[i]->volume, roots[i + 1]->volume, node->volume);
+            roots[kept++] = node;
+        }
+        if (roots.size() % 2 == 1) roots[kept++] = roots.back();
+        roots.resize(kept);
+    }
+    return roots.empty() ? nullptr : roots.front();
+}
 
 // Adds every overlapping pair a tree walk reports to the pair cache (which keeps each pair once
 // and applies the collision groups), as Bullet's own broadphase does for one proxy.
@@ -288,6 +355,8 @@ void WorldState::transformChanged(GameObject& moved) {
 }
 
 BodyEntry* WorldState::bodyFor(GameObject& g) const {
+    // An editor's screen of placed pieces holds no body: its colliders need not walk their parents.
+    if (bodies.empty()) return nullptr;
     for (GameObject* o = &g; o; o = parentOf(*o)) {
         if (bodyCount(*o) == 0) continue;
         for (size_t i = 0; i < o->componentCount(); ++i)
@@ -533,21 +602,61 @@ void WorldState::flush() {
 
 void WorldState::resolveColliders(std::vector<ColliderEntry*>& list) {
     std::erase_if(list, [](const ColliderEntry* e) { return e->removed; });
-    inJoiningShuffle(list);
-    const bool batch = list.size() >= kBroadphaseBatch;
+    if (list.size() < kBroadphaseBatch) {
+        inJoiningShuffle(list);
+        for (ColliderEntry* e : list) {
+            e->queued = false;
+            resolve(*e);
+        }
+        return;
+    }
     // Deferred, an insertion or a move only updates the trees; Bullet's broadphase would then look
     // for pairs in every step, so the search is made here, once, and switched back on.
-    if (batch) broadphase.m_deferedcollide = true;
-    for (ColliderEntry* e : list) {
+    broadphase.m_deferedcollide = true;
+    btDbvt& moving = broadphase.m_sets[btDbvtBroadphase::DYNAMIC_SET];
+    // Colliders already in the broadphase may leave their place in the tree: they are resolved
+    // against the tree as it is, before it is set aside.
+    auto fresh = std::stable_partition(list.begin(), list.end(),
+                                       [](const ColliderEntry* e) { return e->standalone != nullptr; });
+    std::vector<ColliderEntry*> known(list.begin(), fresh);
+    inJoiningShuffle(known);
+    for (ColliderEntry* e : known) {
         e->queued = false;
         resolve(*e);
     }
-    if (!batch) return;
+    // The new ones go in by place, a window of neighbours at a time, each window into a tree of
+    // its own (shuffled within, so it stays shallow): an insertion walks a small tree that stays in
+    // cache instead of one as large as the level. The windows' trees then join pairwise, in place
+    // order, under the tree there was.
+    std::vector<ColliderEntry*> added(fresh, list.end());
+    inPlaceOrder(added);
+    std::vector<btDbvtNode*> roots;
+    if (moving.m_root) roots.push_back(moving.m_root);
+    for (size_t begin = 0; begin < added.size(); begin += kTreeWindow) {
+        const size_t end = std::min(added.size(), begin + kTreeWindow);
+        std::vector<ColliderEntry*> window(added.begin() + static_cast<std::ptrdiff_t>(begin),
+                                           added.begin() + static_cast<std::ptrdiff_t>(end));
+        // Read in place order first (the order they were made in, for most levels), the window's
+        // objects are in the cache when the shuffled pass below visits them.
+        Vec3 warm(0.0f);
+        for (ColliderEntry* e : window) warm += e->object->transform().lossyScale();
+        [[maybe_unused]] volatile float kept = warm.x;
+        inJoiningShuffle(window);
+        moving.m_root = nullptr;
+        for (ColliderEntry* e : window) {
+            e->queued = false;
+            resolve(*e);
+        }
+        if (moving.m_root) roots.push_back(moving.m_root);
+    }
+    moving.m_root = joinTrees(roots);
     broadphase.m_deferedcollide = false;
+    // Static colliders and static triggers meet only bodies and the triggers that follow bodies:
+    // without a body in the world no pair can be new, and the pass would walk the whole level.
+    if (bodies.empty()) return;
     // Every proxy Bullet's search would have looked at is in the moving set (new and moved ones
     // go there): its pairs among itself and with the fixed set are all the pairs that can be new.
     AddOverlappingPairs pairsFound(broadphase);
-    btDbvt& moving = broadphase.m_sets[btDbvtBroadphase::DYNAMIC_SET];
     btDbvt& fixed = broadphase.m_sets[btDbvtBroadphase::FIXED_SET];
     moving.collideTTpersistentStack(moving.m_root, fixed.m_root, pairsFound);
     moving.collideTTpersistentStack(moving.m_root, moving.m_root, pairsFound);
