@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/json_depth.h"
+
 namespace cloud {
 namespace {
 
@@ -29,9 +31,7 @@ base::Result<std::vector<std::string>> objectValues(const Json& object,
 }
 
 base::Result<Json> parse(std::string_view json) {
-    // The parser takes a NUL byte for the end of the text and ignores what follows; JSON text never
-    // holds one.
-    if (json.find('\0') != std::string_view::npos) return base::Error{"invalid JSON"};
+    if (net::holdsNulByte(json)) return base::Error{"invalid JSON"};
     Json doc = Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded()) return base::Error{"invalid JSON"};
     return doc;

@@ -10,6 +10,7 @@
 
 #include "base/wall_clock.h"
 #include "net/base64url.h"
+#include "net/json_depth.h"
 
 namespace net {
 namespace {
@@ -53,13 +54,9 @@ bool verifyRs256(EVP_PKEY* key, std::string_view signedPart, const std::string& 
     return ok;
 }
 
-// The JSON parser takes a NUL byte for the end of the text and ignores what follows; JSON text
-// never holds one, so text with one is refused before it is parsed.
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 std::optional<nlohmann::json> decodeJsonPart(std::string_view part) {
     auto bytes = base64UrlDecode(part);
-    if (!bytes || holdsNul(*bytes)) return std::nullopt;
+    if (!bytes || holdsNulByte(*bytes)) return std::nullopt;
     auto json = nlohmann::json::parse(*bytes, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return std::nullopt;
     return json;
@@ -105,7 +102,7 @@ IdTokenVerifier::IdTokenVerifier(IdTokenVerifier&&) noexcept = default;
 IdTokenVerifier& IdTokenVerifier::operator=(IdTokenVerifier&&) noexcept = default;
 
 base::Result<std::size_t> IdTokenVerifier::addJwks(std::string_view jwksJson) {
-    auto doc = holdsNul(jwksJson) ? nlohmann::json(nlohmann::json::value_t::discarded)
+    auto doc = holdsNulByte(jwksJson) ? nlohmann::json(nlohmann::json::value_t::discarded)
                                   : nlohmann::json::parse(jwksJson, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("keys") || !doc["keys"].is_array())
         return base::Error{"JWKS is not a JSON object with a \"keys\" array"};

@@ -12,6 +12,11 @@ namespace net {
 // invalid text gives some depth and is refused later by the parser.
 int jsonNestingDepth(std::string_view text);
 
+// Whether text holds a NUL byte, which JSON text never does. A reader checks before it parses:
+// nlohmann's parser takes a NUL for the end of the text and would read what stands before it as
+// the whole value ("{\"a\":1}\0junk" as {"a":1}).
+inline bool holdsNulByte(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 // The offset just past the first value of text when it is an object or array whose brackets
 // close (leading white space skipped), else std::string_view::npos.
 std::size_t jsonRootContainerEnd(std::string_view text);

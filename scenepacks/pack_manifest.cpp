@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/json_depth.h"
+
 namespace scenepacks {
 
 std::string writeManifest(const Manifest& manifest) {
@@ -14,8 +16,7 @@ std::string writeManifest(const Manifest& manifest) {
 
 base::Result<Manifest> readManifest(std::string_view json) {
     // The manifest is small (bounded by the reader) and flat: depth is no concern here.
-    // A NUL byte would end the parser's text early; JSON text never holds one.
-    if (json.find('\0') != std::string_view::npos) return base::Error{"manifest is not JSON"};
+    if (net::holdsNulByte(json)) return base::Error{"manifest is not JSON"};
     nlohmann::json root = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
     if (root.is_discarded()) return base::Error{"manifest is not JSON"};
     if (!root.is_object()) return base::Error{"manifest is not a JSON object"};

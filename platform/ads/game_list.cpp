@@ -2,12 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/json_depth.h"
+
 namespace platform::ads {
 
 std::vector<std::string> promotableGames(std::string_view listJson) {
     std::vector<std::string> out;
-    // A NUL byte would end the parser's text early; JSON text never holds one.
-    if (listJson.find('\0') != std::string_view::npos) return out;
+    if (net::holdsNulByte(listJson)) return out;
     auto list = nlohmann::json::parse(listJson, nullptr, false);
     if (list.is_discarded() || !list.is_array()) return out;
     for (const auto& entry : list) {

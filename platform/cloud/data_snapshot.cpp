@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "net/json_depth.h"
 #include "platform/cloud.h"
 
 namespace platform::cloud {
@@ -12,8 +13,7 @@ std::vector<std::string> DataSnapshot::childKeys() const {
 }
 
 std::optional<std::string> DataSnapshot::stringValue() const {
-    // A NUL byte would end the parser's text early; JSON text never holds one.
-    if (valueJson.find('\0') != std::string::npos) return std::nullopt;
+    if (net::holdsNulByte(valueJson)) return std::nullopt;
     const auto j = nlohmann::json::parse(valueJson, nullptr, false);
     if (j.is_discarded() || !j.is_string()) return std::nullopt;
     return j.get<std::string>();

@@ -3,14 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "net/base64url.h"
+#include "net/json_depth.h"
 
 namespace platform::sign_in {
 namespace {
 
 std::optional<nlohmann::json> object(std::string_view text) {
-    // The parser takes a NUL byte for the end of the text and would keep what stands before it;
-    // JSON text never holds one.
-    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    if (net::holdsNulByte(text)) return std::nullopt;
     auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;

@@ -32,21 +32,19 @@ constexpr std::size_t kMaxRedirectBytes = 2048;
 
 std::string dumpJson(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
-std::string htmlEscape(std::string_view text) { return web::escapeHtml(text); }
-
 Response page(int status, const std::string& title, const std::string& body) {
     Response r;
     r.status = status;
     r.contentType = "text/html; charset=utf-8";
     r.headers.emplace_back("Cache-Control", "no-store");
     r.headers.emplace_back("X-Frame-Options", "DENY");  // no approving inside someone else's frame
-    r.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
-             "</title></head>\n<body>\n<h1>" + htmlEscape(title) + "</h1>\n" + body + "</body></html>\n";
+    r.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + web::escapeHtml(title) +
+             "</title></head>\n<body>\n<h1>" + web::escapeHtml(title) + "</h1>\n" + body + "</body></html>\n";
     return r;
 }
 
 Response refusedPage(const std::string& reason) {
-    return page(400, "Sign-in request refused", "<p>" + htmlEscape(reason) + "</p>\n");
+    return page(400, "Sign-in request refused", "<p>" + web::escapeHtml(reason) + "</p>\n");
 }
 
 Response oauthError(int status, const std::string& error, const std::string& description) {
@@ -258,7 +256,7 @@ public:
         if (!fields) return refusedPage("malformed request");
         if (auto reason = AuthorizationRequest::read(*fields, deps_.devIssuer->audience(), ar)) return refusedPage(*reason);
         auto pageToken = net::secureRandomToken(32);
-        if (!pageToken) return page(500, "Sign-in failed", "<p>" + htmlEscape(pageToken.error().message) + "</p>\n");
+        if (!pageToken) return page(500, "Sign-in failed", "<p>" + web::escapeHtml(pageToken.error().message) + "</p>\n");
         {
             std::lock_guard lock(mutex_);
             const std::string client = clientOf(ar.redirectUri);
@@ -270,7 +268,7 @@ public:
         // here, and a form posted without this page's token is refused.
         std::string form = "<p>Plovik asks to sign you in. Who are you?</p>\n"
                            "<form method=\"post\" action=\"/dev/oauth/authorize\">\n"
-                           "<input type=\"hidden\" name=\"page_token\" value=\"" + htmlEscape(*pageToken) + "\">\n";
+                           "<input type=\"hidden\" name=\"page_token\" value=\"" + web::escapeHtml(*pageToken) + "\">\n";
         form += "<p><label>Display name <input type=\"text\" name=\"name\" maxlength=\"256\" "
                 "autocomplete=\"name\"></label></p>\n"
                 "<p><label>E-mail <input type=\"email\" name=\"email\" maxlength=\"254\" autocomplete=\"email\" "
@@ -308,7 +306,7 @@ public:
         if (auto reason = checkDisplayName(pending.displayName)) return refusedPage(*reason);
         if (pending.displayName.empty()) pending.displayName = pending.email.substr(0, pending.email.find('@'));
         auto code = net::secureRandomToken(32);
-        if (!code) return page(500, "Sign-in failed", "<p>" + htmlEscape(code.error().message) + "</p>\n");
+        if (!code) return page(500, "Sign-in failed", "<p>" + web::escapeHtml(code.error().message) + "</p>\n");
         pending.request = ar;
         pending.client = shown->client;
         pending.expiresAt = now() + kCodeLifetimeSeconds;

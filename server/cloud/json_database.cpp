@@ -86,9 +86,7 @@ base::Result<nlohmann::json> JsonDatabase::get(const std::vector<std::string>& p
 base::Result<nlohmann::json> JsonDatabase::readValue(std::string_view body, std::size_t pathKeys) {
     if (net::jsonNestingDepth(body) + static_cast<int>(pathKeys) > kMaxDbDepth)
         return base::Error{"value nests deeper than 32 levels"};
-    // The parser takes a NUL byte for the end of the text and would keep what stands before it;
-    // JSON text never holds one.
-    if (body.find('\0') != std::string_view::npos) return base::Error{"body is not JSON"};
+    if (net::holdsNulByte(body)) return base::Error{"body is not JSON"};
     nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
     if (value.is_discarded()) return base::Error{"body is not JSON"};
     return value;

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <optional>
 
+#include "base/utf8.h"
+
 namespace server::storage {
 namespace {
 
@@ -17,24 +19,6 @@ std::optional<std::string_view> element(std::string_view xml, std::string_view n
     const std::size_t end = xml.find(close, from);
     if (end == std::string_view::npos) return std::nullopt;
     return xml.substr(from, end - from);
-}
-
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 // "2027-01-04T05:14:37.000Z" (ISO 8601 in UTC, as S3 lists times).
@@ -87,7 +71,7 @@ base::Result<std::string> xmlUnescape(std::string_view text) {
             auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
             if (ec != std::errc() || end != digits.data() + digits.size() || c > 0x10FFFF)
                 return base::Error{"the store sent malformed XML"};
-            appendUtf8(out, c);
+            base::appendUtf8(out, static_cast<char32_t>(c));
         } else {
             return base::Error{"the store sent malformed XML"};
         }
